@@ -1,0 +1,12 @@
+// The one door to Windows. Product code includes this and calls the Win32 names directly;
+// the host build gets our simulated Windows under the same names instead.
+#pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#else
+#include "platform/sim/sim_windows.h"
+#endif

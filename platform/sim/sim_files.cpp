@@ -1,0 +1,411 @@
+// Simulated Windows: files, folders, sharing, searches and the temporary folder.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/sim/sim_state.h"
+
+namespace sim {
+
+const char* const kProgramsFolder = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
+const char* const kProgramFilesFolder = "C:\\Program Files";
+const char* const kDesktopFolder = "C:\\users\\Public\\Desktop";
+const char* const kTempFolder = "C:\\users\\tester\\Temp\\";
+
+namespace detail {
+
+namespace {
+std::map<std::string, Node> g_nodes;
+SearchOrder g_order = SearchOrder::DotsFirstSorted;
+unsigned g_tempCounter = 0;
+
+bool LessNoCase(const std::string& a, const std::string& b) { return Upper(a) < Upper(b); }
+
+// Windows' matching for the patterns our code and tests use: "*" and "*.*" match every name,
+// "*." only names without an extension, other patterns by '*' and '?' without regard to case.
+bool Glob(const char* p, const char* n) {
+    for (; *p; ++p, ++n) {
+        if (*p == '*') {
+            for (const char* rest = n;; ++rest) {
+                if (Glob(p + 1, rest)) return true;
+                if (!*rest) return false;
+            }
+        }
+        if (!*n) return false;
+        if (*p != '?' && std::toupper((unsigned char)*p) != std::toupper((unsigned char)*n)) return false;
+    }
+    return *n == 0;
+}
+bool Matches(const std::string& pattern, const std::string& name) {
+    if (pattern == "*" || pattern == "*.*") return true;
+    if (pattern == "*.") return name == "." || name == ".." || name.find('.') == std::string::npos;
+    return Glob(pattern.c_str(), name.c_str());
+}
+
+bool IsBelow(const std::string& path, const std::string& folder) {
+    std::string p = Upper(path), f = Upper(folder);
+    return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '\\';
+}
+}  // namespace
+
+std::map<std::string, Node>& Nodes() { return g_nodes; }
+
+std::string Resolve(const std::string& raw) {
+    std::string path = raw;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    if (path.size() >= 2 && path[1] == ':') {
+        // absolute
+    } else if (!path.empty() && path[0] == '\\') {
+        path = "C:" + path;
+    } else {
+        path = Current().currentFolder + "\\" + path;
+    }
+    std::string out;
+    for (char c : path)
+        if (!(c == '\\' && !out.empty() && out.back() == '\\')) out += c;
+    while (out.size() > 2 && out.back() == '\\') out.pop_back();
+    return out;
+}
+
+std::string ParentOf(const std::string& path) {
+    size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+std::string NameOf(const std::string& path) {
+    size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Node* FindNode(const std::string& fullPath) {
+    auto it = g_nodes.find(Upper(fullPath));
+    return it == g_nodes.end() ? nullptr : &it->second;
+}
+
+std::vector<Node*> ChildrenOf(const std::string& fullPath) {
+    std::vector<Node*> out;
+    std::string parent = Upper(fullPath);
+    for (auto& [key, node] : g_nodes)
+        if (Upper(ParentOf(node.path)) == parent && key != parent) out.push_back(&node);
+    std::sort(out.begin(), out.end(), [](Node* a, Node* b) { return LessNoCase(NameOf(a->path), NameOf(b->path)); });
+    return out;
+}
+
+DWORD DeleteBlocker(const std::string& fullPath) {
+    for (auto& [value, object] : Handles())
+        if ((object.kind == Kind::File || object.kind == Kind::Hold) && Upper(object.path) == Upper(fullPath) &&
+            !(object.share & FILE_SHARE_DELETE))
+            return ERROR_SHARING_VIOLATION;
+    for (auto& process : Processes()) {
+        if (!process->running) continue;
+        if (Upper(process->modulePath) == Upper(fullPath)) return ERROR_ACCESS_DENIED;
+        std::string cwd = process->currentFolder;
+        if (Upper(cwd) == Upper(fullPath) || IsBelow(cwd, fullPath)) return ERROR_SHARING_VIOLATION;
+    }
+    return 0;
+}
+
+void Collect(const std::string& fullPath) {
+    Node* node = FindNode(fullPath);
+    if (!node || !node->deletePending) return;
+    for (auto& [value, object] : Handles())
+        if ((object.kind == Kind::File || object.kind == Kind::Hold) && Upper(object.path) == Upper(fullPath)) return;
+    g_nodes.erase(Upper(fullPath));
+}
+
+void RemoveNode(const std::string& fullPath) {
+    Node* node = FindNode(fullPath);
+    if (!node) return;
+    node->deletePending = true;
+    Collect(fullPath);
+}
+
+void ResetFiles() {
+    g_nodes.clear();
+    g_order = SearchOrder::DotsFirstSorted;
+    g_tempCounter = 0x1A2B;
+    g_nodes["C:"] = Node{"C:", true, "", false};
+    AddFolder(kProgramsFolder);
+    AddFolder(kProgramFilesFolder);
+    AddFolder(kDesktopFolder);
+    AddFolder(kTempFolder);
+    AddFolder(Current().currentFolder);
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+void AddFolder(const std::string& path) {
+    std::string full = Resolve(path);
+    if (FindNode(full)) return;
+    std::string parent = ParentOf(full);
+    if (!parent.empty()) AddFolder(parent);
+    g_nodes[Upper(full)] = Node{full, true, "", false};
+}
+
+void AddFile(const std::string& path, const std::string& content) {
+    std::string full = Resolve(path);
+    AddFolder(ParentOf(full));
+    g_nodes[Upper(full)] = Node{full, false, content, false};
+}
+
+bool Exists(const std::string& path) { return FindNode(Resolve(path)) != nullptr; }
+bool IsFolder(const std::string& path) {
+    Node* node = FindNode(Resolve(path));
+    return node && node->folder;
+}
+std::string FileContent(const std::string& path) {
+    Node* node = FindNode(Resolve(path));
+    return node ? node->content : std::string();
+}
+
+std::vector<std::string> Tree(const std::string& below) {
+    std::string folder = Resolve(below);
+    std::vector<std::string> out;
+    for (auto& [key, node] : g_nodes)
+        if (IsBelow(node.path, folder)) out.push_back(node.path);
+    std::sort(out.begin(), out.end(), LessNoCase);
+    return out;
+}
+
+int HoldOpen(const std::string& path, bool shareDelete) {
+    Object hold;
+    hold.kind = Kind::Hold;
+    hold.owner = 0;
+    hold.path = Resolve(path);
+    hold.access = GENERIC_READ;
+    hold.share = FILE_SHARE_READ | (shareDelete ? FILE_SHARE_DELETE : 0);
+    return (int)(uintptr_t)AddHandle(hold);
+}
+
+void Release(int token) {
+    Object* object = FindHandle((HANDLE)(uintptr_t)token);
+    if (!object || object->kind != Kind::Hold) return;
+    std::string path = object->path;
+    DropHandle((HANDLE)(uintptr_t)token);
+    Collect(path);
+}
+
+void SetSearchOrder(SearchOrder order) { g_order = order; }
+
+}  // namespace sim
+
+using namespace sim::detail;
+
+namespace {
+void FillFindData(const Node* node, const std::string& name, LPWIN32_FIND_DATAA data) {
+    std::memset(data, 0, sizeof *data);
+    data->dwFileAttributes = (!node || node->folder) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (node && !node->folder) data->nFileSizeLow = (DWORD)node->content.size();
+    std::snprintf(data->cFileName, sizeof data->cFileName, "%s", name.c_str());
+}
+
+DWORD MissingError(const std::string& full) {
+    return FindNode(ParentOf(full)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+}  // namespace
+
+HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+    Scope s = Enter("FindFirstFileA", {Str(pattern)});
+    if (s.fail) return Injected<HANDLE>(s);
+    std::string full = Resolve(pattern);
+    std::string folder = ParentOf(full), namePattern = NameOf(full);
+    Node* dir = FindNode(folder);
+    if (!dir || !dir->folder) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return Done(s, INVALID_HANDLE_VALUE);
+    }
+    std::vector<std::string> names;
+    if (folder.size() > 2) {  // a drive root has no "." and ".."
+        if (Matches(namePattern, ".")) names.push_back(".");
+        if (Matches(namePattern, "..")) names.push_back("..");
+    }
+    for (Node* child : ChildrenOf(folder))
+        if (Matches(namePattern, NameOf(child->path))) names.push_back(NameOf(child->path));
+    if (names.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return Done(s, INVALID_HANDLE_VALUE);
+    }
+    if (g_order == sim::SearchOrder::Reversed) std::reverse(names.begin(), names.end());
+    Object search;
+    search.kind = Kind::Search;
+    search.owner = Current().pid;
+    search.path = folder;
+    search.names = names;
+    search.next = 1;
+    FillFindData(FindNode(folder + "\\" + names[0]), names[0], data);
+    return Done(s, AddHandle(search));
+}
+
+BOOL WINAPI FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
+    Scope s = Enter("FindNextFileA", {Ptr(handle)});
+    if (s.fail) return Injected<BOOL>(s);
+    Object* search = FindHandle(handle);
+    if (!search || search->kind != Kind::Search) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return Done(s, FALSE);
+    }
+    if (search->next >= search->names.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return Done(s, FALSE);
+    }
+    const std::string& name = search->names[search->next++];
+    FillFindData(FindNode(search->path + "\\" + name), name, data);
+    return Done(s, TRUE);
+}
+
+BOOL WINAPI FindClose(HANDLE handle) {
+    Scope s = Enter("FindClose", {Ptr(handle)});
+    if (s.fail) return Injected<BOOL>(s);
+    Object* search = FindHandle(handle);
+    if (!search || search->kind != Kind::Search) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return Done(s, FALSE);
+    }
+    DropHandle(handle);
+    return Done(s, TRUE);
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR path) {
+    Scope s = Enter("DeleteFileA", {Str(path)});
+    if (s.fail) return Injected<BOOL>(s);
+    std::string full = Resolve(path);
+    Node* node = FindNode(full);
+    if (!node) {
+        SetLastError(MissingError(full));
+        return Done(s, FALSE);
+    }
+    DWORD blocker = node->folder ? ERROR_ACCESS_DENIED : DeleteBlocker(full);
+    if (blocker) {
+        SetLastError(blocker);
+        return Done(s, FALSE);
+    }
+    RemoveNode(full);
+    return Done(s, TRUE);
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR path) {
+    Scope s = Enter("GetFileAttributesA", {Str(path)});
+    if (s.fail) return Injected<DWORD>(s);
+    std::string full = Resolve(path);
+    Node* node = FindNode(full);
+    if (!node) {
+        SetLastError(MissingError(full));
+        return Done(s, INVALID_FILE_ATTRIBUTES);
+    }
+    return Done(s, (DWORD)(node->folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE));
+}
+
+BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+    Scope s = Enter("CopyFileA", {Str(from), Str(to), Num(failIfExists)});
+    if (s.fail) return Injected<BOOL>(s);
+    Node* source = FindNode(Resolve(from));
+    std::string target = Resolve(to);
+    if (!source || source->folder) {
+        SetLastError(source ? ERROR_ACCESS_DENIED : MissingError(Resolve(from)));
+        return Done(s, FALSE);
+    }
+    Node* existing = FindNode(target);
+    if (existing && (failIfExists || existing->folder)) {
+        SetLastError(existing->folder ? ERROR_ACCESS_DENIED : ERROR_FILE_EXISTS);
+        return Done(s, FALSE);
+    }
+    Node* parent = FindNode(ParentOf(target));
+    if (!parent || !parent->folder) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return Done(s, FALSE);
+    }
+    std::string content = source->content;
+    sim::detail::Nodes()[Upper(target)] = Node{existing ? existing->path : target, false, content, false};
+    return Done(s, TRUE);
+}
+
+HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                          DWORD flags, HANDLE templateFile) {
+    Scope s = Enter("CreateFileA", {Str(path), Num(access), Num(share), Ptr(security), Num(disposition), Num(flags),
+                                    Ptr(templateFile)});
+    if (s.fail) return Injected<HANDLE>(s);
+    std::string full = Resolve(path);
+    Node* node = FindNode(full);
+    if (node && node->folder) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return Done(s, INVALID_HANDLE_VALUE);
+    }
+    if (!node && (disposition == OPEN_EXISTING)) {
+        SetLastError(MissingError(full));
+        return Done(s, INVALID_HANDLE_VALUE);
+    }
+    if (node && disposition == CREATE_NEW) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return Done(s, INVALID_HANDLE_VALUE);
+    }
+    bool deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    // Sharing: each side must allow what the other asks for.
+    for (auto& [value, other] : Handles()) {
+        if ((other.kind != Kind::File && other.kind != Kind::Hold) || Upper(other.path) != Upper(full)) continue;
+        bool conflict = ((access & GENERIC_READ) && !(other.share & FILE_SHARE_READ)) ||
+                        ((access & GENERIC_WRITE) && !(other.share & FILE_SHARE_WRITE)) ||
+                        ((deleteOnClose || (access & DELETE)) && !(other.share & FILE_SHARE_DELETE)) ||
+                        ((other.access & GENERIC_READ) && !(share & FILE_SHARE_READ)) ||
+                        ((other.access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE));
+        if (conflict) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return Done(s, INVALID_HANDLE_VALUE);
+        }
+    }
+    if (!node) {
+        Node* parent = FindNode(ParentOf(full));
+        if (!parent || !parent->folder) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return Done(s, INVALID_HANDLE_VALUE);
+        }
+        sim::AddFile(full);
+    } else if (disposition == CREATE_ALWAYS) {
+        node->content.clear();
+    }
+    Object file;
+    file.kind = Kind::File;
+    file.owner = Current().pid;
+    file.inheritable = security && security->bInheritHandle;
+    file.path = full;
+    file.access = access;
+    file.share = share;
+    file.deleteOnClose = deleteOnClose;
+    return Done(s, AddHandle(file));
+}
+
+DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {
+    Scope s = Enter("GetTempPathA", {Num(size), Ptr(buffer)});
+    if (s.fail) return Injected<DWORD>(s);
+    std::string temp = sim::kTempFolder;
+    if (size <= temp.size()) return Done(s, (DWORD)(temp.size() + 1));
+    std::snprintf(buffer, size, "%s", temp.c_str());
+    return Done(s, (DWORD)temp.size());
+}
+
+UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR result) {
+    Scope s = Enter("GetTempFileNameA", {Str(folder), Str(prefix), Num(unique), Ptr(result)});
+    if (s.fail) return Injected<UINT>(s);
+    std::string dir = folder ? folder : "";
+    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    Node* node = FindNode(Resolve(dir));
+    if (!node || !node->folder) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return Done(s, 0u);
+    }
+    if (dir.size() > MAX_PATH - 14) {
+        SetLastError(111);  // ERROR_BUFFER_OVERFLOW
+        return Done(s, 0u);
+    }
+    std::string pre = std::string(prefix ? prefix : "").substr(0, 3);
+    UINT number = unique & 0xFFFF;
+    char name[MAX_PATH];
+    for (;;) {
+        if (unique == 0) number = (g_tempCounter++) & 0xFFFF;
+        std::snprintf(name, sizeof name, "%s%s%X.tmp", dir.c_str(), pre.c_str(), number);
+        if (unique != 0 || !FindNode(Resolve(name))) break;
+    }
+    if (unique == 0) sim::AddFile(name);
+    std::snprintf(result, MAX_PATH, "%s", name);
+    return Done(s, number);
+}

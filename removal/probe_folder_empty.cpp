@@ -1,0 +1,25 @@
+#include <cstring>
+
+#include "removal/removal.h"
+
+namespace {
+
+bool IsDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
+
+}  // namespace
+
+bool ProbeFolderEmpty(const char* pattern) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    // Every entry is looked at: the dots need not come first, and any other name keeps the folder.
+    bool empty = true;
+    do {
+        if (!IsDotEntry(entry.cFileName)) {
+            empty = false;
+            break;
+        }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return empty;
+}

@@ -1,0 +1,112 @@
+#include <cstdarg>
+#include <cstdio>
+
+#include "removal/removal.h"
+
+namespace {
+
+const char kMaker[] = "Kestrune";
+const char kProduct[] = "Orlavex";
+const char kMakerUserKey[] = "Software\\Kestrune";
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char kUninstallEntry[] = "Orlavex Free Image Editor";
+
+// A known folder we could not learn: nothing is composed from it, and the user is told.
+const int kUnknownFolderFailure = ERROR_PATH_NOT_FOUND;
+
+// A known folder (under MAX_PATH) with the longest fixed part composed after it, the product's
+// Start-menu shortcut, and the second NUL of a list.
+const size_t kComposedPathSize = 460;
+static_assert(kComposedPathSize >= MAX_PATH + sizeof "\\Kestrune\\Orlavex\\Orlavex Free Image Editor.lnk" + 1,
+              "a composed path must never be cut short");
+
+bool LookUpFolder(int csidl, char* folder) {
+    folder[0] = '\0';
+    BOOL found = SHGetSpecialFolderPathA(NULL, folder, csidl, FALSE);
+    folder[MAX_PATH - 1] = '\0';
+    return found && folder[0] != '\0';
+}
+
+void Compose(char* buffer, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, kComposedPathSize, format, args);
+    va_end(args);
+}
+
+// The registry steps' results never count: the files are what the user can see.
+void DeleteSubkey(HKEY root, const char* keyPath, REGSAM access, const char* subkey) {
+    HKEY key;
+    if (RegOpenKeyExA(root, keyPath, 0, access, &key) != ERROR_SUCCESS) return;
+    SHDeleteKeyA(key, subkey);
+    RegCloseKey(key);
+}
+
+}  // namespace
+
+int RemoveProduct(void) {
+    int outcome = 0;
+    char programs[MAX_PATH], programFiles[MAX_PATH], desktop[MAX_PATH];
+    bool havePrograms = LookUpFolder(CSIDL_COMMON_PROGRAMS, programs);
+    bool haveProgramFiles = LookUpFolder(CSIDL_PROGRAM_FILES, programFiles);
+    bool haveDesktop = LookUpFolder(CSIDL_COMMON_DESKTOPDIRECTORY, desktop);
+    if (!havePrograms || !haveProgramFiles || !haveDesktop) outcome |= kUnknownFolderFailure;
+
+    // Double-NUL lists: "%c" with 0 writes the first NUL, the formatting's own end the second.
+    char menuPath[kComposedPathSize], programPath[kComposedPathSize];
+    char plusProbe[kComposedPathSize], shortcut[kComposedPathSize];
+    Compose(menuPath, "%s\\%s\\%s%c", programs, kMaker, kProduct, 0);
+    Compose(programPath, "%s\\%s\\%s%c", programFiles, kMaker, kProduct, 0);
+    Compose(plusProbe, "%s\\%s\\%s\\OrlavexPlus.exe", programFiles, kMaker, kProduct);
+
+    // Without the program-files folder the edition is unknown: keep what the Plus edition shares.
+    HANDLE plusSearch = INVALID_HANDLE_VALUE;
+    bool plusPresent = true;
+    if (haveProgramFiles) {
+        WIN32_FIND_DATAA found;
+        plusSearch = FindFirstFileA(plusProbe, &found);
+        plusPresent = plusSearch != INVALID_HANDLE_VALUE;
+    }
+
+    if (haveDesktop) {
+        Compose(shortcut, "%s\\Orlavex Free Image Editor.lnk", desktop);
+        DeleteFileA(shortcut);
+    }
+    if (havePrograms) {
+        Compose(shortcut, "%s\\Orlavex Free Image Editor.lnk", programs);
+        DeleteFileA(shortcut);
+    }
+
+    if (plusPresent) {
+        if (plusSearch != INVALID_HANDLE_VALUE) FindClose(plusSearch);
+        if (havePrograms) {
+            Compose(menuPath, "%s\\%s\\%s\\Orlavex Free Image Editor.lnk", programs, kMaker, kProduct);
+            DeleteFileA(menuPath);
+        }
+        if (haveProgramFiles) {
+            Compose(programPath, "%s\\%s\\%s\\OrlavexFree.exe", programFiles, kMaker, kProduct);
+            DeleteFileA(programPath);
+            Compose(programPath, "%s\\%s\\%s\\UninstallFree.exe", programFiles, kMaker, kProduct);
+            DeleteFileA(programPath);
+        }
+    } else {
+        if (havePrograms) DeleteTree(menuPath, &outcome);
+        DeleteTree(programPath, &outcome);
+        if (havePrograms) {
+            Compose(menuPath, "%s\\%s", programs, "Kestrune\\*.*");
+            if (ProbeFolderEmpty(menuPath)) {
+                Compose(menuPath, "%s\\%s%c", programs, kMaker, 0);
+                DeleteTree(menuPath, &outcome);
+            }
+        }
+        Compose(menuPath, "%s\\%s", programFiles, "Kestrune\\*.*");
+        if (ProbeFolderEmpty(menuPath)) {
+            Compose(menuPath, "%s\\%s%c", programFiles, kMaker, 0);
+            DeleteTree(menuPath, &outcome);
+        }
+        DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, kProduct);
+    }
+
+    DeleteSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ | KEY_WRITE, kUninstallEntry);
+    return outcome;
+}

@@ -1,0 +1,91 @@
+// fakeboxes: a stand-in for the program boxdriver drives, shaped like the
+// uninstaller's two phases, so the driver can be checked on its own.
+//
+//   fakeboxes          launcher: an OK/Cancel box owned by a hidden window; on
+//                      OK it starts "<itself>" child and ends at once without
+//                      waiting. Exit code 100 + the box's answer.
+//   fakeboxes child    shows a plain window for a moment, then an OK/Cancel
+//                      box without owner whose text needs escaping, then an
+//                      OK-only box. Exit code 10 + the first box's answer.
+//   fakeboxes cwd      one OK box whose text is the current folder. Exit 0.
+//   fakeboxes hang     shows nothing and sleeps for a minute. Exit 0.
+
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static HWND MakeWindow(HINSTANCE inst, const char *cls, const char *title)
+{
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = inst;
+    wc.lpszClassName = cls;
+    RegisterClassA(&wc);
+    return CreateWindowA(cls, title, WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, NULL, NULL, inst, NULL);
+}
+
+static void PumpFor(DWORD ms)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MSG msg;
+        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(10);
+    }
+}
+
+static int Launcher(HINSTANCE inst)
+{
+    HWND owner = MakeWindow(inst, "FakeBoxesOwner", "Fake owner");  // never shown
+    int r = MessageBoxA(owner, "Remove the fake product?\nAll of it.", "Fake Boxes Launcher",
+                        MB_OKCANCEL | MB_ICONQUESTION);
+    if (r == IDOK) {
+        char self[MAX_PATH], cmd[MAX_PATH + 16];
+        GetModuleFileNameA(NULL, self, sizeof self);
+        snprintf(cmd, sizeof cmd, "\"%s\" child", self);
+        STARTUPINFOA si;
+        PROCESS_INFORMATION pi;
+        memset(&si, 0, sizeof si);
+        si.cb = sizeof si;
+        if (CreateProcessA(NULL, cmd, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+    }
+    DestroyWindow(owner);
+    return 100 + r;
+}
+
+static int Child(HINSTANCE inst)
+{
+    HWND work = MakeWindow(inst, "FakeBoxesWork", "Working");
+    ShowWindow(work, SW_SHOWNORMAL);
+    PumpFor(300);
+    DestroyWindow(work);
+    int r = MessageBoxA(NULL, "Done: \"C:\\Fake\\Dir\"\n\tsecond line", "Fake Boxes Child",
+                        MB_OKCANCEL | MB_ICONINFORMATION);
+    MessageBoxA(NULL, "Finished.", "Fake Boxes Child", MB_OK);
+    return 10 + r;
+}
+
+int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int)
+{
+    const char *mode = __argc > 1 ? __argv[1] : "";
+    if (strcmp(mode, "child") == 0) return Child(inst);
+    if (strcmp(mode, "cwd") == 0) {
+        char dir[MAX_PATH];
+        GetCurrentDirectoryA(sizeof dir, dir);
+        MessageBoxA(NULL, dir, "Fake Boxes Folder", MB_OK);
+        return 0;
+    }
+    if (strcmp(mode, "hang") == 0) {
+        Sleep(60000);
+        return 0;
+    }
+    return Launcher(inst);
+}
