@@ -1,4 +1,10 @@
 # Host build: the product compiled against our simulated Windows, tested with GoogleTest.
+option(UNINSTALL_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(UNINSTALL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+    target_compile_options(product PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp)
 add_library(simwin STATIC ${SIM_SOURCES})
 target_include_directories(simwin PUBLIC ${CMAKE_SOURCE_DIR})

@@ -1,4 +1,3 @@
-#include <cstdarg>
 #include <cstdio>
 
 #include "removal/removal.h"
@@ -27,13 +26,6 @@ bool LookUpFolder(int csidl, char* folder) {
     return found && folder[0] != '\0';
 }
 
-void Compose(char* buffer, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, kComposedPathSize, format, args);
-    va_end(args);
-}
-
 // The registry steps' results never count: the files are what the user can see.
 void DeleteSubkey(HKEY root, const char* keyPath, REGSAM access, const char* subkey) {
     HKEY key;
@@ -55,9 +47,9 @@ int RemoveProduct(void) {
     // Double-NUL lists: "%c" with 0 writes the first NUL, the formatting's own end the second.
     char menuPath[kComposedPathSize], programPath[kComposedPathSize];
     char plusProbe[kComposedPathSize], shortcut[kComposedPathSize];
-    Compose(menuPath, "%s\\%s\\%s%c", programs, kMaker, kProduct, 0);
-    Compose(programPath, "%s\\%s\\%s%c", programFiles, kMaker, kProduct, 0);
-    Compose(plusProbe, "%s\\%s\\%s\\OrlavexPlus.exe", programFiles, kMaker, kProduct);
+    snprintf(menuPath, sizeof menuPath, "%s\\%s\\%s%c", programs, kMaker, kProduct, 0);
+    snprintf(programPath, sizeof programPath, "%s\\%s\\%s%c", programFiles, kMaker, kProduct, 0);
+    snprintf(plusProbe, sizeof plusProbe, "%s\\%s\\%s\\OrlavexPlus.exe", programFiles, kMaker, kProduct);
 
     // Without the program-files folder the edition is unknown: keep what the Plus edition shares.
     HANDLE plusSearch = INVALID_HANDLE_VALUE;
@@ -69,39 +61,39 @@ int RemoveProduct(void) {
     }
 
     if (haveDesktop) {
-        Compose(shortcut, "%s\\Orlavex Free Image Editor.lnk", desktop);
+        snprintf(shortcut, sizeof shortcut, "%s\\Orlavex Free Image Editor.lnk", desktop);
         DeleteFileA(shortcut);
     }
     if (havePrograms) {
-        Compose(shortcut, "%s\\Orlavex Free Image Editor.lnk", programs);
+        snprintf(shortcut, sizeof shortcut, "%s\\Orlavex Free Image Editor.lnk", programs);
         DeleteFileA(shortcut);
     }
 
     if (plusPresent) {
         if (plusSearch != INVALID_HANDLE_VALUE) FindClose(plusSearch);
         if (havePrograms) {
-            Compose(menuPath, "%s\\%s\\%s\\Orlavex Free Image Editor.lnk", programs, kMaker, kProduct);
+            snprintf(menuPath, sizeof menuPath, "%s\\%s\\%s\\Orlavex Free Image Editor.lnk", programs, kMaker, kProduct);
             DeleteFileA(menuPath);
         }
         if (haveProgramFiles) {
-            Compose(programPath, "%s\\%s\\%s\\OrlavexFree.exe", programFiles, kMaker, kProduct);
+            snprintf(programPath, sizeof programPath, "%s\\%s\\%s\\OrlavexFree.exe", programFiles, kMaker, kProduct);
             DeleteFileA(programPath);
-            Compose(programPath, "%s\\%s\\%s\\UninstallFree.exe", programFiles, kMaker, kProduct);
+            snprintf(programPath, sizeof programPath, "%s\\%s\\%s\\UninstallFree.exe", programFiles, kMaker, kProduct);
             DeleteFileA(programPath);
         }
     } else {
         if (havePrograms) DeleteTree(menuPath, &outcome);
         DeleteTree(programPath, &outcome);
         if (havePrograms) {
-            Compose(menuPath, "%s\\%s", programs, "Kestrune\\*.*");
+            snprintf(menuPath, sizeof menuPath, "%s\\%s", programs, "Kestrune\\*.*");
             if (ProbeFolderEmpty(menuPath)) {
-                Compose(menuPath, "%s\\%s%c", programs, kMaker, 0);
+                snprintf(menuPath, sizeof menuPath, "%s\\%s%c", programs, kMaker, 0);
                 DeleteTree(menuPath, &outcome);
             }
         }
-        Compose(menuPath, "%s\\%s", programFiles, "Kestrune\\*.*");
+        snprintf(menuPath, sizeof menuPath, "%s\\%s", programFiles, "Kestrune\\*.*");
         if (ProbeFolderEmpty(menuPath)) {
-            Compose(menuPath, "%s\\%s%c", programFiles, kMaker, 0);
+            snprintf(menuPath, sizeof menuPath, "%s\\%s%c", programFiles, kMaker, 0);
             DeleteTree(menuPath, &outcome);
         }
         DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, kProduct);
