@@ -20,6 +20,8 @@ bool ProbeFolderEmpty(const char* pattern) {
             break;
         }
     } while (FindNextFileA(search, &entry));
+    // A search that broke off before its end has not seen everything.
+    if (empty && GetLastError() != ERROR_NO_MORE_FILES) empty = false;
     FindClose(search);
     return empty;
 }
