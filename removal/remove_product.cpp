@@ -12,6 +12,8 @@ const char kUninstallEntry[] = "Orlavex Free Image Editor";
 
 // A known folder we could not learn: nothing is composed from it, and the user is told.
 const int kUnknownFolderFailure = ERROR_PATH_NOT_FOUND;
+// The Plus edition's presence could not be learnt: the shared parts stay, and the user is told.
+const int kUnknownEditionFailure = ERROR_ACCESS_DENIED;
 
 // A known folder (under MAX_PATH) with the longest fixed part composed after it, the product's
 // Start-menu shortcut, and the second NUL of a list.
@@ -51,13 +53,18 @@ int RemoveProduct(void) {
     snprintf(programPath, sizeof programPath, "%s\\%s\\%s%c", programFiles, kMaker, kProduct, 0);
     snprintf(plusProbe, sizeof plusProbe, "%s\\%s\\%s\\OrlavexPlus.exe", programFiles, kMaker, kProduct);
 
-    // Without the program-files folder the edition is unknown: keep what the Plus edition shares.
+    // Whenever the edition is unknown (no program-files folder, or a probe that failed for another
+    // reason than the file's absence), keep what the Plus edition shares and tell the user.
     HANDLE plusSearch = INVALID_HANDLE_VALUE;
     bool plusPresent = true;
     if (haveProgramFiles) {
         WIN32_FIND_DATAA found;
         plusSearch = FindFirstFileA(plusProbe, &found);
-        plusPresent = plusSearch != INVALID_HANDLE_VALUE;
+        if (plusSearch == INVALID_HANDLE_VALUE) {
+            DWORD why = GetLastError();
+            plusPresent = why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND;
+            if (plusPresent) outcome |= kUnknownEditionFailure;
+        }
     }
 
     if (haveDesktop) {
