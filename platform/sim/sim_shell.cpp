@@ -39,7 +39,7 @@ std::vector<std::string> ParseList(LPCSTR list) {
 
 // Deletes children first, in sorted order, and stops at the first entry that cannot go, as the
 // shell does; returns the failure code or 0.
-DWORD DeleteEntry(const std::string& full) {
+DWORD DeleteEntry(std::string full) {  // a copy: the node that holds the path goes
     Node* node = FindNode(full);
     if (node && node->folder) {
         for (Node* child : ChildrenOf(full)) {
