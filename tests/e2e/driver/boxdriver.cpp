@@ -503,8 +503,9 @@ int main(void)
     }
 
     // Make sure the desktop exists before the program under test runs: under
-    // Wine the first process that needs it starts the desktop process as its
-    // child, which would then be followed and never end.
+    // Wine the first process that needs it starts the desktop process
+    // (explorer.exe) as its child, which would then be followed and never end.
+    // Wine's prefix start-up normally has done so already.
     GetDesktopWindow();
 
     STARTUPINFOA si;

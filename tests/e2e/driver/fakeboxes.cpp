@@ -8,6 +8,7 @@
 //                      box without owner whose text needs escaping, then an
 //                      OK-only box. Exit code 10 + the first box's answer.
 //   fakeboxes cwd      one OK box whose text is the current folder. Exit 0.
+//   fakeboxes yesno    one Yes/No/Cancel box (labels with '&'). Exit: its answer.
 //   fakeboxes hang     shows nothing and sleeps for a minute. Exit 0.
 
 #include <windows.h>
@@ -83,6 +84,8 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int)
         MessageBoxA(NULL, dir, "Fake Boxes Folder", MB_OK);
         return 0;
     }
+    if (strcmp(mode, "yesno") == 0)
+        return MessageBoxA(NULL, "Keep going?", "Fake Boxes Question", MB_YESNOCANCEL | MB_ICONQUESTION);
     if (strcmp(mode, "hang") == 0) {
         Sleep(60000);
         return 0;
