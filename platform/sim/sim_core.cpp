@@ -101,6 +101,7 @@ void Reset() {
     ResetFiles();
     ResetShell();
     ResetRegistry();
+    ResetUser();
 }
 
 const std::vector<Call>& Calls() { return g_calls; }

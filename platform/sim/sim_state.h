@@ -107,5 +107,10 @@ std::map<uintptr_t, Object>& Handles();
 void ResetFiles();
 void ResetShell();
 void ResetRegistry();
+void ResetUser();
+
+// Whether the current process has a message to retrieve (posted, input, quit or paint), for
+// waits that end on input.
+bool HasQueuedMessage();
 
 }  // namespace sim::detail

@@ -6,3 +6,4 @@
 #include "platform/sim/win_files.h"
 #include "platform/sim/win_shell.h"
 #include "platform/sim/win_registry.h"
+#include "platform/sim/win_user.h"
