@@ -3,10 +3,13 @@
 
 #include "platform/platform.h"
 
+// Room for the window title and class name loaded from the string table.
+const int kMaxLoadString = 100;
+
+// Loaded by WinMain before the class is registered and the window created.
+extern char g_windowTitle[kMaxLoadString];
+extern char g_windowClass[kMaxLoadString];
+
 // The main window, stored by MainWndProc on entry for every message; the owner of the flow's
 // message boxes.
 extern HWND g_mainWindow;
-
-void RegisterMainClass(HINSTANCE hInstance);
-BOOL CreateMainWindow(HINSTANCE hInstance);
-LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

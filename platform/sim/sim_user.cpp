@@ -393,9 +393,6 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     return Done(s, record.atom);
 }
 
-// Whether Windows reports a window destroyed during its own WM_CREATE as created: it returns
-// NULL, since the handle it would give is already dead; Wine 8 does the same.
-static bool ReportsDestroyedAsNull() { return true; }
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
@@ -463,7 +460,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
     switch (g_creationReport) {
         case CreationReport::Platform:
-            if (!alive && ReportsDestroyedAsNull()) return Done(s, (HWND) nullptr);
+            // A window destroyed during its own WM_CREATE is reported as not created: Wine 8
+            // returns NULL with ERROR_INVALID_WINDOW_HANDLE, as Windows does.
+            if (!alive) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return Done(s, (HWND) nullptr);
+            }
             return Done(s, hwnd);
         case CreationReport::Handle:
             return Done(s, hwnd);
@@ -526,6 +528,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     LRESULT standard = 0;
     switch (message) {
         case WM_NCCREATE:
+        case WM_NCACTIVATE:
             standard = TRUE;
             break;
         case WM_CLOSE:
@@ -708,8 +711,13 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     size_t index = g_boxes.size();
     g_boxes.push_back(box);
 
+    // Wine 8 sends these to a hidden owner: cancel-mode and disable when the box opens, enable
+    // and activation when it closes.
     bool disables = g_boxModalLoop && MyWindow(owner);
-    if (disables) Deliver(owner, WM_ENABLE, FALSE, 0);
+    if (disables) {
+        Deliver(owner, WM_CANCELMODE, 0, 0);
+        Deliver(owner, WM_ENABLE, FALSE, 0);
+    }
     if (g_boxModalLoop) RunModalLoop();
     int answer = IDOK;
     if (g_boxHandler) {
@@ -718,7 +726,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         answer = g_answers.front();
         g_answers.pop_front();
     }
-    if (disables && MyWindow(owner)) Deliver(owner, WM_ENABLE, TRUE, 0);
+    if (disables && MyWindow(owner)) {
+        Deliver(owner, WM_ENABLE, TRUE, 0);
+        Deliver(owner, WM_NCACTIVATE, TRUE, 0);
+        Deliver(owner, WM_ACTIVATE, 1, 0);
+        Deliver(owner, WM_SETFOCUS, 0, 0);
+    }
     g_boxes[index].answer = answer;
     return Done(s, answer);
 }

@@ -30,9 +30,10 @@ void AnswerBoxes(std::vector<int> answers);
 // Runs while each box is up, inside its modal loop, and gives its answer; takes the place of the
 // scripted answers. An empty function removes it.
 void OnBox(std::function<int(const Box&)> handler);
-// While a box is up its owner is disabled and enabled again (WM_ENABLE FALSE, then TRUE, sent to
-// the owner) and the messages posted to the process are dispatched, as the platform's modal loop
-// does. On by default; off, a box sends nothing.
+// While a box is up, as the platform's modal loop does: the owner gets WM_CANCELMODE and
+// WM_ENABLE FALSE when it opens, the messages posted to the process are dispatched, and the owner
+// gets WM_ENABLE TRUE, WM_NCACTIVATE, WM_ACTIVATE and WM_SETFOCUS when it closes. On by default;
+// off, a box sends and dispatches nothing.
 void SetBoxModalLoop(bool on);
 // Every box shown, in order, over all processes. A box whose call failed is not in it.
 const std::vector<Box>& Boxes();
@@ -76,7 +77,7 @@ const Window* FindWindowRecord(HWND hwnd);
 
 // How CreateWindowExA reports a creation whose WM_CREATE ran.
 enum class CreationReport {
-    Platform,  // the handle, or NULL when the window was destroyed during its creation (see .cpp)
+    Platform,  // the handle; NULL when the window was destroyed during its creation, as on Wine
     Handle,    // the handle, even when the window is already destroyed
     Null,      // NULL, after all creation messages have been delivered
 };
