@@ -1,0 +1,126 @@
+// A known folder that cannot be learnt: nothing is composed from it, every step below it is
+// skipped, nothing on the drive root is touched, and the user is told.
+#include <string>
+#include <vector>
+
+#include "tests/host/installation.h"
+
+namespace {
+
+using namespace installation;
+
+enum class Lookup { Fails, YieldsEmptyPath };
+
+struct Case {
+    const char* name;
+    int csidl;
+    Lookup lookup;
+};
+
+const Case kCases[] = {
+    {"programs folder lookup fails", CSIDL_COMMON_PROGRAMS, Lookup::Fails},
+    {"programs folder is empty", CSIDL_COMMON_PROGRAMS, Lookup::YieldsEmptyPath},
+    {"program-files folder lookup fails", CSIDL_PROGRAM_FILES, Lookup::Fails},
+    {"program-files folder is empty", CSIDL_PROGRAM_FILES, Lookup::YieldsEmptyPath},
+    {"desktop folder lookup fails", CSIDL_COMMON_DESKTOPDIRECTORY, Lookup::Fails},
+    {"desktop folder is empty", CSIDL_COMMON_DESKTOPDIRECTORY, Lookup::YieldsEmptyPath},
+};
+
+// The same names on the drive root, where paths composed from an empty folder would point.
+const std::vector<std::string> kBait = {
+    "C:\\" + kShortcut,
+    "C:\\Kestrune\\Orlavex\\" + kShortcut,
+    "C:\\Kestrune\\Orlavex\\OrlavexFree.exe",
+    "C:\\Kestrune\\Orlavex\\UninstallFree.exe",
+    "C:\\Kestrune\\Other\\other.exe",
+};
+
+void LayOutWithUnknown(const Folders& f, const Case& c) {
+    LayOutFree(f);
+    for (const std::string& path : kBait) sim::AddFile(path);
+    if (c.lookup == Lookup::Fails)
+        sim::FailKnownFolder(c.csidl);
+    else
+        sim::SetKnownFolder(c.csidl, "");
+}
+
+bool StartsWith(const std::string& s, const std::string& start) { return s.compare(0, start.size(), start) == 0; }
+
+TEST(UnknownKnownFolder, StepsBelowItAreSkippedAndTheUserIsTold) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        LayOutWithUnknown(f, c);
+
+        EXPECT_NE(0, RemoveProduct());
+
+        ExpectNoDriveRootPath();
+        for (const std::string& path : kBait) EXPECT_TRUE(sim::Exists(path)) << path;
+        // Every path touched lies below a folder that was learnt.
+        std::string unknown = c.csidl == CSIDL_COMMON_PROGRAMS   ? f.programs
+                              : c.csidl == CSIDL_PROGRAM_FILES ? f.programFiles
+                                                               : f.desktop;
+        for (const sim::Call& call : sim::Calls()) {
+            if (call.op != "FindFirstFileA" && call.op != "DeleteFileA" && call.op != "GetFileAttributesA") continue;
+            EXPECT_FALSE(StartsWith(call.args[0], unknown)) << call.op << "(" << call.args[0] << ")";
+        }
+        for (const std::string& tree : DeletedTrees()) EXPECT_FALSE(StartsWith(tree, unknown)) << tree;
+        ExpectHandlesClosed();
+    }
+}
+
+// What each unknown folder leaves. Without the program-files folder the edition cannot be told,
+// so what the Plus edition would share stays.
+TEST(UnknownKnownFolder, WhatStaysAndWhatGoes) {
+    Folders f;
+    struct Expected {
+        int csidl;
+        std::vector<std::string> stays, goes;
+        bool userKeyStays;
+    };
+    const Expected expectations[] = {
+        {CSIDL_COMMON_PROGRAMS,
+         {f.ProgramsShortcut(), f.MenuShortcut(), f.MenuMaker()},
+         {f.DesktopShortcut(), f.ProgramFolder(), f.FilesMaker()},
+         false},
+        {CSIDL_PROGRAM_FILES,
+         {f.MenuProduct() + "\\Read Me.lnk", f.FreeExe(), f.Uninstaller(), f.ProgramFolder() + "\\readme.txt"},
+         {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut()},
+         true},
+        {CSIDL_COMMON_DESKTOPDIRECTORY,
+         {f.DesktopShortcut()},
+         {f.ProgramsShortcut(), f.MenuMaker(), f.FilesMaker()},
+         false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LayOutWithUnknown(f, c);
+        RemoveProduct();
+        for (const Expected& e : expectations) {
+            if (e.csidl != c.csidl) continue;
+            for (const std::string& path : e.stays) EXPECT_TRUE(sim::Exists(path)) << "stays: " << path;
+            for (const std::string& path : e.goes) EXPECT_FALSE(sim::Exists(path)) << "goes: " << path;
+            EXPECT_EQ(e.userKeyStays, sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
+        }
+        EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey)) << "the Free edition is gone from the list";
+    }
+}
+
+TEST(UnknownKnownFolder, NoneLearntTouchesNoFile) {
+    Folders f;
+    LayOutFree(f);
+    for (const std::string& path : kBait) sim::AddFile(path);
+    sim::FailKnownFolder(CSIDL_COMMON_PROGRAMS);
+    sim::SetKnownFolder(CSIDL_PROGRAM_FILES, "");
+    sim::FailKnownFolder(CSIDL_COMMON_DESKTOPDIRECTORY);
+    std::vector<std::string> before = sim::Tree();
+
+    EXPECT_NE(0, RemoveProduct());
+
+    EXPECT_EQ(before, sim::Tree());
+    EXPECT_EQ(0, sim::CallCount("FindFirstFileA") + sim::CallCount("DeleteFileA") + sim::CallCount("SHFileOperationA"));
+    EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
+    ExpectHandlesClosed();
+}
+
+}  // namespace

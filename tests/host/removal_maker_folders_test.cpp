@@ -1,0 +1,174 @@
+// The maker's two folders go only when nothing but "." and ".." is left in them, whatever the
+// entries' names and whatever order the search gives them in; one already gone is left alone.
+#include <string>
+#include <vector>
+
+#include "tests/host/installation.h"
+
+namespace {
+
+using namespace installation;
+
+// Entries of someone else's left in a maker folder: "x\\y" makes folder x holding file y, a
+// trailing "\\" an empty folder, anything else a file.
+struct Case {
+    const char* name;
+    std::vector<std::string> inMenuMaker;
+    std::vector<std::string> inFilesMaker;
+};
+
+const Case kCases[] = {
+    {"both maker folders hold only this product", {}, {}},
+    {"another product's folder in the Start-menu maker", {"Brushwick\\Brushwick Sketch Pad.lnk"}, {}},
+    {"a shortcut with an extension in the Start-menu maker", {"Kestrune on the web.url"}, {}},
+    {"a file without an extension in the Start-menu maker", {"README"}, {}},
+    {"an empty folder with an extension in the Start-menu maker", {"Tools.old\\"}, {}},
+    {"a name starting with a dot in the Start-menu maker", {".directory"}, {}},
+    {"another product's folder in the program-files maker", {}, {"Brushwick\\Brushwick.exe"}},
+    {"a file with an extension in the program-files maker", {}, {"license.txt"}},
+    {"a file without an extension in the program-files maker", {}, {"LICENSE"}},
+    {"a name starting with a dot in the program-files maker", {}, {".lock"}},
+    {"something of someone else's in both", {"Kestrune on the web.url"}, {"Brushwick\\Brushwick.exe"}},
+};
+
+void Add(const std::string& folder, const std::string& entry) {
+    if (entry.back() == '\\')
+        sim::AddFolder(folder + "\\" + entry.substr(0, entry.size() - 1));
+    else
+        sim::AddFile(folder + "\\" + entry);
+}
+
+class MakerFolders : public ::testing::TestWithParam<sim::SearchOrder> {};
+
+TEST_P(MakerFolders, StayExactlyWhenSomethingElseIsInThem) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        LayOutFree(f);
+        sim::SetSearchOrder(GetParam());
+        for (const std::string& entry : c.inMenuMaker) Add(f.MenuMaker(), entry);
+        for (const std::string& entry : c.inFilesMaker) Add(f.FilesMaker(), entry);
+
+        EXPECT_EQ(0, RemoveProduct());
+
+        bool menuStays = !c.inMenuMaker.empty(), filesStay = !c.inFilesMaker.empty();
+        std::vector<std::string> trees = {f.MenuProduct(), f.ProgramFolder()};
+        if (!menuStays) trees.push_back(f.MenuMaker());
+        if (!filesStay) trees.push_back(f.FilesMaker());
+        EXPECT_EQ(trees, DeletedTrees());
+
+        EXPECT_FALSE(sim::Exists(f.MenuProduct()));
+        EXPECT_FALSE(sim::Exists(f.ProgramFolder()));
+        EXPECT_EQ(menuStays, sim::Exists(f.MenuMaker()));
+        EXPECT_EQ(filesStay, sim::Exists(f.FilesMaker()));
+        for (const std::string& entry : c.inMenuMaker)
+            EXPECT_TRUE(sim::Exists(f.MenuMaker() + "\\" + entry)) << entry;
+        for (const std::string& entry : c.inFilesMaker)
+            EXPECT_TRUE(sim::Exists(f.FilesMaker() + "\\" + entry)) << entry;
+        EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
+        EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+        ExpectHandlesClosed();
+    }
+}
+
+TEST_P(MakerFolders, BothAreSearchedForEveryEntry) {
+    Folders f;
+    LayOutFree(f);
+    sim::SetSearchOrder(GetParam());
+    RemoveProduct();
+    const std::vector<std::string> searches = {
+        "FindFirstFileA(" + f.PlusExe() + ")",
+        "FindFirstFileA(" + f.MenuMaker() + "\\*.*)",
+        "FindFirstFileA(" + f.FilesMaker() + "\\*.*)",
+    };
+    EXPECT_EQ(searches, Trace({"FindFirstFileA"}));
+}
+
+// The user removed a maker folder (and with it the product's folder in it) before uninstalling.
+TEST_P(MakerFolders, OneAlreadyGoneIsNeitherDeletedNorAFailure) {
+    struct Gone {
+        const char* name;
+        bool menu, files;
+    };
+    const Gone gones[] = {
+        {"Start-menu maker folder gone", true, false},
+        {"program-files maker folder gone", false, true},
+        {"both maker folders gone", true, true},
+    };
+    struct LastError {
+        const char* name;
+        bool shellLeavesInvalidHandle;
+    };
+    const LastError lastErrors[] = {
+        {"last error untouched", false},
+        {"shell delete leaves ERROR_INVALID_HANDLE", true},
+    };
+    for (const Gone& g : gones) {
+        for (const LastError& le : lastErrors) {
+            SCOPED_TRACE(std::string(g.name) + ", " + le.name);
+            Folders f;
+            Parts parts;
+            parts.menuMaker = parts.menuProduct = !g.menu;
+            parts.filesMaker = parts.programFolder = !g.files;
+            LayOutFree(f, parts);
+            sim::SetSearchOrder(GetParam());
+            if (le.shellLeavesInvalidHandle) sim::SetShellDeleteLastError(ERROR_INVALID_HANDLE);
+
+            EXPECT_EQ(0, RemoveProduct());
+
+            for (const std::string& tree : DeletedTrees()) {
+                EXPECT_FALSE(g.menu && tree == f.MenuMaker()) << tree;
+                EXPECT_FALSE(g.files && tree == f.FilesMaker()) << tree;
+            }
+            EXPECT_FALSE(sim::Exists(f.MenuMaker()));
+            EXPECT_FALSE(sim::Exists(f.FilesMaker()));
+            EXPECT_FALSE(sim::Exists(f.DesktopShortcut()));
+            EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
+            EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+            ExpectHandlesClosed();
+        }
+    }
+}
+
+// A maker folder whose entries cannot all be seen is not known to be empty: it stays, and that is
+// no failure.
+TEST_P(MakerFolders, OneThatCannotBeSearchedThroughStays) {
+    struct Fault {
+        const char* name;
+        const char* op;
+        int nth;
+        long long result;
+        DWORD lastError;
+        bool menuStays;
+    };
+    // The searches: the edition probe, then the Start-menu maker folder, then the program-files one.
+    const Fault faults[] = {
+        {"Start-menu maker folder's search refused", "FindFirstFileA", 2, -1, ERROR_ACCESS_DENIED, true},
+        {"program-files maker folder's search refused", "FindFirstFileA", 3, -1, ERROR_ACCESS_DENIED, false},
+        {"Start-menu maker folder's search breaks off", "FindNextFileA", 1, FALSE, ERROR_NOT_ENOUGH_MEMORY, true},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        Folders f;
+        LayOutFree(f);
+        sim::SetSearchOrder(GetParam());
+        sim::FailCall(fault.op, fault.nth, fault.result, fault.lastError);
+
+        EXPECT_EQ(0, RemoveProduct());
+
+        std::string stays = fault.menuStays ? f.MenuMaker() : f.FilesMaker();
+        std::string goes = fault.menuStays ? f.FilesMaker() : f.MenuMaker();
+        EXPECT_TRUE(sim::Exists(stays));
+        EXPECT_FALSE(sim::Exists(goes));
+        for (const std::string& tree : DeletedTrees()) EXPECT_NE(stays, tree);
+        ExpectHandlesClosed();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, MakerFolders,
+                         ::testing::Values(sim::SearchOrder::DotsFirstSorted, sim::SearchOrder::Reversed),
+                         [](const ::testing::TestParamInfo<sim::SearchOrder>& info) {
+                             return std::string(info.param == sim::SearchOrder::Reversed ? "DotsLast" : "DotsFirst");
+                         });
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The Plus edition in the same folders: only what is the Free edition's alone goes, and whatever
+// fails on the way is not reported.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/host/installation.h"
+
+namespace {
+
+using namespace installation;
+
+enum class PlusForm { File, Folder };
+
+// A Free installation with the Plus edition beside it; an entry named "OrlavexPlus.exe" is taken
+// for the Plus edition whether it is a file or a folder.
+Folders LayOutWithPlus(PlusForm form, Folders f = Folders()) {
+    LayOutFree(f);
+    if (form == PlusForm::File)
+        sim::AddFile(f.PlusExe(), "MZ plus");
+    else
+        sim::AddFile(f.PlusExe() + "\\plus.dat");
+    sim::AddFile(f.MenuProduct() + "\\Orlavex Plus Image Editor.lnk");
+    sim::SetValue(HKEY_LOCAL_MACHINE, kUninstallKey + "\\Orlavex Plus Image Editor", "DisplayName", "Plus");
+    return f;
+}
+
+class PlusPresent : public ::testing::TestWithParam<PlusForm> {};
+
+void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
+    Folders f = LayOutWithPlus(form, at);
+    std::vector<std::string> before = sim::Tree();
+
+    EXPECT_EQ(0, RemoveProduct());
+
+    const std::vector<std::string> trace = {
+        "FindFirstFileA(" + f.PlusExe() + ")",
+        "DeleteFileA(" + f.DesktopShortcut() + ")",
+        "DeleteFileA(" + f.ProgramsShortcut() + ")",
+        "FindClose(search)",
+        "DeleteFileA(" + f.MenuShortcut() + ")",
+        "DeleteFileA(" + f.FreeExe() + ")",
+        "DeleteFileA(" + f.Uninstaller() + ")",
+        "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
+        "SHDeleteKeyA(key, Orlavex Free Image Editor)",
+    };
+    EXPECT_EQ(trace,
+              Trace({"FindFirstFileA", "FindClose", "DeleteFileA", "SHFileOperationA", "RegOpenKeyExA", "SHDeleteKeyA"}));
+
+    std::vector<std::string> expected = before;
+    for (const std::string& gone : {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(),
+                                    f.Uninstaller()})
+        expected.erase(std::remove(expected.begin(), expected.end(), gone), expected.end());
+    EXPECT_EQ(expected, sim::Tree());
+    EXPECT_TRUE(sim::Exists(f.PlusExe()));
+
+    EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Filters")) << "the per-user key is shared";
+    EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + "\\Orlavex Plus Image Editor"));
+    EXPECT_TRUE(sim::ShellRequests().empty());
+    ExpectHandlesClosed();
+}
+
+TEST_P(PlusPresent, OnlyTheFreeEditionsOwnPartsGo) { ExpectOnlyFreePartsGo(GetParam(), Folders()); }
+
+// Known folders as long as the platform gives them: the longest composed paths come out whole.
+TEST_P(PlusPresent, LongestKnownFoldersComposeWholePaths) {
+    Folders f;
+    f.programs = LongFolder("C:\\Menu");
+    f.programFiles = LongFolder("C:\\Apps");
+    f.desktop = LongFolder("C:\\Desk");
+    ExpectOnlyFreePartsGo(GetParam(), f);
+}
+
+TEST_P(PlusPresent, NothingThatFailsIsCounted) {
+    struct Case {
+        const char* name;
+        std::function<void(const Folders&)> arrange;
+        std::vector<std::string> stays;
+        bool entryStays;
+    };
+    Folders f;
+    const Case cases[] = {
+        {"every file deletion fails", [](const Folders&) { sim::FailCall("DeleteFileA", 0, FALSE, ERROR_ACCESS_DENIED); },
+         {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(), f.Uninstaller()}, false},
+        {"the Free executable is held open", [](const Folders& at) { sim::HoldOpen(at.FreeExe(), false); },
+         {f.FreeExe()}, false},
+        {"no write access to HKEY_LOCAL_MACHINE", [](const Folders&) { sim::DenyWrite(HKEY_LOCAL_MACHINE); }, {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutWithPlus(GetParam());
+        c.arrange(f);
+        EXPECT_EQ(0, RemoveProduct());
+        for (const std::string& path : c.stays) EXPECT_TRUE(sim::Exists(path)) << path;
+        EXPECT_EQ(c.entryStays, sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+        EXPECT_TRUE(sim::Exists(f.ProgramFolder()));
+        EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
+        ExpectHandlesClosed();
+    }
+}
+
+TEST_P(PlusPresent, FreePartsAlreadyGoneAreNoFailure) {
+    // Only the Plus edition's parts are left in the product folders; no entry of the Free edition.
+    Folders f;
+    sim::Reset();
+    LayOutNeighbours(f);
+    if (GetParam() == PlusForm::File)
+        sim::AddFile(f.PlusExe());
+    else
+        sim::AddFolder(f.PlusExe());
+    sim::AddFile(f.MenuProduct() + "\\Orlavex Plus Image Editor.lnk");
+    std::vector<std::string> before = sim::Tree();
+
+    EXPECT_EQ(0, RemoveProduct());
+    EXPECT_EQ(before, sim::Tree());
+    ExpectHandlesClosed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, PlusPresent, ::testing::Values(PlusForm::File, PlusForm::Folder),
+                         [](const ::testing::TestParamInfo<PlusForm>& info) {
+                             return std::string(info.param == PlusForm::File ? "PlusExecutable" : "FolderNamedLikeIt");
+                         });
+
+}  // namespace
