@@ -17,6 +17,7 @@ struct Call {
     long long result = 0;
     DWORD lastError = 0;  // the caller's last-error value when the call returned
     int pid = 0;
+    DWORD tick = 0;  // the virtual clock when the call was made
 };
 
 // A fresh machine: drive C: with the three known folders (as a 32-bit Windows lays them out), a
@@ -37,6 +38,8 @@ extern const char* const kProgramsFolder;      // CSIDL_COMMON_PROGRAMS
 extern const char* const kProgramFilesFolder;  // CSIDL_PROGRAM_FILES
 extern const char* const kDesktopFolder;       // CSIDL_COMMON_DESKTOPDIRECTORY
 extern const char* const kTempFolder;          // GetTempPathA, with its trailing backslash
+// Another temporary folder for GetTempPathA (with its trailing backslash); the folder is made.
+void SetTempFolder(const std::string& path);
 
 // ---- Files and folders. Paths are case-insensitive; parents are made as needed.
 void AddFolder(const std::string& path);

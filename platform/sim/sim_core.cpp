@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/sim/sim_process.h"
 #include "platform/sim/sim_state.h"
 
 namespace sim {
@@ -40,6 +41,7 @@ Scope Enter(const char* op, std::vector<std::string> args) {
     call.op = op;
     call.args = std::move(args);
     call.pid = g_current ? g_current->pid : 0;
+    call.tick = sim::Now();
     g_calls.push_back(std::move(call));
     int n = ++g_counts[op];
     for (const Fault& f : g_faults) {
@@ -59,6 +61,7 @@ void Leave(const Scope& scope, long long result) {
 }
 
 Process& Current() { return *g_current; }
+void SetCurrent(Process* process) { g_current = process; }
 std::vector<std::unique_ptr<Process>>& Processes() { return g_processes; }
 Process* FindProcess(int pid) {
     for (auto& p : g_processes)
@@ -78,6 +81,33 @@ Object* FindHandle(HANDLE handle) {
 }
 void DropHandle(HANDLE handle) { g_handles.erase((uintptr_t)handle); }
 std::map<uintptr_t, Object>& Handles() { return g_handles; }
+
+bool HeldBy(const Object& object, int pid) {
+    return object.owner == pid ||
+           std::find(object.alsoHeldBy.begin(), object.alsoHeldBy.end(), pid) != object.alsoHeldBy.end();
+}
+
+void ReleaseHandle(HANDLE handle, int pid) {
+    Object* object = FindHandle(handle);
+    if (!object) return;
+    auto inheritor = std::find(object->alsoHeldBy.begin(), object->alsoHeldBy.end(), pid);
+    if (inheritor != object->alsoHeldBy.end()) {
+        object->alsoHeldBy.erase(inheritor);
+        return;
+    }
+    if (!object->alsoHeldBy.empty()) {  // the object lives on in a process that inherited it
+        object->owner = object->alsoHeldBy.front();
+        object->alsoHeldBy.erase(object->alsoHeldBy.begin());
+        return;
+    }
+    bool deleteOnClose = object->kind == Kind::File && object->deleteOnClose;
+    std::string path = object->kind == Kind::File ? object->path : std::string();
+    DropHandle(handle);
+    if (deleteOnClose)
+        RemoveNode(path);
+    else if (!path.empty())
+        Collect(path);
+}
 
 }  // namespace detail
 
@@ -102,6 +132,7 @@ void Reset() {
     ResetShell();
     ResetRegistry();
     ResetUser();
+    ResetProcesses();
 }
 
 const std::vector<Call>& Calls() { return g_calls; }
@@ -127,7 +158,7 @@ void FailCall(const std::string& op, int nth, long long result, DWORD lastError)
 int OpenHandleCount() {
     int n = 0;
     for (auto& [value, object] : g_handles)
-        if (object.owner == Current().pid) ++n;
+        if (HeldBy(object, Current().pid)) ++n;
     return n;
 }
 
@@ -142,16 +173,10 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
     Scope s = Enter("CloseHandle", {Ptr(handle)});
     if (s.fail) return Injected<BOOL>(s);
     Object* object = FindHandle(handle);
-    if (!object || object->kind == Kind::Search || object->kind == Kind::Key) {
+    if (!object || object->kind == Kind::Search || object->kind == Kind::Key || !HeldBy(*object, Current().pid)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return Done(s, FALSE);
     }
-    bool deleteOnClose = object->kind == Kind::File && object->deleteOnClose;
-    std::string path = object->path;
-    DropHandle(handle);
-    if (deleteOnClose)
-        RemoveNode(path);
-    else if (!path.empty())
-        Collect(path);
+    ReleaseHandle(handle, Current().pid);
     return Done(s, TRUE);
 }

@@ -18,6 +18,7 @@ namespace {
 std::map<std::string, Node> g_nodes;
 SearchOrder g_order = SearchOrder::DotsFirstSorted;
 unsigned g_tempCounter = 0;
+std::string g_tempFolder;
 
 bool LessNoCase(const std::string& a, const std::string& b) { return Upper(a) < Upper(b); }
 
@@ -109,6 +110,9 @@ void Collect(const std::string& fullPath) {
     if (!node || !node->deletePending) return;
     for (auto& [value, object] : Handles())
         if ((object.kind == Kind::File || object.kind == Kind::Hold) && Upper(object.path) == Upper(fullPath)) return;
+    // A running program's file stays until its process ends.
+    for (auto& process : Processes())
+        if (process->running && Upper(process->modulePath) == Upper(fullPath)) return;
     g_nodes.erase(Upper(fullPath));
 }
 
@@ -123,6 +127,7 @@ void ResetFiles() {
     g_nodes.clear();
     g_order = SearchOrder::DotsFirstSorted;
     g_tempCounter = 0x1A2B;
+    g_tempFolder = kTempFolder;
     g_nodes["C:"] = Node{"C:", true, "", false};
     AddFolder(kProgramsFolder);
     AddFolder(kProgramFilesFolder);
@@ -187,6 +192,11 @@ void Release(int token) {
 }
 
 void SetSearchOrder(SearchOrder order) { g_order = order; }
+
+void SetTempFolder(const std::string& path) {
+    g_tempFolder = path;
+    AddFolder(path);
+}
 
 }  // namespace sim
 
@@ -377,7 +387,7 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
 DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {
     Scope s = Enter("GetTempPathA", {Num(size), Ptr(buffer)});
     if (s.fail) return Injected<DWORD>(s);
-    std::string temp = sim::kTempFolder;
+    std::string temp = g_tempFolder;
     if (size <= temp.size()) return Done(s, (DWORD)(temp.size() + 1));
     std::snprintf(buffer, size, "%s", temp.c_str());
     return Done(s, (DWORD)temp.size());

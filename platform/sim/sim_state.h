@@ -52,8 +52,14 @@ struct Process {
     DWORD lastError = 0;
     bool running = true;
     DWORD exitCode = 0;
+    int parent = 0;
+    DWORD endTick = 0;
+    bool endScheduled = false;  // ends when the clock reaches endAt
+    DWORD endAt = 0;
+    DWORD scheduledExitCode = 0;
 };
 Process& Current();
+void SetCurrent(Process* process);
 std::vector<std::unique_ptr<Process>>& Processes();
 Process* FindProcess(int pid);
 
@@ -97,17 +103,23 @@ struct Object {
     std::string keyPath;
     // Process and Thread
     int pid = 0;
+    // Processes that inherited this handle: they hold the same value on the same object.
+    std::vector<int> alsoHeldBy;
 };
 HANDLE AddHandle(const Object& object);
 Object* FindHandle(HANDLE handle);
 void DropHandle(HANDLE handle);
 std::map<uintptr_t, Object>& Handles();
+bool HeldBy(const Object& object, int pid);
+// Closes the handle for that process: the object goes when no other process holds it any more.
+void ReleaseHandle(HANDLE handle, int pid);
 
 // Reset hooks, so that each area can clear its own state.
 void ResetFiles();
 void ResetShell();
 void ResetRegistry();
 void ResetUser();
+void ResetProcesses();
 
 // Whether the current process has a message to retrieve (posted, input, quit or paint), for
 // waits that end on input.

@@ -7,3 +7,4 @@
 #include "platform/sim/win_shell.h"
 #include "platform/sim/win_registry.h"
 #include "platform/sim/win_user.h"
+#include "platform/sim/win_process.h"

@@ -1,0 +1,526 @@
+// Simulated Windows: processes, process handles and their inheritance, waits and the virtual clock.
+//
+// One process runs at a time, on the test's thread; the others wait to be run (RunAs) or have
+// ended. Time passes only in waits, which jump the clock to the moment they end, ending on the way
+// every process whose end was scheduled before that moment.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_state.h"
+#include "platform/sim/sim_user.h"
+
+namespace sim {
+namespace detail {
+
+namespace {
+
+const HANDLE kCurrentProcess = (HANDLE)(intptr_t)-1;
+const HANDLE kCurrentThread = (HANDLE)(intptr_t)-2;
+
+std::vector<Start> g_starts;
+DWORD g_clock = kStartTick;
+DWORD g_idleResult = 0;
+bool g_deadlocked = false;
+
+const char* KindName(Kind kind) {
+    switch (kind) {
+        case Kind::Search: return "Search";
+        case Kind::File: return "File";
+        case Kind::Key: return "Key";
+        case Kind::Process: return "Process";
+        case Kind::Thread: return "Thread";
+        case Kind::Hold: return "Hold";
+    }
+    return "?";
+}
+
+// Milliseconds from now until tick; 0 for a tick that has passed. The clock may wrap.
+DWORD Until(DWORD tick) {
+    DWORD delta = tick - g_clock;
+    return (int32_t)delta < 0 ? 0 : delta;
+}
+
+void EndNow(Process& process, DWORD exitCode) {
+    if (!process.running) return;
+    Process* previous = &Current();
+    SetCurrent(&process);
+    Scope s = Enter("ProcessEnd", {Num(exitCode)});
+    process.running = false;
+    process.exitCode = exitCode;
+    process.endTick = g_clock;
+    process.endScheduled = false;
+    std::vector<uintptr_t> held;
+    for (auto& [value, object] : Handles())
+        if (HeldBy(object, process.pid)) held.push_back(value);
+    for (uintptr_t value : held) ReleaseHandle((HANDLE)value, process.pid);
+    Collect(process.modulePath);  // its program file, if it was to go
+    Done(s, (long long)exitCode);
+    SetCurrent(previous);
+}
+
+// Moves the clock forward, ending on the way each process whose end falls due, in time order.
+void AdvanceBy(DWORD milliseconds) {
+    for (;;) {
+        Process* next = nullptr;
+        for (auto& p : Processes())
+            if (p->running && p->endScheduled && Until(p->endAt) <= milliseconds &&
+                (!next || Until(p->endAt) < Until(next->endAt)))
+                next = p.get();
+        if (!next) break;
+        DWORD step = Until(next->endAt);
+        g_clock += step;
+        milliseconds -= step;
+        EndNow(*next, next->scheduledExitCode);
+    }
+    g_clock += milliseconds;
+}
+
+// The process a process handle (or the pseudo handle of the current process) refers to, for the
+// current process; nullptr when the current process holds no such handle.
+Process* ProcessOfHandle(HANDLE handle) {
+    if (handle == kCurrentProcess) return &Current();
+    Object* object = FindHandle(handle);
+    if (!object || object->kind != Kind::Process || !HeldBy(*object, Current().pid)) return nullptr;
+    return FindProcess(object->pid);
+}
+
+// How long until a waitable handle is signalled: false when it will not be within any wait.
+bool SignalDelay(HANDLE handle, DWORD* delay) {
+    Process* process = nullptr;
+    if (handle == kCurrentProcess) {
+        process = &Current();
+    } else {
+        Object* object = FindHandle(handle);
+        process = object ? FindProcess(object->pid) : nullptr;
+    }
+    if (!process || !process->running) {
+        *delay = 0;
+        return true;
+    }
+    if (process->endScheduled) {
+        *delay = Until(process->endAt);
+        return true;
+    }
+    return false;
+}
+
+bool Waitable(HANDLE handle) {
+    if (handle == kCurrentProcess) return true;
+    Object* object = FindHandle(handle);
+    return object && (object->kind == Kind::Process || object->kind == Kind::Thread) &&
+           HeldBy(*object, Current().pid);
+}
+
+// The common part of the waits: WAIT_OBJECT_0 + index of the handle that ended it, WAIT_TIMEOUT,
+// WAIT_FAILED, or WAIT_OBJECT_0 + count for input (when wakeOnInput).
+DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds, bool wakeOnInput) {
+    for (DWORD i = 0; i < count; ++i) {
+        if (!Waitable(handles[i])) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+    }
+    if (wakeOnInput && HasQueuedMessage()) return WAIT_OBJECT_0 + count;
+    bool reachable = count > 0 && waitAll;
+    DWORD best = 0;
+    DWORD bestIndex = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD delay = 0;
+        bool due = SignalDelay(handles[i], &delay);
+        if (waitAll) {
+            reachable = reachable && due;
+            best = std::max(best, delay);
+        } else if (due && (!reachable || delay < best)) {
+            reachable = true;
+            best = delay;
+            bestIndex = i;
+        }
+    }
+    if (reachable && (milliseconds == INFINITE || best <= milliseconds)) {
+        AdvanceBy(best);
+        return WAIT_OBJECT_0 + (waitAll ? 0 : bestIndex);
+    }
+    if (milliseconds == INFINITE) {
+        g_deadlocked = true;
+        std::fprintf(stderr, "sim: process %d waits for ever on something that never comes\n", Current().pid);
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    AdvanceBy(milliseconds);
+    return WAIT_TIMEOUT;
+}
+
+bool HasExtension(const std::string& path) { return NameOf(path).find('.') != std::string::npos; }
+
+// The program CreateProcessA would run for a command line without an application name: the
+// quoted first token, or for an unquoted one the shortest blank-separated prefix that names a
+// file, as the platform tries them; ".exe" is added to a name without an extension.
+std::string ProgramOf(const std::string& commandLine) {
+    std::vector<std::string> candidates;
+    if (!commandLine.empty() && commandLine[0] == '"') {
+        size_t close = commandLine.find('"', 1);
+        candidates.push_back(commandLine.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    } else {
+        for (size_t i = 0; i <= commandLine.size(); ++i)
+            if (i == commandLine.size() || commandLine[i] == ' ' || commandLine[i] == '\t')
+                if (i > 0) candidates.push_back(commandLine.substr(0, i));
+    }
+    for (std::string candidate : candidates) {
+        if (!HasExtension(candidate)) candidate += ".exe";
+        std::string full = Resolve(candidate);
+        Node* node = FindNode(full);
+        if (node && !node->folder) return full;
+    }
+    return candidates.empty() ? std::string() : Resolve(candidates.front());
+}
+
+// Why the program file cannot be started (0: it can).
+DWORD StartBlocker(const std::string& full) {
+    Node* node = FindNode(full);
+    if (!node) return ERROR_FILE_NOT_FOUND;
+    if (node->folder) return ERROR_ACCESS_DENIED;
+    // The platform maps the file for execution, sharing reading and deletion.
+    for (auto& [value, object] : Handles())
+        if ((object.kind == Kind::File || object.kind == Kind::Hold) && Upper(object.path) == Upper(full) &&
+            (!(object.share & FILE_SHARE_READ) || (object.access & GENERIC_WRITE)))
+            return ERROR_SHARING_VIOLATION;
+    return 0;
+}
+
+ProcessRecord RecordOf(const Process& p) {
+    ProcessRecord r;
+    r.pid = p.pid;
+    r.parent = p.parent;
+    r.commandLine = p.commandLine;
+    r.modulePath = p.modulePath;
+    r.currentFolder = p.currentFolder;
+    r.running = p.running;
+    r.exitCode = p.exitCode;
+    r.endTick = p.endTick;
+    return r;
+}
+
+}  // namespace
+
+void ResetProcesses() {
+    g_starts.clear();
+    g_clock = kStartTick;
+    g_idleResult = 0;
+    g_deadlocked = false;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+void SetProcess(const std::string& commandLine, const std::string& modulePath, const std::string& currentFolder) {
+    Process& p = Current();
+    p.commandLine = commandLine;
+    p.modulePath = Resolve(modulePath);
+    p.currentFolder = Resolve(currentFolder);
+}
+
+int CurrentPid() { return Current().pid; }
+
+std::vector<ProcessRecord> ProcessList() {
+    std::vector<ProcessRecord> out;
+    for (auto& p : Processes()) out.push_back(RecordOf(*p));
+    return out;
+}
+
+ProcessRecord ProcessOf(int pid) {
+    Process* p = FindProcess(pid);
+    return p ? RecordOf(*p) : ProcessRecord{};
+}
+
+const std::vector<Start>& Starts() { return g_starts; }
+
+DWORD RunAs(int pid, const std::function<void()>& body) {
+    Process* process = FindProcess(pid);
+    if (!process || !process->running) {
+        std::fprintf(stderr, "sim: RunAs(%d): no such running process\n", pid);
+        std::abort();
+    }
+    Process* previous = &Current();
+    SetCurrent(process);
+    body();
+    EndNow(*process, 0);
+    SetCurrent(previous);
+    return process->exitCode;
+}
+
+void EndProcess(int pid, DWORD exitCode) {
+    Process* process = FindProcess(pid);
+    if (process) EndNow(*process, exitCode);
+}
+
+void EndProcessAt(int pid, DWORD tick, DWORD exitCode) {
+    Process* process = FindProcess(pid);
+    if (!process || !process->running) return;
+    if (Until(tick) == 0) {
+        EndNow(*process, exitCode);
+        return;
+    }
+    process->endScheduled = true;
+    process->endAt = tick;
+    process->scheduledExitCode = exitCode;
+}
+
+void SetInputIdleResult(DWORD result) { g_idleResult = result; }
+
+DWORD Now() { return g_clock; }
+void AdvanceClock(DWORD milliseconds) { AdvanceBy(milliseconds); }
+bool Deadlocked() { return g_deadlocked; }
+
+std::vector<HandleRecord> HandlesOf(int pid) {
+    std::vector<HandleRecord> out;
+    for (auto& [value, object] : Handles()) {
+        if (!HeldBy(object, pid)) continue;
+        HandleRecord r;
+        r.value = (HANDLE)value;
+        r.kind = KindName(object.kind);
+        r.inheritable = object.inheritable;
+        r.access = object.access;
+        r.targetPid = (object.kind == Kind::Process || object.kind == Kind::Thread) ? object.pid : 0;
+        r.path = object.kind == Kind::File ? object.path : std::string();
+        out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace sim
+
+using namespace sim;
+using namespace sim::detail;
+
+LPSTR WINAPI GetCommandLineA(void) {
+    Scope s = Enter("GetCommandLineA", {});
+    if (s.fail) return Injected<LPSTR>(s);
+    return Done(s, Current().commandLine.data());
+}
+
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+    Scope s = Enter("GetModuleFileNameA", {Ptr(module), Ptr(buffer), Num(size)});
+    if (s.fail) return Injected<DWORD>(s);
+    if (module && module != ModuleHandle()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return Done(s, (DWORD)0);
+    }
+    const std::string& path = Current().modulePath;
+    if (size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return Done(s, (DWORD)0);
+    }
+    // Cut to the buffer and terminated, as Windows since Vista does.
+    std::snprintf(buffer, size, "%s", path.c_str());
+    if (path.size() >= size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return Done(s, size);
+    }
+    return Done(s, (DWORD)path.size());
+}
+
+HANDLE WINAPI GetCurrentProcess(void) {
+    Scope s = Enter("GetCurrentProcess", {});
+    if (s.fail) return Injected<HANDLE>(s);
+    return Done(s, kCurrentProcess);
+}
+
+DWORD WINAPI GetCurrentProcessId(void) {
+    Scope s = Enter("GetCurrentProcessId", {});
+    if (s.fail) return Injected<DWORD>(s);
+    return Done(s, (DWORD)Current().pid);
+}
+
+BOOL WINAPI DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, LPHANDLE target,
+                            DWORD access, BOOL inherit, DWORD options) {
+    Scope s = Enter("DuplicateHandle", {Ptr(sourceProcess), Ptr(source), Ptr(targetProcess), Ptr(target),
+                                        Num(access), Num(inherit), Num(options)});
+    if (s.fail) return Injected<BOOL>(s);
+    Process* from = ProcessOfHandle(sourceProcess);
+    Process* to = ProcessOfHandle(targetProcess);
+    if (!from || !to || !to->running) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return Done(s, FALSE);
+    }
+    if (!target) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return Done(s, FALSE);
+    }
+    Object copy;
+    bool pseudo = source == kCurrentProcess || source == kCurrentThread;
+    if (pseudo) {
+        // Pseudo handles mean the source process itself (or its thread).
+        copy.kind = source == kCurrentProcess ? Kind::Process : Kind::Thread;
+        copy.pid = from->pid;
+        copy.access = source == kCurrentProcess ? PROCESS_ALL_ACCESS : THREAD_ALL_ACCESS;
+    } else {
+        Object* object = FindHandle(source);
+        if (!object || !HeldBy(*object, from->pid)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return Done(s, FALSE);
+        }
+        if (object->kind != Kind::Process && object->kind != Kind::Thread) {
+            SetLastError(ERROR_NOT_SUPPORTED);  // not needed by the product; files would share their object
+            return Done(s, FALSE);
+        }
+        copy.kind = object->kind;
+        copy.pid = object->pid;
+        copy.access = object->access;
+    }
+    if (!(options & DUPLICATE_SAME_ACCESS)) copy.access = access;
+    copy.owner = to->pid;
+    copy.inheritable = inherit != FALSE;
+    if ((options & DUPLICATE_CLOSE_SOURCE) && !pseudo) ReleaseHandle(source, from->pid);
+    *target = AddHandle(copy);
+    return Done(s, TRUE);
+}
+
+BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                           LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                           LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                           LPPROCESS_INFORMATION processInformation) {
+    Scope s = Enter("CreateProcessA", {Str(applicationName), Str(commandLine), Ptr(processAttributes),
+                                       Ptr(threadAttributes), Num(inheritHandles), Num(creationFlags),
+                                       Ptr(environment), Str(currentDirectory), Ptr(startupInfo),
+                                       Ptr(processInformation)});
+    Start start;
+    start.parent = Current().pid;
+    start.applicationNameIsNull = !applicationName;
+    if (applicationName) start.applicationName = applicationName;
+    start.commandLineIsNull = !commandLine;
+    if (commandLine) start.commandLine = commandLine;
+    start.processAttributesIsNull = !processAttributes;
+    if (processAttributes) start.processAttributes = *processAttributes;
+    start.threadAttributesIsNull = !threadAttributes;
+    if (threadAttributes) start.threadAttributes = *threadAttributes;
+    start.inheritHandles = inheritHandles;
+    start.creationFlags = creationFlags;
+    start.environmentIsNull = !environment;
+    start.currentDirectoryIsNull = !currentDirectory;
+    if (currentDirectory) start.currentDirectory = currentDirectory;
+    start.startupInfoIsNull = !startupInfo;
+    if (startupInfo) start.startupInfo = *startupInfo;
+    start.processInformationIsNull = !processInformation;
+    size_t record = g_starts.size();
+    g_starts.push_back(start);
+    if (s.fail) {
+        g_starts[record].result = (BOOL)s.result;
+        return Injected<BOOL>(s);
+    }
+    auto fail = [&](DWORD error) {
+        SetLastError(error);
+        return Done(s, FALSE);
+    };
+    if ((!applicationName && !commandLine) || !startupInfo || !processInformation)
+        return fail(ERROR_INVALID_PARAMETER);
+    std::string program = applicationName ? Resolve(applicationName) : ProgramOf(commandLine);
+    if (DWORD blocker = StartBlocker(program)) return fail(blocker);
+    std::string folder = Current().currentFolder;
+    if (currentDirectory) {
+        folder = Resolve(currentDirectory);
+        Node* node = FindNode(folder);
+        if (!node || !node->folder) return fail(ERROR_DIRECTORY);
+    }
+
+    auto child = std::make_unique<Process>();
+    child->pid = (int)Processes().size() + 1;
+    child->parent = Current().pid;
+    child->commandLine = commandLine ? commandLine : applicationName;
+    child->modulePath = program;
+    child->currentFolder = folder;
+    int pid = child->pid;
+    Processes().push_back(std::move(child));
+    if (inheritHandles) {
+        for (auto& [value, object] : Handles())
+            if (object.inheritable && HeldBy(object, Current().pid)) object.alsoHeldBy.push_back(pid);
+    }
+    Object processHandle;
+    processHandle.kind = Kind::Process;
+    processHandle.owner = Current().pid;
+    processHandle.pid = pid;
+    processHandle.access = PROCESS_ALL_ACCESS;
+    processHandle.inheritable = processAttributes && processAttributes->bInheritHandle;
+    Object threadHandle = processHandle;
+    threadHandle.kind = Kind::Thread;
+    threadHandle.access = THREAD_ALL_ACCESS;
+    threadHandle.inheritable = threadAttributes && threadAttributes->bInheritHandle;
+    processInformation->hProcess = AddHandle(processHandle);
+    processInformation->hThread = AddHandle(threadHandle);
+    processInformation->dwProcessId = (DWORD)pid;
+    processInformation->dwThreadId = (DWORD)(1000 + pid);
+    g_starts[record].result = TRUE;
+    g_starts[record].child = pid;
+    return Done(s, TRUE);
+}
+
+BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+    Scope s = Enter("GetExitCodeProcess", {Ptr(process), Ptr(exitCode)});
+    if (s.fail) return Injected<BOOL>(s);
+    Process* p = ProcessOfHandle(process);
+    if (!p) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return Done(s, FALSE);
+    }
+    *exitCode = p->running ? STILL_ACTIVE : p->exitCode;
+    return Done(s, TRUE);
+}
+
+DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds) {
+    Scope s = Enter("WaitForInputIdle", {Ptr(process), Num(milliseconds)});
+    if (s.fail) return Injected<DWORD>(s);
+    Object* object = FindHandle(process);
+    if (!object || object->kind != Kind::Process || !HeldBy(*object, Current().pid)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return Done(s, WAIT_FAILED);
+    }
+    if (g_idleResult == WAIT_TIMEOUT) {
+        if (milliseconds == INFINITE) {
+            g_deadlocked = true;
+            return Done(s, WAIT_FAILED);
+        }
+        AdvanceBy(milliseconds);
+    }
+    return Done(s, g_idleResult);
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    Scope s = Enter("WaitForSingleObject", {Ptr(handle), Num(milliseconds)});
+    if (s.fail) return Injected<DWORD>(s);
+    return Done(s, Wait(1, &handle, false, milliseconds, false));
+}
+
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                       DWORD wakeMask) {
+    std::vector<std::string> args = {Num(count), Ptr(handles)};
+    for (DWORD i = 0; handles && i < count; ++i) args.push_back(Ptr(handles[i]));
+    args.push_back(Num(waitAll));
+    args.push_back(Num(milliseconds));
+    args.push_back(Num(wakeMask));
+    Scope s = Enter("MsgWaitForMultipleObjects", args);
+    if (s.fail) return Injected<DWORD>(s);
+    if (count > 0 && !handles) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return Done(s, WAIT_FAILED);
+    }
+    return Done(s, Wait(count, handles, waitAll != FALSE, milliseconds, wakeMask != 0));
+}
+
+DWORD WINAPI GetTickCount(void) {
+    Scope s = Enter("GetTickCount", {});
+    if (s.fail) return Injected<DWORD>(s);
+    return Done(s, g_clock);
+}
+
+void WINAPI Sleep(DWORD milliseconds) {
+    Scope s = Enter("Sleep", {Num(milliseconds)});
+    if (s.fail) {
+        Injected<DWORD>(s);
+        return;
+    }
+    if (milliseconds != INFINITE) AdvanceBy(milliseconds);
+    Done(s, 0);
+}

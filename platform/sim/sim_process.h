@@ -1,0 +1,104 @@
+// Test-side control of the simulated processes: who the current process is, what CreateProcessA
+// was given, running a started process, process ends, idle waits and the virtual clock. Only tests
+// include this.
+//
+// The simulation runs one process at a time on the test's thread. Pid 1 is the test's own process;
+// CreateProcessA makes a new process that does nothing until the test runs it with RunAs. Every
+// wait advances the virtual clock instead of sleeping: a wait ends at the moment its object is
+// signalled (a process that ended, or one whose end is scheduled within the wait) or at its time-out.
+// MsgWaitForMultipleObjects also ends at once when the process has a message waiting (no message
+// arrives during a wait). In the call log it shows count, the array pointer, each handle value,
+// then waitAll, the time-out and the wake mask.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim.h"
+
+namespace sim {
+
+// The current process's command line (what GetCommandLineA returns), module path (what
+// GetModuleFileNameA returns) and current folder. No file or folder is made.
+void SetProcess(const std::string& commandLine, const std::string& modulePath, const std::string& currentFolder);
+int CurrentPid();
+
+// One process of the simulation as it stands.
+struct ProcessRecord {
+    int pid = 0;
+    int parent = 0;  // 0 for the test's own process
+    std::string commandLine;
+    std::string modulePath;
+    std::string currentFolder;
+    bool running = true;
+    DWORD exitCode = 0;
+    DWORD endTick = 0;  // the virtual time it ended at, when it has
+};
+// Every process, in the order they were made.
+std::vector<ProcessRecord> ProcessList();
+// The process with that pid; a record with pid 0 when there never was one.
+ProcessRecord ProcessOf(int pid);
+
+// One CreateProcessA call with everything it was given; pointers as whether they were NULL, the
+// records they pointed to as copies.
+struct Start {
+    int parent = 0;
+    std::string applicationName;
+    bool applicationNameIsNull = true;
+    std::string commandLine;
+    bool commandLineIsNull = true;
+    bool processAttributesIsNull = true;
+    SECURITY_ATTRIBUTES processAttributes{};
+    bool threadAttributesIsNull = true;
+    SECURITY_ATTRIBUTES threadAttributes{};
+    BOOL inheritHandles = FALSE;
+    DWORD creationFlags = 0;
+    bool environmentIsNull = true;
+    std::string currentDirectory;
+    bool currentDirectoryIsNull = true;
+    bool startupInfoIsNull = true;
+    STARTUPINFOA startupInfo{};
+    bool processInformationIsNull = true;
+    BOOL result = FALSE;
+    int child = 0;  // the new process's pid; 0 when none was made
+};
+const std::vector<Start>& Starts();
+
+// Runs body as process pid (GetCommandLineA, the current folder, the message queue and the
+// handles are then that process's), then ends that process with exit code 0, unless body ended
+// it, and makes the previous process current again. Returns the exit code.
+DWORD RunAs(int pid, const std::function<void()>& body);
+// Ends a process now: its handles are closed (delete-on-close files go when nothing else holds
+// them), its module and current folder are free, and waits on it are satisfied. The call log gets
+// an entry "ProcessEnd" with the exit code, in that process's name.
+void EndProcess(int pid, DWORD exitCode = 0);
+// The process ends when the virtual clock reaches tick (at once if it is already there), e.g. a
+// launcher that goes on for a while after its hand-over.
+void EndProcessAt(int pid, DWORD tick, DWORD exitCode = 0);
+
+// What WaitForInputIdle reports from now on: 0 (the child became idle; the clock does not move)
+// or WAIT_TIMEOUT (after the whole time-out on the clock). Default 0.
+void SetInputIdleResult(DWORD result);
+
+// The virtual clock, in milliseconds, as GetTickCount reports it. Starts at kStartTick.
+const DWORD kStartTick = 1000000;
+DWORD Now();
+void AdvanceClock(DWORD milliseconds);
+
+// A wait that could only end by a process end that will never come (INFINITE, nothing scheduled)
+// returns WAIT_FAILED at once and is recorded here, so a hung product shows up as a failure.
+bool Deadlocked();
+
+// One handle a process holds, for checking inheritance and what was left open.
+struct HandleRecord {
+    HANDLE value = nullptr;
+    std::string kind;  // "Search", "File", "Key", "Process", "Thread"
+    bool inheritable = false;
+    DWORD access = 0;
+    int targetPid = 0;  // for "Process" and "Thread"
+    std::string path;   // for "File"
+};
+std::vector<HandleRecord> HandlesOf(int pid);
+
+}  // namespace sim
