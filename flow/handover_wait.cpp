@@ -1,0 +1,29 @@
+// The child's side of the hand-over: wait for the launcher to end before removing the folder it
+// runs from, without blocking the launcher's idle wait.
+#include "flow/flow.h"
+
+// Dispatches what is queued; false when the quit message came, which is put back for the loop.
+static bool DispatchQueued(void) {
+    MSG msg;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage((int)msg.wParam);
+            return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return true;
+}
+
+void WaitForLauncher(HANDLE launcher) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD elapsed = GetTickCount() - start;  // unsigned: right across the counter's wrap
+        if (elapsed >= kLauncherWaitMs) break;
+        DWORD result = MsgWaitForMultipleObjects(1, &launcher, FALSE, kLauncherWaitMs - elapsed, QS_ALLINPUT);
+        if (result != WAIT_OBJECT_0 + 1) break;  // the launcher ended, the time is up, or the wait failed
+        if (!DispatchQueued()) break;
+    }
+    CloseHandle(launcher);
+}
