@@ -13,3 +13,7 @@ extern char g_windowClass[kMaxLoadString];
 // The main window, stored by MainWndProc on entry for every message; the owner of the flow's
 // message boxes.
 extern HWND g_mainWindow;
+
+void RegisterMainClass(HINSTANCE hInstance);
+BOOL CreateMainWindow(HINSTANCE hInstance);
+LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

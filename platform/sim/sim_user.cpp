@@ -61,7 +61,9 @@ std::vector<int> g_icons;
 std::map<int, std::vector<ACCEL>> g_accels;
 bool g_dllDirectoriesAvailable = true;
 
-Queue& MyQueue() { return g_queues[Current().pid]; }
+Queue& MyQueue() {
+    return g_queues[Current().pid];
+}
 
 WindowState* FindWindowState(HWND hwnd) {
     auto it = g_windows.find((uintptr_t)hwnd);
@@ -73,7 +75,9 @@ WindowState* MyWindow(HWND hwnd) {
     return w && w->record.alive && w->record.pid == Current().pid ? w : nullptr;
 }
 
-bool IsIntResource(LPCSTR name) { return ((uintptr_t)name >> 16) == 0; }
+bool IsIntResource(LPCSTR name) {
+    return ((uintptr_t)name >> 16) == 0;
+}
 std::string Resource(LPCSTR name) {
     return IsIntResource(name) ? "#" + Num((long long)(uintptr_t)name) : Str(name);
 }
@@ -124,7 +128,9 @@ HWND FocusWindow() {
     return nullptr;
 }
 
-bool InRange(UINT message, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (message >= lo && message <= hi); }
+bool InRange(UINT message, UINT lo, UINT hi) {
+    return (lo == 0 && hi == 0) || (message >= lo && message <= hi);
+}
 bool ForFilter(HWND msgWindow, HWND filter) {
     if (filter == nullptr) return true;
     if (filter == (HWND)(intptr_t)-1) return msgWindow == nullptr;
@@ -229,12 +235,22 @@ bool HasQueuedMessage() {
 
 using namespace detail;
 
-void AnswerBoxes(std::vector<int> answers) { g_answers.assign(answers.begin(), answers.end()); }
-void OnBox(std::function<int(const Box&)> handler) { g_boxHandler = std::move(handler); }
-void SetBoxModalLoop(bool on) { g_boxModalLoop = on; }
-const std::vector<Box>& Boxes() { return g_boxes; }
+void AnswerBoxes(std::vector<int> answers) {
+    g_answers.assign(answers.begin(), answers.end());
+}
+void OnBox(std::function<int(const Box&)> handler) {
+    g_boxHandler = std::move(handler);
+}
+void SetBoxModalLoop(bool on) {
+    g_boxModalLoop = on;
+}
+const std::vector<Box>& Boxes() {
+    return g_boxes;
+}
 
-const std::vector<ClassRecord>& Classes() { return g_classes; }
+const std::vector<ClassRecord>& Classes() {
+    return g_classes;
+}
 std::vector<Window> Windows() {
     std::vector<Window> out;
     for (uintptr_t value : g_windowOrder) out.push_back(g_windows[value].record);
@@ -244,16 +260,22 @@ const Window* FindWindowRecord(HWND hwnd) {
     WindowState* w = FindWindowState(hwnd);
     return w ? &w->record : nullptr;
 }
-void SetCreationReport(CreationReport report) { g_creationReport = report; }
+void SetCreationReport(CreationReport report) {
+    g_creationReport = report;
+}
 
-const std::vector<Delivery>& Deliveries() { return g_deliveries; }
+const std::vector<Delivery>& Deliveries() {
+    return g_deliveries;
+}
 std::vector<Delivery> DeliveriesOf(UINT message) {
     std::vector<Delivery> out;
     for (const Delivery& d : g_deliveries)
         if (d.message == message) out.push_back(d);
     return out;
 }
-void OnDefWindowProc(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM, LRESULT)> hook) { g_defHook = std::move(hook); }
+void OnDefWindowProc(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM, LRESULT)> hook) {
+    g_defHook = std::move(hook);
+}
 
 void QueueInput(UINT message, WPARAM wParam, LPARAM lParam, HWND hwnd) {
     MSG m{};
@@ -270,23 +292,53 @@ int QueuedMessageCount() {
     Queue& q = MyQueue();
     return (int)(q.posted.size() + q.input.size());
 }
-bool QuitPosted() { return MyQueue().quit; }
-int QuitCode() { return MyQueue().quitCode; }
-bool Stalled() { return g_stalled; }
+bool QuitPosted() {
+    return MyQueue().quit;
+}
+int QuitCode() {
+    return MyQueue().quitCode;
+}
+bool Stalled() {
+    return g_stalled;
+}
 
-void SetString(UINT id, const std::string& text) { g_strings[id] = text; }
-void RemoveString(UINT id) { g_strings.erase(id); }
-void RemoveIcon(int id) { g_icons.erase(std::remove(g_icons.begin(), g_icons.end(), id), g_icons.end()); }
-void SetAccelerators(int id, std::vector<ACCEL> entries) { g_accels[id] = std::move(entries); }
-void RemoveAccelerators(int id) { g_accels.erase(id); }
-HMODULE ModuleHandle() { return (HMODULE)kModule; }
-HMODULE Kernel32Handle() { return (HMODULE)kKernel32; }
-HICON IconHandle(int id) { return (HICON)(kIconBase + (uintptr_t)id); }
-HCURSOR ArrowCursor() { return (HCURSOR)(kCursorBase + 32512); }
-HACCEL AcceleratorHandle(int id) { return (HACCEL)(kAccelBase + (uintptr_t)id); }
+void SetString(UINT id, const std::string& text) {
+    g_strings[id] = text;
+}
+void RemoveString(UINT id) {
+    g_strings.erase(id);
+}
+void RemoveIcon(int id) {
+    g_icons.erase(std::remove(g_icons.begin(), g_icons.end(), id), g_icons.end());
+}
+void SetAccelerators(int id, std::vector<ACCEL> entries) {
+    g_accels[id] = std::move(entries);
+}
+void RemoveAccelerators(int id) {
+    g_accels.erase(id);
+}
+HMODULE ModuleHandle() {
+    return (HMODULE)kModule;
+}
+HMODULE Kernel32Handle() {
+    return (HMODULE)kKernel32;
+}
+HICON IconHandle(int id) {
+    return (HICON)(kIconBase + (uintptr_t)id);
+}
+HCURSOR ArrowCursor() {
+    return (HCURSOR)(kCursorBase + 32512);
+}
+HACCEL AcceleratorHandle(int id) {
+    return (HACCEL)(kAccelBase + (uintptr_t)id);
+}
 
-void SetDllDirectoriesAvailable(bool available) { g_dllDirectoriesAvailable = available; }
-DWORD DllDirectoryFlags() { return MyQueue().dllDirectories; }
+void SetDllDirectoriesAvailable(bool available) {
+    g_dllDirectoriesAvailable = available;
+}
+DWORD DllDirectoryFlags() {
+    return MyQueue().dllDirectories;
+}
 
 }  // namespace sim
 
@@ -393,12 +445,20 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     return Done(s, record.atom);
 }
 
-
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-    Scope s = Enter("CreateWindowExA", {Num(exStyle), Resource(className), Str(windowName), Num(style), Num(x),
-                                        Num(y), Num(width), Num(height), Ptr(parent), Ptr(menu), Ptr(instance),
-                                        Ptr(param)});
+HWND WINAPI CreateWindowExA(DWORD exStyle,
+                            LPCSTR className,
+                            LPCSTR windowName,
+                            DWORD style,
+                            int x,
+                            int y,
+                            int width,
+                            int height,
+                            HWND parent,
+                            HMENU menu,
+                            HINSTANCE instance,
+                            LPVOID param) {
+    Scope s = Enter("CreateWindowExA", {Num(exStyle), Resource(className), Str(windowName), Num(style), Num(x), Num(y),
+                                        Num(width), Num(height), Ptr(parent), Ptr(menu), Ptr(instance), Ptr(param)});
     if (s.fail) return Injected<HWND>(s);
     const ClassRecord* cls = nullptr;
     for (const ClassRecord& c : g_classes) {
@@ -726,6 +786,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         answer = g_answers.front();
         g_answers.pop_front();
     }
+    if (g_boxModalLoop) RunModalLoop();  // what the handler posted arrives before the box closes
     if (disables && MyWindow(owner)) {
         Deliver(owner, WM_ENABLE, TRUE, 0);
         Deliver(owner, WM_NCACTIVATE, TRUE, 0);

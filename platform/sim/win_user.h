@@ -194,8 +194,18 @@ HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
 
 // Classes and windows.
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass);
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND WINAPI CreateWindowExA(DWORD exStyle,
+                            LPCSTR className,
+                            LPCSTR windowName,
+                            DWORD style,
+                            int x,
+                            int y,
+                            int width,
+                            int height,
+                            HWND parent,
+                            HMENU menu,
+                            HINSTANCE instance,
+                            LPVOID param);
 BOOL WINAPI DestroyWindow(HWND hwnd);
 BOOL WINAPI ShowWindow(HWND hwnd, int command);
 BOOL WINAPI UpdateWindow(HWND hwnd);

@@ -1,0 +1,73 @@
+// The main window class as RegisterClassExA receives it, and the strings WinMain loads for it.
+#include "tests/host/shell_fixture.h"
+
+namespace {
+
+TEST(ShellClass, RegisteredWithTheProgramsIconsArrowCursorWindowBrushAndNoMenu) {
+    shell::FreshProcess();
+    shell::RunWinMain();
+
+    ASSERT_EQ(1u, sim::Classes().size());
+    const sim::ClassRecord& c = sim::Classes()[0];
+    const WNDCLASSEXA& f = c.fields;
+    EXPECT_EQ(sizeof(WNDCLASSEXA), f.cbSize);
+    EXPECT_EQ((UINT)(CS_HREDRAW | CS_VREDRAW), f.style);
+    EXPECT_EQ(3u, f.style);
+    EXPECT_EQ(&MainWndProc, f.lpfnWndProc);
+    EXPECT_EQ(0, f.cbClsExtra);
+    EXPECT_EQ(0, f.cbWndExtra);
+    EXPECT_EQ(sim::ModuleHandle(), f.hInstance);
+    EXPECT_EQ(sim::IconHandle(107), f.hIcon);
+    EXPECT_EQ(sim::IconHandle(108), f.hIconSm);
+    EXPECT_EQ(sim::ArrowCursor(), f.hCursor);
+    EXPECT_EQ((HBRUSH)(intptr_t)6, f.hbrBackground);
+    EXPECT_TRUE(c.menuNameIsNull);
+    EXPECT_EQ("TOVRICK", c.name);
+
+    // Each icon group from the program's own module, the cursor from the system's.
+    std::string module = shell::Arg(sim::ModuleHandle());
+    std::vector<sim::Call> icons = sim::CallsOf("LoadIconA");
+    ASSERT_EQ(2u, icons.size());
+    EXPECT_EQ((std::vector<std::string>{module, "#107"}), icons[0].args);
+    EXPECT_EQ((std::vector<std::string>{module, "#108"}), icons[1].args);
+    std::vector<sim::Call> cursors = sim::CallsOf("LoadCursorA");
+    ASSERT_EQ(1u, cursors.size());
+    EXPECT_EQ((std::vector<std::string>{"NULL", "#32512"}), cursors[0].args);
+}
+
+TEST(ShellClass, TitleAndClassNameComeFromStrings103And109WithinTheirBuffers) {
+    const std::string longText(150, 'w');
+    struct Case {
+        const char* name;
+        std::string title;  // string 103
+        std::string klass;  // string 109
+        std::string wantTitle;
+        std::string wantClass;
+    } cases[] = {
+        {"program's own", "Tovrick", "TOVRICK", "Tovrick", "TOVRICK"},
+        {"other strings", "Another Title", "OTHERCLASS", "Another Title", "OTHERCLASS"},
+        {"longer than the buffers", longText, "K" + longText, std::string(99, 'w'), "K" + std::string(98, 'w')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::FreshProcess();
+        sim::SetString(103, c.title);
+        sim::SetString(109, c.klass);
+        shell::RunWinMain();
+
+        std::vector<sim::Call> loads = sim::CallsOf("LoadStringA");
+        ASSERT_EQ(2u, loads.size());
+        EXPECT_EQ("103", loads[0].args[1]);
+        EXPECT_EQ("100", loads[0].args[3]);
+        EXPECT_EQ("109", loads[1].args[1]);
+        EXPECT_EQ("100", loads[1].args[3]);
+        ASSERT_EQ(1u, sim::Classes().size());
+        EXPECT_EQ(c.wantClass, sim::Classes()[0].name);
+        std::vector<sim::Window> windows = sim::Windows();
+        ASSERT_EQ(1u, windows.size());
+        EXPECT_EQ(c.wantClass, windows[0].className);
+        EXPECT_EQ(c.wantTitle, windows[0].title);
+    }
+}
+
+}  // namespace

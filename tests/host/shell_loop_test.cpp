@@ -1,0 +1,170 @@
+// WinMain's paths to its end: the DLL search restriction first, the creation outcomes, the
+// message loop with its accelerators, and exit code 0 on each.
+#include "tests/host/shell_fixture.h"
+
+namespace {
+
+TEST(ShellStart, RestrictsTheDllSearchToSystem32BeforeAnythingElse) {
+    shell::FreshProcess();
+    shell::RunWinMain();
+    std::vector<sim::Call> calls = sim::Calls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ("GetModuleHandleA", calls[0].op);
+    EXPECT_EQ((std::vector<std::string>{"kernel32.dll"}), calls[0].args);
+    EXPECT_EQ("GetProcAddress", calls[1].op);
+    EXPECT_EQ((std::vector<std::string>{shell::Arg(sim::Kernel32Handle()), "SetDefaultDllDirectories"}), calls[1].args);
+    EXPECT_EQ("SetDefaultDllDirectories", calls[2].op);
+    EXPECT_EQ((std::vector<std::string>{"2048"}), calls[2].args);
+    EXPECT_EQ((DWORD)0x800, sim::DllDirectoryFlags());
+    EXPECT_EQ("LoadStringA", calls[3].op);
+}
+
+TEST(ShellStart, RunsOnWhenTheDllSearchCannotBeRestricted) {
+    struct Case {
+        const char* name;
+        void (*arrange)();
+    } cases[] = {
+        {"kernel32 without SetDefaultDllDirectories", [] { sim::SetDllDirectoriesAvailable(false); }},
+        {"the lookup of kernel32 fails", [] { sim::FailCall("GetModuleHandleA", 1, 0, ERROR_MOD_NOT_FOUND); }},
+        {"the call itself fails", [] { sim::FailCall("SetDefaultDllDirectories", 0, FALSE, ERROR_INVALID_PARAMETER); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::FreshProcess();
+        c.arrange();
+        EXPECT_EQ(0, shell::RunWinMain());
+        // The rest of the run as usual: the class, the window, the flow's box.
+        EXPECT_EQ(1, sim::CallCount("RegisterClassExA"));
+        EXPECT_EQ(1, sim::CallCount("CreateWindowExA"));
+        EXPECT_FALSE(sim::Boxes().empty());
+    }
+}
+
+// Every path ends with 0, and whether the loop runs follows only from the creation's report.
+TEST(ShellExit, ZeroOnEveryPath) {
+    struct Case {
+        const char* name;
+        void (*arrange)();
+        bool windowMade;
+        bool flowRuns;
+        bool loopRuns;
+    } cases[] = {
+        {"window destroyed in its creation, reported as not created", [] {}, true, true, false},
+        {"creation reported as succeeded", [] { sim::SetCreationReport(sim::CreationReport::Handle); }, true, true,
+         true},
+        {"creation reported as failed after WM_CREATE ran", [] { sim::SetCreationReport(sim::CreationReport::Null); },
+         true, true, false},
+        {"class registration fails", [] { sim::FailCall("RegisterClassExA", 1, 0, ERROR_INVALID_PARAMETER); }, false,
+         false, false},
+        {"creation fails before any message", [] { sim::FailCall("CreateWindowExA", 1, 0, ERROR_NOT_ENOUGH_MEMORY); },
+         false, false, false},
+        {"the window procedure refuses WM_NCCREATE",
+         [] { sim::OnDefWindowProc([](HWND, UINT m, WPARAM, LPARAM, LRESULT r) { return m == WM_NCCREATE ? 0 : r; }); },
+         true, false, false},
+        {"the strings are missing",
+         [] {
+             sim::RemoveString(103);
+             sim::RemoveString(109);
+         },
+         true, true, false},
+        {"the box fails", [] { sim::FailCall("MessageBoxA", 0, 0, ERROR_NOT_ENOUGH_MEMORY); }, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::FreshProcess();
+        c.arrange();
+        EXPECT_EQ(0, shell::RunWinMain());
+        EXPECT_EQ(c.windowMade, !sim::Windows().empty());
+        EXPECT_EQ(c.flowRuns, sim::CallCount("MessageBoxA") > 0);
+        EXPECT_EQ(c.loopRuns ? 1 : 0, sim::CallCount("LoadAcceleratorsA"));
+        // The loop ends on its first retrieval, the quit message posted by WM_DESTROY.
+        EXPECT_EQ(c.loopRuns ? 1 : 0, sim::CallCount("GetMessageA"));
+        EXPECT_FALSE(sim::Stalled());
+        for (const sim::Window& w : sim::Windows()) EXPECT_FALSE(w.alive);
+    }
+}
+
+TEST(ShellLoop, AcceleratorTableIsTheProgramsOwn) {
+    shell::FreshProcess();
+    sim::SetCreationReport(sim::CreationReport::Handle);
+    shell::RunWinMain();
+    std::vector<sim::Call> loads = sim::CallsOf("LoadAcceleratorsA");
+    ASSERT_EQ(1u, loads.size());
+    EXPECT_EQ((std::vector<std::string>{shell::Arg(sim::ModuleHandle()), "#109"}), loads[0].args);
+}
+
+// A window of the process that is alive while the loop runs and records what reaches it.
+std::vector<MSG> g_received;
+LRESULT CALLBACK RecordingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_COMMAND || uMsg == WM_CHAR || uMsg == WM_SYSCHAR) {
+        MSG m{};
+        m.hwnd = hWnd;
+        m.message = uMsg;
+        m.wParam = wParam;
+        m.lParam = lParam;
+        g_received.push_back(m);
+    }
+    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+}
+HWND MakeRecordingWindow() {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "KEYTARGET";
+    RegisterClassExA(&wc);
+    return CreateWindowExA(0, "KEYTARGET", "", 0, 0, 0, 0, 0, nullptr, nullptr, sim::ModuleHandle(), nullptr);
+}
+
+TEST(ShellLoop, AltQuestionMarkAndAltSlashBecomeCommand104ForTheirWindow) {
+    const LPARAM alt = 0x20000000;
+    struct Case {
+        const char* name;
+        UINT message;
+        char key;
+        LPARAM lParam;
+        bool accelerator;
+    } cases[] = {
+        {"Alt+?", WM_SYSCHAR, '?', alt | 1, true},
+        {"Alt+/", WM_SYSCHAR, '/', alt | 1, true},
+        {"? without Alt", WM_CHAR, '?', 1, false},
+        {"/ without Alt", WM_CHAR, '/', 1, false},
+        {"Alt+other character", WM_SYSCHAR, 'k', alt | 1, false},
+        {"Alt+? as a character message without the Alt bit", WM_SYSCHAR, '?', 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::FreshProcess();
+        sim::SetCreationReport(sim::CreationReport::Handle);
+        g_received.clear();
+        HWND target = MakeRecordingWindow();
+        sim::QueueInput(c.message, (WPARAM)(unsigned char)c.key, c.lParam, target);
+
+        EXPECT_EQ(0, shell::RunWinMain());
+
+        std::string message = std::to_string(c.message);
+        std::vector<sim::Call> translations = sim::CallsOf("TranslateAcceleratorA");
+        ASSERT_EQ(1u, translations.size());  // the key; the quit message ends the loop unseen
+        EXPECT_EQ(shell::Arg(target), translations[0].args[0]);
+        EXPECT_EQ(shell::Arg(sim::AcceleratorHandle(109)), translations[0].args[1]);
+        EXPECT_EQ(message, translations[0].args[4]);
+        ASSERT_EQ(1u, g_received.size());
+        EXPECT_EQ(target, g_received[0].hwnd);
+        if (c.accelerator) {
+            EXPECT_EQ((UINT)WM_COMMAND, g_received[0].message);
+            EXPECT_EQ(104u, LOWORD(g_received[0].wParam));
+            EXPECT_EQ(1u, HIWORD(g_received[0].wParam));
+            EXPECT_EQ(0, sim::CallCount("TranslateMessage"));
+            EXPECT_EQ(0, sim::CallCount("DispatchMessageA"));
+        } else {
+            EXPECT_EQ(c.message, g_received[0].message);
+            ASSERT_EQ(1, sim::CallCount("TranslateMessage"));
+            ASSERT_EQ(1, sim::CallCount("DispatchMessageA"));
+            EXPECT_EQ(message, sim::CallsOf("TranslateMessage")[0].args[2]);
+            EXPECT_EQ(message, sim::CallsOf("DispatchMessageA")[0].args[2]);
+        }
+        // Command 104 has no effect of its own: the window stays.
+        EXPECT_TRUE(sim::FindWindowRecord(target)->alive);
+    }
+}
+
+}  // namespace
