@@ -40,6 +40,11 @@ extern const char* const kDesktopFolder;       // CSIDL_COMMON_DESKTOPDIRECTORY
 extern const char* const kTempFolder;          // GetTempPathA, with its trailing backslash
 // Another temporary folder for GetTempPathA (with its trailing backslash); the folder is made.
 void SetTempFolder(const std::string& path);
+// How GetTempFileNameA takes a long folder: as Windows documents it (longer than MAX_PATH-14
+// characters fails with ERROR_BUFFER_OVERFLOW; the default), or as Wine 8 was measured to (any
+// folder; the name is cut to MAX_PATH-1 characters, so a 248-character folder gives the longest).
+enum class TempNameLimit { Windows, Wine };
+void SetTempNameLimit(TempNameLimit limit);
 
 // ---- Files and folders. Paths are case-insensitive; parents are made as needed.
 void AddFolder(const std::string& path);

@@ -19,6 +19,7 @@ std::map<std::string, Node> g_nodes;
 SearchOrder g_order = SearchOrder::DotsFirstSorted;
 unsigned g_tempCounter = 0;
 std::string g_tempFolder;
+TempNameLimit g_tempNameLimit = TempNameLimit::Windows;
 
 bool LessNoCase(const std::string& a, const std::string& b) { return Upper(a) < Upper(b); }
 
@@ -128,6 +129,7 @@ void ResetFiles() {
     g_order = SearchOrder::DotsFirstSorted;
     g_tempCounter = 0x1A2B;
     g_tempFolder = kTempFolder;
+    g_tempNameLimit = TempNameLimit::Windows;
     g_nodes["C:"] = Node{"C:", true, "", false};
     AddFolder(kProgramsFolder);
     AddFolder(kProgramFilesFolder);
@@ -192,6 +194,8 @@ void Release(int token) {
 }
 
 void SetSearchOrder(SearchOrder order) { g_order = order; }
+
+void SetTempNameLimit(TempNameLimit limit) { g_tempNameLimit = limit; }
 
 void SetTempFolder(const std::string& path) {
     g_tempFolder = path;
@@ -403,7 +407,7 @@ UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR re
         SetLastError(ERROR_PATH_NOT_FOUND);
         return Done(s, 0u);
     }
-    if (dir.size() > MAX_PATH - 14) {
+    if (g_tempNameLimit == sim::TempNameLimit::Windows && dir.size() > MAX_PATH - 14) {
         SetLastError(111);  // ERROR_BUFFER_OVERFLOW
         return Done(s, 0u);
     }

@@ -1,0 +1,139 @@
+// The two processes of an uninstall in the simulated machine: the launcher the user starts from
+// the program folder and the child started from the temporary copy, with the read-backs the flow
+// tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "flow/flow.h"
+#include "platform/sim/sim.h"
+#include "platform/sim/sim_process.h"
+#include "platform/sim/sim_user.h"
+#include "tests/host/installation.h"
+
+namespace flow_fixture {
+
+const char kCaption[] = "Orlavex Free Image Editor Uninstaller";
+const char kConfirmText[] =
+    "You are about to Orlavex Free Image Editor\n\nPress OK to Uninstall Orlavex Free Image Editor.  Press CANCEL "
+    "to Abort uninstall";
+const char kSuccessText[] = "Orlavex Free Image Editor Uninstalled";
+const char kErrorText[] =
+    "There were errors during uninstall.  Typically these are permission errors.  Please close all applications "
+    "and try again.  If errors still persist, try logging in as Administrator.";
+
+inline std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// A window of the current process to own the boxes, standing in for the main window, which the
+// flow reads from g_mainWindow.
+inline HWND MakeMainWindow() {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = sim::ModuleHandle();
+    wc.lpszClassName = "FlowTestOwner";
+    RegisterClassExA(&wc);  // once per process; a second registration fails harmlessly
+    HWND hwnd = CreateWindowExA(0, "FlowTestOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                sim::ModuleHandle(), nullptr);
+    g_mainWindow = hwnd;
+    return hwnd;
+}
+
+// The current process runs as the user starts the uninstaller: from the program folder, with the
+// program folder as its current folder and its quoted path as the whole command line. The call
+// log starts after this.
+inline void StartLauncher(const installation::Folders& f = installation::Folders()) {
+    sim::SetProcess(Quoted(f.Uninstaller()), f.Uninstaller(), f.ProgramFolder());
+    MakeMainWindow();
+    sim::ClearCalls();
+}
+
+// A Free installation, the test's process as its launcher, and a fresh clock.
+inline void LayOutLauncher(const installation::Parts& parts = installation::Parts()) {
+    installation::LayOutFree(installation::Folders(), parts);
+    StartLauncher();
+}
+
+// The process the launcher started, or 0.
+inline int ChildPid() { return sim::Starts().empty() ? 0 : sim::Starts().back().child; }
+
+// The copies in the temporary folder (its files named by the "Del" prefix).
+inline std::vector<std::string> TempCopies(const std::string& folder = sim::kTempFolder) {
+    std::vector<std::string> out;
+    for (const std::string& path : sim::Tree(folder)) {
+        std::string name = path.substr(path.rfind('\\') + 1);
+        if (name.compare(0, 3, "Del") == 0 && !sim::IsFolder(path)) out.push_back(path);
+    }
+    return out;
+}
+
+// The handle of kind held by pid on process target, or nullptr.
+inline HANDLE ProcessHandle(int pid, int target, const std::string& kind = "Process") {
+    for (const sim::HandleRecord& h : sim::HandlesOf(pid))
+        if (h.kind == kind && h.targetPid == target) return h.value;
+    return nullptr;
+}
+
+inline std::string Value(HANDLE h) { return std::to_string((long long)(intptr_t)h); }
+
+// One call as text; buffers and records passed by address show as what they are, and handle
+// values as the names given.
+inline std::string Render(const sim::Call& call, const std::map<std::string, std::string>& names = {}) {
+    std::vector<std::string> args = call.args;
+    auto mark = [&](size_t i, const char* what) {
+        if (i < args.size() && args[i] != "NULL") args[i] = what;
+    };
+    if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathA") mark(1, "buffer");
+    if (call.op == "GetTempFileNameA") mark(3, "buffer");
+    if (call.op == "DuplicateHandle") mark(3, "&handle");
+    if (call.op == "CreateProcessA") {
+        mark(8, "&startup");
+        mark(9, "&process");
+    }
+    if (call.op == "MsgWaitForMultipleObjects") mark(1, "&handles");
+    for (std::string& a : args) {
+        auto it = names.find(a);
+        if (it != names.end()) a = it->second;
+    }
+    std::string out = call.op + "(";
+    for (size_t i = 0; i < args.size(); ++i) out += (i ? ", " : "") + args[i];
+    return out + ")";
+}
+
+// The calls of the given operations by process pid (0: every process), in the order made.
+inline std::vector<std::string> Trace(std::initializer_list<const char*> ops, int pid = 0,
+                                      const std::map<std::string, std::string>& names = {}) {
+    std::set<std::string> wanted(ops.begin(), ops.end());
+    std::vector<std::string> out;
+    for (const sim::Call& call : sim::Calls())
+        if (wanted.count(call.op) && (pid == 0 || call.pid == pid)) out.push_back(Render(call, names));
+    return out;
+}
+
+// Index in the call log of the first call of op by pid; -1 when there is none.
+inline int FirstCall(const std::string& op, int pid) {
+    const std::vector<sim::Call>& calls = sim::Calls();
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].op == op && calls[i].pid == pid) return (int)i;
+    return -1;
+}
+
+// Where the product's removal begins in the call log: its first known-folder lookup.
+inline int RemovalStart(int pid) { return FirstCall("SHGetSpecialFolderPathA", pid); }
+
+// The boxes shown by pid, as text.
+inline std::vector<std::string> BoxTexts(int pid) {
+    std::vector<std::string> out;
+    for (const sim::Box& b : sim::Boxes())
+        if (b.pid == pid) out.push_back(b.text);
+    return out;
+}
+
+}  // namespace flow_fixture
