@@ -1,0 +1,203 @@
+// The hand-over to a temporary copy: the calls and what they are given, what the child gets,
+// the two guards, and temporary folders with blanks, the marker, or the longest path.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/host/flow_fixture.h"
+
+namespace {
+
+using namespace flow_fixture;
+using installation::Folders;
+
+const Folders kFolders;
+const std::string kTemp = sim::kTempFolder;  // with its trailing backslash
+const std::string kTempNoSlash = kTemp.substr(0, kTemp.size() - 1);
+
+// The launcher, confirmed, hands over.
+void HandOver() {
+    LayOutLauncher();
+    RelaunchFromTempCopy();
+}
+
+TEST(Relaunch, CallsInOrderWithTheirArguments) {
+    HandOver();
+    ASSERT_EQ(1u, TempCopies().size());
+    const std::string copy = TempCopies()[0];
+    const int child = ChildPid();
+    ASSERT_NE(0, child);
+    HANDLE hold = (HANDLE)(intptr_t)sim::CallsOf("CreateFileA")[0].result;
+    HANDLE self = ProcessHandle(child, 1);  // what the child inherited
+    HANDLE childProcess = ProcessHandle(1, child);
+    ASSERT_NE(nullptr, self);
+    const std::map<std::string, std::string> names = {
+        {Value(hold), "hold"}, {Value(self), "self"}, {Value(childProcess), "child"}};
+
+    const std::vector<std::string> expected = {
+        "GetModuleFileNameA(NULL, buffer, 2047)",
+        "GetTempPathA(2047, buffer)",
+        "GetTempFileNameA(" + kTemp + ", Del, 0, buffer)",
+        "CopyFileA(" + kFolders.Uninstaller() + ", " + copy + ", 0)",
+        // no access, FILE_SHARE_READ, no security attributes, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE
+        "CreateFileA(" + copy + ", 0, 1, NULL, 3, 67108864, NULL)",
+        // this process, SYNCHRONIZE, inheritable
+        "DuplicateHandle(-1, -1, -1, &handle, 1048576, 1, 0)",
+        "CreateProcessA(NULL, " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " + kTemp +
+            ", &startup, &process)",
+        "WaitForInputIdle(child, 1000)",
+        "CloseHandle(hold)",
+        "CloseHandle(self)",
+    };
+    EXPECT_EQ(expected, Trace({"GetModuleFileNameA", "GetTempPathA", "GetTempFileNameA", "CopyFileA", "CreateFileA",
+                               "DuplicateHandle", "CreateProcessA", "WaitForInputIdle", "CloseHandle"},
+                              1, names));
+    EXPECT_EQ(0u, sim::Boxes().size());
+}
+
+TEST(Relaunch, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
+    HandOver();
+    const std::string copy = TempCopies().at(0);
+    const sim::Start& start = sim::Starts().at(0);
+    STARTUPINFOA zeroed;
+    std::memset(&zeroed, 0, sizeof zeroed);
+    zeroed.cb = sizeof zeroed;
+    EXPECT_EQ(0, std::memcmp(&zeroed, &start.startupInfo, sizeof zeroed));
+
+    const sim::ProcessRecord child = sim::ProcessOf(ChildPid());
+    EXPECT_TRUE(child.running);
+    EXPECT_EQ(copy, child.modulePath);
+    EXPECT_EQ(kTempNoSlash, child.currentFolder);
+    EXPECT_EQ("MZ uninstall", sim::FileContent(copy));
+
+    // The child holds exactly one handle: the launcher's process, the value on its command line,
+    // good for waiting on. The hold on its copy is not among them.
+    const std::vector<sim::HandleRecord> inherited = sim::HandlesOf(child.pid);
+    ASSERT_EQ(1u, inherited.size());
+    EXPECT_EQ("Process", inherited[0].kind);
+    EXPECT_EQ(1, inherited[0].targetPid);
+    EXPECT_EQ((DWORD)SYNCHRONIZE, inherited[0].access);
+    HANDLE onLine = nullptr;
+    EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), &onLine));
+    EXPECT_EQ(inherited[0].value, onLine);
+
+    // The launcher keeps only the child's process and thread handles, which go when it ends.
+    std::vector<std::string> kept;
+    for (const sim::HandleRecord& h : sim::HandlesOf(1)) kept.push_back(h.kind + " " + std::to_string(h.targetPid));
+    EXPECT_EQ((std::vector<std::string>{"Process " + std::to_string(child.pid), "Thread " + std::to_string(child.pid)}),
+              kept);
+}
+
+// Released by the launcher, the copy stays while the child runs from it and is gone once the
+// child has ended, with nobody deleting it.
+TEST(Relaunch, CopyGoesWhenTheChildEnds) {
+    HandOver();
+    const std::string copy = TempCopies().at(0);
+    sim::EndProcess(1);
+    EXPECT_TRUE(sim::Exists(copy));
+    sim::EndProcess(ChildPid());
+    EXPECT_FALSE(sim::Exists(copy));
+    EXPECT_EQ(0, sim::CallCount("DeleteFileA"));
+}
+
+// Whatever the idle wait reports, the launcher goes on: at once when the child became idle,
+// after the time-out otherwise.
+TEST(Relaunch, IdleWaitResultIsNotLookedAt) {
+    struct IdleCase {
+        DWORD result;
+        DWORD releasedAfter;
+    };
+    for (const IdleCase& c : {IdleCase{0, 0}, IdleCase{WAIT_TIMEOUT, 1000}}) {
+        SCOPED_TRACE(c.result);
+        LayOutLauncher();
+        sim::SetInputIdleResult(c.result);
+        const DWORD start = sim::Now();
+        RelaunchFromTempCopy();
+        const std::vector<sim::Call> closes = sim::CallsOf("CloseHandle");
+        ASSERT_EQ(2u, closes.size());
+        EXPECT_EQ(start + c.releasedAfter, closes[0].tick);
+        EXPECT_EQ(1u, TempCopies().size());
+    }
+}
+
+// The guards: no wait for a child that did not start (and the platform deletes the released
+// copy); a failed hold is not closed, and the child starts all the same.
+TEST(Relaunch, Guards) {
+    struct GuardCase {
+        const char* name;
+        const char* failing;
+        long long result;
+        DWORD error;
+        bool childStarts;
+        bool holdClosed;
+    };
+    const GuardCase cases[] = {
+        {"CreateProcessA fails", "CreateProcessA", FALSE, ERROR_FILE_NOT_FOUND, false, true},
+        {"CreateFileA fails", "CreateFileA", -1, ERROR_SHARING_VIOLATION, true, false},
+    };
+    for (const GuardCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        const std::vector<std::string> installed = sim::Tree(kFolders.ProgramFolder());
+        sim::FailCall(c.failing, 1, c.result, c.error);
+        RelaunchFromTempCopy();
+        EXPECT_EQ(c.childStarts, ChildPid() != 0);
+        EXPECT_EQ(c.childStarts ? 1 : 0, sim::CallCount("WaitForInputIdle"));
+        std::vector<std::string> closed;
+        for (const sim::Call& call : sim::CallsOf("CloseHandle")) closed.push_back(call.args[0]);
+        EXPECT_EQ(std::find(closed.begin(), closed.end(), "-1"), closed.end()) << "CloseHandle(INVALID_HANDLE_VALUE)";
+        EXPECT_EQ(c.holdClosed ? 2u : 1u, closed.size());  // the hold, and the launcher's own handle
+        EXPECT_EQ(0u, sim::Boxes().size());
+
+        if (c.childStarts) sim::RunAs(ChildPid(), [] {});
+        sim::EndProcess(1);
+        // Delete-on-close removes the copy only when the hold was taken.
+        EXPECT_EQ(c.holdClosed ? 0u : 1u, TempCopies().size());
+        EXPECT_EQ(installed, sim::Tree(kFolders.ProgramFolder()));
+    }
+}
+
+// The child's command line holds the quoted copy path, so the copy is what starts and the marker
+// is its own argument, whatever the temporary folder's path holds: blanks, the marker, or as many
+// characters as GetTempFileNameA's result can have (MAX_PATH-1: a 248-character folder, as Wine
+// takes it; Windows takes at most MAX_PATH-14).
+TEST(Relaunch, AnyTemporaryFolder) {
+    struct TempCase {
+        const char* name;
+        std::string folder;
+        sim::TempNameLimit limit;
+        size_t copyLength;  // 0: whatever it is
+    };
+    const std::string padded = "C:\\" + std::string(MAX_PATH - 14 - 4, 'x') + "\\";  // 246 characters
+    const std::string longest = "C:\\" + std::string(MAX_PATH - 12 - 4, 'y') + "\\";  // 248 characters
+    const TempCase cases[] = {
+        {"blanks", "C:\\Documents and Settings\\tester\\Local Settings\\Temp\\", sim::TempNameLimit::Windows, 0},
+        {"the marker as a folder", "C:\\Test\\Temp\\", sim::TempNameLimit::Windows, 0},
+        {"the marker between blanks", "C:\\Work Test Area\\Temp\\", sim::TempNameLimit::Windows, 0},
+        {"longest folder Windows takes", padded, sim::TempNameLimit::Windows, MAX_PATH - 3},
+        {"longest name Wine makes", longest, sim::TempNameLimit::Wine, MAX_PATH - 1},
+    };
+    for (const TempCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        sim::SetTempFolder(c.folder);
+        sim::SetTempNameLimit(c.limit);
+        RelaunchFromTempCopy();
+        ASSERT_EQ(1u, TempCopies(c.folder).size());
+        const std::string copy = TempCopies(c.folder)[0];
+        if (c.copyLength) {
+            EXPECT_EQ(c.copyLength, copy.size());
+        }
+        ASSERT_NE(0, ChildPid());
+        const sim::ProcessRecord child = sim::ProcessOf(ChildPid());
+        EXPECT_EQ(copy, child.modulePath);
+        EXPECT_EQ(c.folder.substr(0, c.folder.size() - 1), child.currentFolder);
+        const std::string self = Value(ProcessHandle(child.pid, 1));
+        EXPECT_EQ(Quoted(copy) + " Test " + self, child.commandLine);
+        HANDLE onLine = nullptr;
+        EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), &onLine));
+        EXPECT_EQ(self, Value(onLine));
+    }
+}
+
+}  // namespace
