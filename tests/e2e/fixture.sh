@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Installations of the maker's products in a Wine prefix, laid out the way their installers
+# would leave them, and listings of what is there. Sourced by scenarios.sh and scripts/demo;
+# also usable by hand:
+#
+#   fixture.sh PREFIX reset                  remove everything these functions can lay out
+#   fixture.sh PREFIX free UNINSTALLER.exe   the Free edition (with that uninstaller copied in)
+#   fixture.sh PREFIX plus | other           the Plus edition / another product of the maker
+#   fixture.sh PREFIX snapshot               files and keys, one per line, sorted
+#
+# Paths are the known folders as a 32-bit program sees them: "C:\Program Files (x86)" in a
+# 64-bit prefix, "C:\Program Files" in a 32-bit one; the all-users Start menu and desktop are the
+# same in both. Keys go to the 32-bit view of the registry (/reg:32, meaningless but accepted in a
+# 32-bit prefix). Nothing is ever written through the user's own Desktop or Documents, which
+# Wine links into the Linux home folder.
+
+FIXTURE_MAKER="Kestrune"
+FIXTURE_PRODUCT="Orlavex"
+FIXTURE_DISPLAY="Orlavex Free Image Editor"
+FIXTURE_PLUS_DISPLAY="Orlavex Plus Image Editor"
+FIXTURE_OTHER="Quillmark"
+FIXTURE_OTHER_DISPLAY="Quillmark Page Layout"
+FIXTURE_UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+# Sets WINEPREFIX and the known folders for PREFIX, an existing prefix. Each folder comes as a
+# Windows path (W_*) and as its Linux path under drive_c (L_*).
+fixture_use_prefix() {
+    export WINEPREFIX=$1 WINEDEBUG=${WINEDEBUG:--all}
+    local c=$WINEPREFIX/drive_c
+    if [ -d "$c/windows/syswow64" ]; then
+        W_PROGRAM_FILES='C:\Program Files (x86)'
+        FIXTURE_ARCH=win64
+    else
+        W_PROGRAM_FILES='C:\Program Files'
+        FIXTURE_ARCH=win32
+    fi
+    W_PROGRAMS='C:\ProgramData\Microsoft\Windows\Start Menu\Programs'
+    W_DESKTOP='C:\users\Public\Desktop'
+    # The temporary folder is C:\users\<user>\Temp; <user> is the one profile besides Public.
+    local user
+    user=$(cd "$c/users" && ls | grep -vx Public | head -n 1)
+    W_TEMP="C:\\users\\$user\\Temp"
+    W_MENU="$W_PROGRAMS\\$FIXTURE_MAKER\\$FIXTURE_PRODUCT"
+    W_PROGRAM="$W_PROGRAM_FILES\\$FIXTURE_MAKER\\$FIXTURE_PRODUCT"
+    local name
+    for name in PROGRAM_FILES PROGRAMS DESKTOP TEMP MENU PROGRAM; do
+        local w="W_$name"
+        printf -v "L_$name" '%s' "$(fixture_linux_path "${!w}")"
+    done
+}
+
+# C:\a\b -> $WINEPREFIX/drive_c/a/b
+fixture_linux_path() {
+    local rest=${1#?:\\}
+    printf '%s/drive_c/%s' "$WINEPREFIX" "${rest//\\//}"
+}
+
+# A Linux path as Wine's Z: drive shows it.
+fixture_z_path() {
+    local p=$1
+    printf 'Z:%s' "${p//\//\\}"
+}
+
+# fixture_file WINDOWS_PATH [CONTENT]: a file with its folders.
+fixture_file() {
+    local path
+    path=$(fixture_linux_path "$1")
+    mkdir -p "$(dirname "$path")"
+    printf '%s\n' "${2:-${1##*\\}}" >"$path"
+}
+
+# fixture_keys: imports registry text (the lines after the header of a .reg file) from stdin.
+fixture_keys() {
+    local reg
+    reg=$(mktemp --suffix=.reg)
+    { printf 'Windows Registry Editor Version 5.00\n\n'; cat; } | sed 's/$/\r/' >"$reg"
+    wine reg import "$(fixture_z_path "$reg")" /reg:32 >/dev/null 2>&1
+    local rc=$?
+    rm -f "$reg"
+    [ "$rc" -eq 0 ] || { echo "fixture: reg import failed ($rc)" >&2; return 1; }
+}
+
+# Removes everything the functions below can lay out, plus copies of the uninstaller left in
+# the temporary folder and the scenarios' own folders at the drive's root.
+fixture_reset() {
+    rm -rf "$L_PROGRAMS/$FIXTURE_MAKER" "$(fixture_linux_path "$W_PROGRAM_FILES\\$FIXTURE_MAKER")" \
+           "$L_DESKTOP/$FIXTURE_DISPLAY.lnk" "$L_PROGRAMS/$FIXTURE_DISPLAY.lnk" \
+           "$WINEPREFIX/drive_c/Tools" "$WINEPREFIX/drive_c/Tests"
+    rm -f "$L_TEMP"/Del*.tmp "$L_TEMP"/del*.tmp
+    local key
+    for key in 'HKCU\Software\Kestrune' "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY" \
+               "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_PLUS_DISPLAY" "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_OTHER_DISPLAY"; do
+        wine reg delete "$key" /f /reg:32 >/dev/null 2>&1
+    done
+    return 0
+}
+
+# The Free edition: program folder, Start-menu folder, the two shortcuts outside it, the
+# maker's and the product's per-user keys, the installed-programs entry.
+fixture_install_free() {
+    local uninstaller=$1
+    [ -f "$uninstaller" ] || { echo "fixture: no uninstaller at $uninstaller" >&2; return 1; }
+    fixture_file "$W_PROGRAM\\OrlavexFree.exe" "editor"
+    mkdir -p "$L_PROGRAM"
+    cp "$uninstaller" "$L_PROGRAM/UninstallFree.exe"
+    fixture_file "$W_PROGRAM\\readme.txt" "Orlavex Free Image Editor 3.2"
+    fixture_file "$W_PROGRAM\\Brushes\\basic.brush"
+    fixture_file "$W_PROGRAM\\Brushes\\Textures\\canvas.png"
+    fixture_file "$W_PROGRAM\\Filters\\blur.flt"
+    fixture_file "$W_PROGRAM\\Help\\index.html"
+    fixture_file "$W_MENU\\$FIXTURE_DISPLAY.lnk"
+    fixture_file "$W_MENU\\Orlavex Help.lnk"
+    fixture_file "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk"
+    fixture_file "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"
+    local dir=${W_PROGRAM//\\/\\\\}
+    fixture_keys <<EOF
+[HKEY_CURRENT_USER\\Software\\Kestrune]
+"Customer"="kept"
+
+[HKEY_CURRENT_USER\\Software\\Kestrune\\Orlavex]
+"InstallDir"="$dir"
+"Language"="en"
+"Zoom"=dword:00000064
+
+[HKEY_CURRENT_USER\\Software\\Kestrune\\Orlavex\\Recent]
+"File1"="C:\\\\pictures\\\\cat.png"
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$FIXTURE_DISPLAY]
+"DisplayName"="$FIXTURE_DISPLAY"
+"DisplayVersion"="3.2"
+"Publisher"="Kestrune"
+"UninstallString"="$dir\\\\UninstallFree.exe"
+EOF
+}
+
+# The Plus edition, installed into the same folders as the Free edition.
+fixture_install_plus() {
+    fixture_file "$W_PROGRAM\\OrlavexPlus.exe" "plus editor"
+    fixture_file "$W_PROGRAM\\Plugins\\raw.plugin"
+    fixture_file "$W_MENU\\$FIXTURE_PLUS_DISPLAY.lnk"
+    local dir=${W_PROGRAM//\\/\\\\}
+    fixture_keys <<EOF
+[HKEY_CURRENT_USER\\Software\\Kestrune\\Orlavex]
+"PlusLicence"="K-1234"
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$FIXTURE_PLUS_DISPLAY]
+"DisplayName"="$FIXTURE_PLUS_DISPLAY"
+"UninstallString"="$dir\\\\UninstallPlus.exe"
+EOF
+}
+
+# Another product of the maker in both maker folders, and the maker's own files beside it:
+# a shortcut (a name with an extension) in the Start-menu folder, a text file in program files.
+fixture_install_other() {
+    local menu="$W_PROGRAMS\\$FIXTURE_MAKER" files="$W_PROGRAM_FILES\\$FIXTURE_MAKER"
+    fixture_file "$menu\\$FIXTURE_OTHER\\$FIXTURE_OTHER_DISPLAY.lnk"
+    fixture_file "$menu\\Kestrune on the Web.url"
+    fixture_file "$files\\$FIXTURE_OTHER\\Quillmark.exe" "layout"
+    fixture_file "$files\\$FIXTURE_OTHER\\Templates\\letter.qmt"
+    fixture_file "$files\\Kestrune licence.txt" "licence"
+    fixture_keys <<EOF
+[HKEY_CURRENT_USER\\Software\\Kestrune\\$FIXTURE_OTHER]
+"Theme"="dark"
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$FIXTURE_OTHER_DISPLAY]
+"DisplayName"="$FIXTURE_OTHER_DISPLAY"
+EOF
+}
+
+# Everything the uninstaller might touch, one tab-separated line each, sorted:
+#   folder <tab> C:\...          file <tab> C:\... <tab> N bytes
+#   key <tab> HKCU\...           value <tab> HKCU\... <tab> NAME = TYPE DATA
+# Files: all of program files (as a 32-bit program sees it), the all-users Start menu and
+# desktop, the temporary folder and the scenarios' folders at the root. Keys: the maker's
+# per-user key and the installed-programs list, 32-bit view.
+fixture_snapshot() {
+    local c=$WINEPREFIX/drive_c root
+    for root in "$(fixture_linux_path "$W_PROGRAM_FILES")" "$c/ProgramData/Microsoft/Windows/Start Menu" \
+                "$L_DESKTOP" "$L_TEMP" "$c/Tools" "$c/Tests"; do
+        [ -d "$root" ] || continue
+        find "$root" -mindepth 1 -printf '%y\t%p\t%s\n'
+    done | awk -F'\t' -v c="$c/" '{
+        path = "C:\\" substr($2, length(c) + 1); gsub("/", "\\", path)
+        if ($1 == "d") print "folder\t" path; else print "file\t" path "\t" $3 " bytes" }'
+    local key
+    for key in 'HKCU\Software\Kestrune' "$FIXTURE_UNINSTALL_KEY"; do
+        wine reg query "$key" /s /reg:32 2>/dev/null | tr -d '\r' | awk '
+            /^HKEY_/ { key = $0; sub(/^HKEY_CURRENT_USER/, "HKCU", key); sub(/^HKEY_LOCAL_MACHINE/, "HKLM", key)
+                       print "key\t" key; next }
+            /^    / { line = substr($0, 5); n = index(line, "    "); name = substr(line, 1, n - 1)
+                      rest = substr(line, n + 4); m = index(rest, "    ")
+                      type = m ? substr(rest, 1, m - 1) : rest; data = m ? substr(rest, m + 4) : ""
+                      print "value\t" key "\t" name " = " type " " data }'
+    done
+} 2>/dev/null
+
+fixture_sorted_snapshot() { fixture_snapshot | LC_ALL=C sort; }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -u
+    [ $# -ge 2 ] || { sed -n '5,9p' "$0" >&2; exit 2; }
+    [ -d "$1/drive_c" ] || { echo "fixture: $1 is not a Wine prefix" >&2; exit 2; }
+    fixture_use_prefix "$(cd "$1" && pwd)"
+    case $2 in
+        reset) fixture_reset ;;
+        free) fixture_install_free "${3:?uninstaller path}" ;;
+        plus) fixture_install_plus ;;
+        other) fixture_install_other ;;
+        snapshot) fixture_sorted_snapshot ;;
+        *) echo "fixture: unknown command $2" >&2; exit 2 ;;
+    esac
+fi

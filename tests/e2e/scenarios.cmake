@@ -1,0 +1,31 @@
+# End-to-end scenarios of the built uninstaller under Wine (scenarios.sh), one CTest test each.
+# Included by tests/e2e/CMakeLists.txt in the win32 build.
+
+# Holds a file open without delete sharing, for the scenario of an application left running.
+add_executable(holder holder.cpp)
+target_compile_options(holder PRIVATE -Wall -Wextra)
+target_link_options(holder PRIVATE -static-libgcc -static-libstdc++)
+
+if(CMAKE_CROSSCOMPILING)
+  if(TARGET UninstallFree)
+    set(E2E_UNINSTALLER $<TARGET_FILE:UninstallFree>)
+  else()
+    set(E2E_UNINSTALLER ${CMAKE_BINARY_DIR}/UninstallFree.exe)
+  endif()
+
+  execute_process(COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scenarios.sh --list
+                  OUTPUT_VARIABLE E2E_SCENARIOS OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REPLACE "\n" ";" E2E_SCENARIOS "${E2E_SCENARIOS}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scenarios.sh)
+
+  foreach(scenario IN LISTS E2E_SCENARIOS)
+    add_test(NAME e2e_${scenario}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scenarios.sh ${CMAKE_BINARY_DIR} ${scenario})
+    # All of them lay out and reset the same two prefixes.
+    set_tests_properties(e2e_${scenario} PROPERTIES
+        ENVIRONMENT "E2E_UNINSTALLER=${E2E_UNINSTALLER};E2E_DRIVER=$<TARGET_FILE:boxdriver>;E2E_HOLDER=$<TARGET_FILE:holder>"
+        RESOURCE_LOCK e2e_wineprefix
+        LABELS e2e
+        TIMEOUT 300)
+  endforeach()
+endif()

@@ -1,0 +1,388 @@
+#!/usr/bin/env bash
+# End-to-end scenarios: the built UninstallFree.exe under Wine, against installations laid out
+# in a headless prefix, its boxes read and answered by boxdriver.exe as a user would.
+#
+#   scenarios.sh BUILD_DIR [SCENARIO...]     all scenarios when none is named
+#   scenarios.sh --list
+#
+# BUILD_DIR holds UninstallFree.exe, boxdriver.exe and holder.exe (or see find_exe below).
+# Prefixes: $E2E_WINEPREFIX (64-bit, default BUILD_DIR/e2e-prefix) and $E2E_WINEPREFIX32
+# (32-bit, default BUILD_DIR/e2e-prefix32), made on first use. Every scenario starts from a
+# reset prefix. Prints one line per failed check and a closing "N passed, N failed"; exits 1
+# when any scenario failed, 2 when it could not run at all.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+# shellcheck source=fixture.sh
+. "$here/fixture.sh"
+
+SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_product_kept
+           file_held_open nothing_installed start_menu_removed_by_hand marker_argument
+           marker_lookalikes)
+
+if [ "${1:-}" = "--list" ]; then
+    printf '%s\n' "${SCENARIOS[@]}"
+    exit 0
+fi
+if [ $# -lt 1 ] || [ ! -d "$1" ]; then
+    echo "usage: $0 BUILD_DIR [SCENARIO...] | --list" >&2
+    exit 2
+fi
+build_dir=$(cd "$1" && pwd)
+shift
+
+# $E2E_UNINSTALLER, $E2E_DRIVER, $E2E_HOLDER name the programs; otherwise they are looked for
+# under BUILD_DIR, never inside a prefix (which holds copies of the uninstaller).
+find_exe() {
+    if [ -f "$build_dir/$1" ]; then echo "$build_dir/$1"
+    else find "$build_dir" -name drive_c -prune -o -name "$1" -type f -print -quit; fi
+}
+UNINSTALLER=${E2E_UNINSTALLER:-$(find_exe UninstallFree.exe)}
+DRIVER=${E2E_DRIVER:-$(find_exe boxdriver.exe)}
+HOLDER=${E2E_HOLDER:-$(find_exe holder.exe)}
+for tool in UNINSTALLER DRIVER HOLDER; do
+    if [ ! -f "${!tool}" ]; then
+        echo "scenarios: no ${tool,,} program (${!tool:-not found under $build_dir}); build the win32 preset first" >&2
+        exit 2
+    fi
+done
+PREFIX64=${E2E_WINEPREFIX:-$build_dir/e2e-prefix}
+PREFIX32=${E2E_WINEPREFIX32:-$build_dir/e2e-prefix32}
+
+# One run at a time over these prefixes, even from separate ctest or shell invocations: every
+# scenario resets and lays out the same folders and keys.
+mkdir -p "$(dirname "$PREFIX64")"
+exec 8>"$PREFIX64.run.lock"
+flock 8
+# Wine's processes, the wineserver above all, must not keep the lock after this run.
+wine() { command wine "$@" 8>&-; }
+wineserver() { command wineserver "$@" 8>&-; }
+
+work=$(mktemp -d)
+used_prefixes=()
+cleanup() {
+    local p
+    for p in "${used_prefixes[@]}"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- Expected boxes, as boxdriver writes them ------------------------------------------------
+
+CAPTION='Orlavex Free Image Editor Uninstaller'
+CONFIRM_TEXT='You are about to Orlavex Free Image Editor\n\nPress OK to Uninstall Orlavex Free Image Editor.  Press CANCEL to Abort uninstall'
+SUCCESS_TEXT='Orlavex Free Image Editor Uninstalled'
+ERROR_TEXT='There were errors during uninstall.  Typically these are permission errors.  Please close all applications and try again.  If errors still persist, try logging in as Administrator.'
+
+# box_line PROC TEXT BUTTONS ANSWER: every box is owned by the never-shown main window.
+box_line() {
+    printf 'box proc=%s caption="%s" text="%s" buttons=%s owner=1 owner_visible=0 answer=%s' "$1" "$CAPTION" "$2" "$3" "$4"
+}
+
+# The hand-over: the confirmation answered OK, the copy in the temporary folder shows the outcome.
+handover_transcript() {
+    printf '%s\n' 'proc proc=1 exe="UninstallFree.exe"' "$(box_line 1 "$CONFIRM_TEXT" OK,Cancel ok)" \
+        'proc proc=2 exe="DelXXXX.tmp"' "$(box_line 2 "$1" OK ok)" \
+        'exit proc=1 code=0 killed=0' 'exit proc=2 code=0 killed=0' 'done boxes=2 timeout=0'
+}
+
+# One process, one box.
+single_box_transcript() {
+    printf '%s\n' 'proc proc=1 exe="UninstallFree.exe"' "$(box_line 1 "$1" "$2" "$3")" \
+        'exit proc=1 code=0 killed=0' 'done boxes=1 timeout=0'
+}
+
+# ---- Bookkeeping -----------------------------------------------------------------------------
+
+scenario=""
+case_note=""   # which case of a table is running, for the failure lines
+scenario_failed=0
+fail() {
+    echo "FAIL [$scenario${case_note:+: $case_note}]: $*"
+    scenario_failed=1
+}
+
+# A clean prefix of the given architecture, with the known folders of fixture.sh set for it.
+use_clean_prefix() {
+    local prefix=$1 arch=$2
+    WINEARCH=$arch "$repo/scripts/wine-prefix" "$prefix" 8>&- || { fail "cannot make the $arch prefix $prefix"; return 1; }
+    fixture_use_prefix "$(cd "$prefix" && pwd)"
+    [ "$FIXTURE_ARCH" = "$arch" ] || { fail "$prefix is a $FIXTURE_ARCH prefix, wanted $arch"; return 1; }
+    case " ${used_prefixes[*]} " in *" $WINEPREFIX "*) ;; *) used_prefixes+=("$WINEPREFIX") ;; esac
+    fixture_reset
+}
+
+# What the Free edition alone installs, as paths and keys that must be gone afterwards.
+free_parts() {
+    FREE_PARTS=("$W_MENU" "$W_PROGRAM" "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"
+                'HKCU\Software\Kestrune\Orlavex' "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY")
+    # Emptied by the removal, so removed too when nothing else of the maker's is there.
+    MAKER_FOLDERS=("$W_PROGRAMS\\$FIXTURE_MAKER" "$W_PROGRAM_FILES\\$FIXTURE_MAKER")
+}
+
+snapshot() { fixture_sorted_snapshot >"$work/$1"; }
+
+# Copies the built uninstaller to a folder outside the installation (a Windows path).
+place_uninstaller() {
+    mkdir -p "$(fixture_linux_path "$1")"
+    cp "$UNINSTALLER" "$(fixture_linux_path "$1")/UninstallFree.exe"
+}
+
+# run_uninstaller DRIVER_ARGS... -- COMMAND...: the transcript, normalized, in $work/transcript
+# (raw in transcript.raw). Ids, times and folders change from run to run; the temporary copy's
+# number too.
+run_uninstaller() {
+    (cd "$WINEPREFIX/drive_c" && wine "$DRIVER" "$@") >"$work/transcript.raw" 2>"$work/driver.err"
+    local rc=$?
+    [ "$rc" -eq 0 ] || fail "boxdriver ended with $rc (1: time-out, 2: could not start): $(cat "$work/driver.err")"
+    sed -E -e 's/ (pid|parent|t)=[0-9]+//g' \
+           -e 's/exe="([^"]*\\\\)?([^"\\]*)"/exe="\2"/' \
+           -e 's/exe="[Dd][Ee][Ll][0-9A-Fa-f]+\.[Tt][Mm][Pp]"/exe="DelXXXX.tmp"/' \
+           "$work/transcript.raw" >"$work/transcript"
+}
+
+expect_transcript() {
+    if ! diff -u --label expected --label seen <(printf '%s\n' "$1") "$work/transcript" >"$work/diff"; then
+        fail "boxes, processes or exit codes differ:"
+        sed 's/^/    /' "$work/diff"
+        echo "    raw transcript:"
+        sed 's/^/    /' "$work/transcript.raw"
+    fi
+}
+
+# The child's outcome box comes only after the launcher has ended.
+expect_launcher_ended_first() {
+    local order
+    order=$(awk '{ t = ""; for (i = 2; i <= NF; i++) if ($i ~ /^t=/) t = substr($i, 3) }
+                 $1 == "exit" && $2 == "proc=1" { ended = t }
+                 $1 == "box" && / proc=2 / { shown = t }
+                 END { if (ended == "" || shown == "") print "missing"; else if (ended + 0 <= shown + 0) print "ok"; else print ended " " shown }' \
+                "$work/transcript.raw")
+    case $order in
+        ok) ;;
+        missing) fail "no launcher exit or no box of the copy to compare" ;;
+        *) fail "the copy showed its box at ${order#* } ms, before the launcher ended at ${order% *} ms" ;;
+    esac
+}
+
+# The process that removes runs from a copy in the temporary folder, not from the program folder.
+expect_copy_in_temp() {
+    local exe
+    exe=$(sed -n 's/^proc proc=2 .* exe="\(.*\)" t=[0-9]*$/\1/p' "$work/transcript.raw")
+    exe=${exe//\\\\/\\}
+    [ "${exe%\\*}" = "$W_TEMP" ] || fail "the second process ran from ${exe:-nowhere}, not from the temporary folder $W_TEMP"
+}
+
+# No copy of the uninstaller is left in the temporary folder (Wine deletes it within ~0.1 s of
+# the copy's process ending; a second is allowed).
+expect_no_temp_copy() {
+    local i left
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        left=$(cd "$L_TEMP" && ls -d [Dd]el*.tmp 2>/dev/null)
+        [ -z "$left" ] && return 0
+        sleep 0.1
+    done
+    fail "left in the temporary folder $W_TEMP: $(echo $left)"
+}
+
+# expect_changes [--outside PATH] BEFORE GONE...: the machine now is the BEFORE snapshot less
+# each GONE path or key and everything below it; nothing else appeared, went or changed size.
+# With --outside, PATH and what is below it are left out of the comparison.
+expect_changes() {
+    local outside=""
+    if [ "$1" = "--outside" ]; then outside=$2; shift 2; fi
+    local before=$1
+    shift
+    snapshot after
+    printf '%s\n' "$@" >"$work/gone"
+    # Keeps the lines of a snapshot that are neither below a listed path nor below $outside.
+    keep() {
+        awk -F'\t' -v outside="$outside" '
+            function under(path, top) { return path == top || index(path, top "\\") == 1 }
+            FILENAME == ARGV[1] { if ($0 != "") gone[++n] = $0; next }
+            outside != "" && under($2, outside) { next }
+            { for (i = 1; i <= n; i++) if (under($2, gone[i])) next; print }' "$1" "$2"
+    }
+    keep "$work/gone" "$work/$before" >"$work/expected"
+    : >"$work/none"
+    keep "$work/none" "$work/after" >"$work/seen"
+    if ! diff --label expected --label seen "$work/expected" "$work/seen" >"$work/diff"; then
+        fail "files or keys differ ('<' expected but missing, '>' there but not expected):"
+        grep '^[<>]' "$work/diff" | sed 's/^/    /'
+    fi
+}
+
+# ---- Scenarios -------------------------------------------------------------------------------
+
+# Started from its program folder, that folder the current one, answered OK: everything of the
+# product goes, the maker's per-user key stays, no copy is left behind.
+full_removal_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_launcher_ended_first
+    expect_copy_in_temp
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+scenario_full_removal() { full_removal_in "$PREFIX64" win64; }
+scenario_full_removal_32bit_prefix() { full_removal_in "$PREFIX32" win32; }
+
+scenario_declined() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    fixture_install_free "$UNINSTALLER"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer cancel -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(single_box_transcript "$CONFIRM_TEXT" OK,Cancel cancel)"
+    expect_no_temp_copy
+    expect_changes before
+}
+
+# Only the Free edition's own files, shortcuts and entry go; the shared folders and keys stay.
+scenario_plus_edition() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    fixture_install_free "$UNINSTALLER"
+    fixture_install_plus
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" \
+        "$W_MENU\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAM\\OrlavexFree.exe" "$W_PROGRAM\\UninstallFree.exe" \
+        "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY"
+}
+
+# Another product in both maker folders, the maker's own files beside it: all of that stays.
+scenario_other_product_kept() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_install_other
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}"
+}
+
+# A file in the program folder held open without delete sharing: the error box; everything
+# outside the program folder goes as usual, the held file stays. Which other entries of the
+# program folder go depends on the order of the shell's walk, and is not checked.
+scenario_file_held_open() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    local held="$W_PROGRAM\\Filters\\blur.flt"
+    (cd "$WINEPREFIX/drive_c" && exec wine "$HOLDER" "$held" "$(fixture_z_path "$work/release")" 8>&-) \
+        >"$work/holder.out" 2>&1 &
+    local holder_pid=$! i
+    for i in $(seq 100); do grep -q held "$work/holder.out" && break; sleep 0.1; done
+    if ! grep -q held "$work/holder.out"; then
+        fail "the holder did not open $held: $(cat "$work/holder.out")"
+        touch "$work/release"; wait "$holder_pid"
+        return
+    fi
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" "$W_PROGRAMS\\$FIXTURE_MAKER"
+    [ -f "$(fixture_linux_path "$held")" ] || fail "the held file $held is gone"
+    echo "    [$scenario] left in the program folder: $(cd "$L_PROGRAM" 2>/dev/null && find . -mindepth 1 | sed 's|^\./||' | sort | tr '\n' ' ')"
+    touch "$work/release"
+    wait "$holder_pid" || fail "the holder ended with $? (2: it was never released)"
+}
+
+# Nothing of the product on the machine, the uninstaller started from another folder: the
+# success box, and nothing anywhere changes.
+scenario_nothing_installed() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    place_uninstaller 'C:\Tools'
+    snapshot before
+    run_uninstaller --cwd 'C:\Tools' --answer ok -- 'C:\Tools\UninstallFree.exe'
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before
+}
+
+# Both Start-menu folders deleted by hand beforehand: their absence is no error.
+scenario_start_menu_removed_by_hand() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    rm -rf "$L_PROGRAMS/$FIXTURE_MAKER"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+
+# "Test" as the argument: the removal runs at once in the started process, without a question
+# and without a temporary copy.
+scenario_marker_argument() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    place_uninstaller 'C:\Tools'
+    snapshot before
+    run_uninstaller --cwd 'C:\Tools' -- 'C:\Tools\UninstallFree.exe' Test
+    expect_transcript "$(single_box_transcript "$SUCCESS_TEXT" OK ok)"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+
+# Only "Test" as a whole argument selects the removal: the letters in the program's folder, in a
+# longer word or in another case all ask first (answered Cancel: nothing changes).
+scenario_marker_lookalikes() {
+    local folder args
+    # The table comes on fd 3: Wine's programs inside the loop must not read it from stdin.
+    while IFS='|' read -r folder args <&3; do
+        use_clean_prefix "$PREFIX64" win64 || return
+        fixture_install_free "$UNINSTALLER"
+        place_uninstaller "$folder"
+        snapshot before
+        case_note="$folder\\UninstallFree.exe${args:+ $args}"
+        # shellcheck disable=SC2086
+        run_uninstaller --cwd "$folder" --answer cancel -- "$folder\\UninstallFree.exe" $args
+        expect_transcript "$(single_box_transcript "$CONFIRM_TEXT" OK,Cancel cancel)"
+        expect_no_temp_copy
+        expect_changes before
+    done 3<<'EOF'
+C:\Tests|
+C:\Tools|Testing
+C:\Tools|test
+C:\Tools|TEST
+EOF
+}
+
+# ---- Main ------------------------------------------------------------------------------------
+
+[ $# -gt 0 ] || set -- "${SCENARIOS[@]}"
+passed=0 failed=0
+for scenario in "$@"; do
+    if ! declare -F "scenario_$scenario" >/dev/null; then
+        echo "scenarios: no scenario '$scenario' (--list shows them)" >&2
+        exit 2
+    fi
+    scenario_failed=0
+    case_note=""
+    start=$(date +%s%N)
+    "scenario_$scenario"
+    case_note=""
+    took_ms=$((($(date +%s%N) - start) / 1000000))
+    took=$((took_ms / 1000)).$((took_ms % 1000 / 100))
+    if [ "$scenario_failed" -eq 0 ]; then
+        echo "ok   $scenario (${took} s)"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $scenario (${took} s)"
+        failed=$((failed + 1))
+    fi
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
