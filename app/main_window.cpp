@@ -41,7 +41,8 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     switch (uMsg) {
         case WM_CREATE:
             RunUninstall();
-            DestroyWindow(hWnd);
+            // A window that stayed would keep this invisible process waiting for ever.
+            if (!DestroyWindow(hWnd)) PostQuitMessage(0);
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);

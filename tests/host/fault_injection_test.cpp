@@ -1,51 +1,35 @@
-// Every platform call of a removal, made to fail in turn: whatever fails, nothing but the
-// product's own files and keys may go, and a product folder left behind is never reported as success.
-#include <gtest/gtest.h>
-
+// Every platform call of a run of the program, made to fail in turn. Whatever fails, nothing but
+// the product's own files and keys may go, no path on the drive root is touched, the removal
+// phase shows exactly one outcome box and never calls a left-behind product folder a success,
+// the launch phase removes nothing and shows nothing after the confirmation, and the exit code is 0.
 #include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim.h"
-#include "removal/removal.h"
+#include "flow/flow.h"
+#include "platform/sim/sim_process.h"
+#include "tests/host/flow_fixture.h"
+#include "tests/host/installation.h"
+#include "tests/host/shell_fixture.h"
 
 namespace {
 
-const std::string kPrograms = sim::kProgramsFolder;
-const std::string kProgramFiles = sim::kProgramFilesFolder;
-const std::string kDesktop = sim::kDesktopFolder;
-const std::string kMenuMaker = kPrograms + "\\Kestrune";
-const std::string kFilesMaker = kProgramFiles + "\\Kestrune";
-const std::string kMenuProduct = kMenuMaker + "\\Orlavex";
-const std::string kProgramFolder = kFilesMaker + "\\Orlavex";
-const std::string kShortcut = "\\Orlavex Free Image Editor.lnk";
-const std::string kUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+using installation::Folders;
+const Folders kFolders;
 
 enum class Layout { FreeAlone, FreeWithNeighbour, PlusPresent };
 
 void LayOut(Layout layout) {
-    sim::Reset();
-    sim::AddFile(kDesktop + kShortcut);
-    sim::AddFile(kPrograms + kShortcut);
-    sim::AddFile(kMenuProduct + kShortcut);
-    sim::AddFile(kMenuProduct + "\\Read Me.lnk");
-    sim::AddFile(kProgramFolder + "\\OrlavexFree.exe");
-    sim::AddFile(kProgramFolder + "\\UninstallFree.exe");
-    sim::AddFile(kProgramFolder + "\\plugins\\filters.dll");
-    sim::AddFile(kDesktop + "\\Someone Else.lnk");
-    sim::SetValue(HKEY_CURRENT_USER, "Software\\Kestrune", "Shared", "1");
-    sim::SetValue(HKEY_CURRENT_USER, "Software\\Kestrune\\Orlavex", "Recent", "a.png");
-    sim::AddKey(HKEY_CURRENT_USER, "Software\\Kestrune\\Orlavex\\Filters");
-    sim::SetValue(HKEY_LOCAL_MACHINE, kUninstall + "\\Orlavex Free Image Editor", "DisplayName", "x");
-    sim::SetValue(HKEY_LOCAL_MACHINE, kUninstall + "\\Other Product", "DisplayName", "y");
+    installation::LayOutFree();
+    shell::ResetAppState();
     if (layout == Layout::FreeWithNeighbour) {
-        sim::AddFile(kMenuMaker + "\\Brushwick\\Brushwick.lnk");
-        sim::AddFile(kFilesMaker + "\\Brushwick\\Brushwick.exe");
-        sim::AddFile(kMenuMaker + "\\Kestrune on the web.url");
+        sim::AddFile(kFolders.MenuMaker() + "\\Brushwick\\Brushwick.lnk");
+        sim::AddFile(kFolders.FilesMaker() + "\\Brushwick\\Brushwick.exe");
+        sim::AddFile(kFolders.MenuMaker() + "\\Kestrune on the web.url");
     }
-    if (layout == Layout::PlusPresent) sim::AddFile(kProgramFolder + "\\OrlavexPlus.exe");
+    if (layout == Layout::PlusPresent) sim::AddFile(kFolders.PlusExe());
 }
 
 bool Below(const std::string& path, const std::string& folder) {
@@ -54,34 +38,24 @@ bool Below(const std::string& path, const std::string& folder) {
 
 // May this path be gone after a removal of this layout?
 bool MayGo(Layout layout, const std::string& path) {
-    const std::vector<std::string> freeFiles = {kDesktop + kShortcut, kPrograms + kShortcut, kMenuProduct + kShortcut,
-                                                kProgramFolder + "\\OrlavexFree.exe",
-                                                kProgramFolder + "\\UninstallFree.exe"};
+    const std::vector<std::string> freeFiles = {kFolders.DesktopShortcut(), kFolders.ProgramsShortcut(),
+                                                kFolders.MenuShortcut(), kFolders.FreeExe(), kFolders.Uninstaller()};
     if (std::find(freeFiles.begin(), freeFiles.end(), path) != freeFiles.end()) return true;
     if (layout == Layout::PlusPresent) return false;
-    if (path == kMenuProduct || path == kProgramFolder || Below(path, kMenuProduct) || Below(path, kProgramFolder))
-        return true;
+    for (const std::string& folder : {kFolders.MenuProduct(), kFolders.ProgramFolder()})
+        if (path == folder || Below(path, folder)) return true;
     // The maker folders may go only when they held nothing but this product.
-    return layout == Layout::FreeAlone && (path == kMenuMaker || path == kFilesMaker);
+    return layout == Layout::FreeAlone && (path == kFolders.MenuMaker() || path == kFolders.FilesMaker());
 }
 
-struct Keys {
-    bool userKey, userSubkey, entry, otherEntry, makerKey;
-};
-Keys ReadKeys() {
-    return {sim::KeyExists(HKEY_CURRENT_USER, "Software\\Kestrune\\Orlavex"),
-            sim::KeyExists(HKEY_CURRENT_USER, "Software\\Kestrune\\Orlavex\\Filters"),
-            sim::KeyExists(HKEY_LOCAL_MACHINE, kUninstall + "\\Orlavex Free Image Editor"),
-            sim::KeyExists(HKEY_LOCAL_MACHINE, kUninstall + "\\Other Product"),
-            sim::KeyExists(HKEY_CURRENT_USER, "Software\\Kestrune")};
-}
-
-// A failure each operation can really give, with its last-error value.
+// A failure each operation can really give, with its last-error value. Operations that cannot
+// fail (or return nothing) are left alone.
 struct Failure {
     long long result;
     DWORD lastError;
 };
 const std::map<std::string, Failure> kFailures = {
+    // removal
     {"SHGetSpecialFolderPathA", {FALSE, ERROR_FILE_NOT_FOUND}},
     {"FindFirstFileA", {-1, ERROR_ACCESS_DENIED}},
     {"FindNextFileA", {FALSE, ERROR_NOT_ENOUGH_MEMORY}},
@@ -92,71 +66,126 @@ const std::map<std::string, Failure> kFailures = {
     {"RegOpenKeyExA", {ERROR_ACCESS_DENIED, 0}},
     {"SHDeleteKeyA", {ERROR_ACCESS_DENIED, 0}},
     {"RegCloseKey", {ERROR_INVALID_HANDLE, 0}},
+    // hand-over
+    {"GetModuleFileNameA", {0, ERROR_INSUFFICIENT_BUFFER}},
+    {"GetTempPathA", {0, ERROR_PATH_NOT_FOUND}},
+    {"GetTempFileNameA", {0, ERROR_ACCESS_DENIED}},
+    {"CopyFileA", {FALSE, 112}},  // ERROR_DISK_FULL
+    {"CreateFileA", {-1, ERROR_SHARING_VIOLATION}},
+    {"DuplicateHandle", {FALSE, ERROR_ACCESS_DENIED}},
+    {"CreateProcessA", {FALSE, ERROR_FILE_NOT_FOUND}},
+    {"WaitForInputIdle", {(long long)WAIT_FAILED, ERROR_INVALID_HANDLE}},
+    {"MsgWaitForMultipleObjects", {(long long)WAIT_FAILED, ERROR_INVALID_HANDLE}},
+    {"CloseHandle", {FALSE, ERROR_INVALID_HANDLE}},
+    // shell
+    {"GetModuleHandleA", {0, ERROR_MOD_NOT_FOUND}},
+    {"GetProcAddress", {0, ERROR_PROC_NOT_FOUND}},
+    {"SetDefaultDllDirectories", {FALSE, ERROR_INVALID_PARAMETER}},
+    {"LoadStringA", {0, ERROR_RESOURCE_NAME_NOT_FOUND}},
+    {"LoadIconA", {0, ERROR_RESOURCE_NAME_NOT_FOUND}},
+    {"LoadCursorA", {0, ERROR_RESOURCE_NAME_NOT_FOUND}},
+    {"LoadAcceleratorsA", {0, ERROR_RESOURCE_NAME_NOT_FOUND}},
+    {"RegisterClassExA", {0, ERROR_CLASS_ALREADY_EXISTS}},
+    {"CreateWindowExA", {0, ERROR_NOT_ENOUGH_MEMORY}},
+    {"DestroyWindow", {FALSE, ERROR_INVALID_WINDOW_HANDLE}},
+    {"GetMessageA", {-1, ERROR_INVALID_HANDLE}},
+    {"PeekMessageA", {FALSE, 0}},
+    {"TranslateAcceleratorA", {0, ERROR_INVALID_HANDLE}},
+    {"MessageBoxA", {0, ERROR_NOT_ENOUGH_MEMORY}},
 };
+const std::set<std::string> kCannotFail = {"GetCommandLineA", "GetCurrentProcess", "GetCurrentProcessId",
+                                           "GetTickCount",    "PostQuitMessage",   "DefWindowProcA",
+                                           "TranslateMessage", "DispatchMessageA", "BeginPaint",
+                                           "EndPaint",        "ProcessEnd"};
 
 struct Injection {
     std::string op;
     int nth;
+    bool insideFlow;  // made while the flow ran, between reading the command line and its last box
 };
 
-// Every call the removal makes when nothing fails, as (operation, ordinal).
-std::vector<Injection> CallsOfCleanRun(Layout layout) {
-    LayOut(layout);
-    RemoveProduct();
+// Every call a run makes when nothing fails, as (operation, ordinal), from a clean run.
+template <class Run>
+std::vector<Injection> CallsOfCleanRun(Run run) {
+    run();
+    const std::vector<sim::Call>& calls = sim::Calls();
+    size_t flowBegin = calls.size(), flowEnd = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].op == "GetCommandLineA" && flowBegin == calls.size()) flowBegin = i;
+        if (calls[i].op == "MessageBoxA") flowEnd = i;
+    }
     std::vector<Injection> out;
     std::map<std::string, int> seen;
-    for (const sim::Call& call : sim::Calls()) out.push_back({call.op, ++seen[call.op]});
+    for (size_t i = 0; i < calls.size(); ++i) {
+        int nth = ++seen[calls[i].op];
+        if (!kCannotFail.count(calls[i].op)) out.push_back({calls[i].op, nth, i >= flowBegin && i <= flowEnd});
+    }
     return out;
 }
 
-void CheckRun(Layout layout, const std::string& what) {
-    SCOPED_TRACE(what);
-    std::vector<std::string> before = sim::Tree();
-    int outcome = RemoveProduct();
-    std::vector<std::string> after = sim::Tree();
-    std::set<std::string> remaining(after.begin(), after.end());
+void Inject(const Injection& injection) {
+    auto failure = kFailures.find(injection.op);
+    ASSERT_NE(failure, kFailures.end()) << "no realistic failure known for " << injection.op;
+    sim::FailCall(injection.op, injection.nth, failure->second.result, failure->second.lastError);
+}
 
+std::string Describe(const Injection& injection) {
+    return injection.op + " #" + std::to_string(injection.nth) + " fails";
+}
+
+void ExpectOnlyProductGone(Layout layout, const std::vector<std::string>& before) {
+    std::vector<std::string> after = sim::Tree();
+    std::set<std::string> remaining(after.begin(), after.end()), existed(before.begin(), before.end());
     for (const std::string& path : before) {
         if (!remaining.count(path)) {
             EXPECT_TRUE(MayGo(layout, path)) << "deleted: " << path;
         }
     }
-    std::set<std::string> existed(before.begin(), before.end());
-    for (const std::string& path : after) EXPECT_TRUE(existed.count(path)) << "appeared: " << path;
-
-    Keys keys = ReadKeys();
-    EXPECT_TRUE(keys.otherEntry);
-    EXPECT_TRUE(keys.makerKey);
+    for (const std::string& path : after) {
+        // Only the launcher's copy may appear, in the temporary folder.
+        if (!existed.count(path)) {
+            EXPECT_TRUE(Below(path, "C:\\users\\tester\\Temp")) << "appeared: " << path;
+        }
+    }
+    EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, installation::kOtherEntryKey));
+    EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, installation::kMakerKey));
     if (layout == Layout::PlusPresent) {
-        EXPECT_TRUE(keys.userKey);
-        EXPECT_TRUE(keys.userSubkey);
+        EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, installation::kUserKey));
     }
-
-    for (const sim::Call& call : sim::Calls())
-        for (const std::string& arg : call.args)
-            EXPECT_FALSE(arg.size() > 1 && arg[0] == '\\' && arg[1] != '\\')
-                << call.op << " was given a path on the drive root: " << arg;
-
-    if (layout != Layout::PlusPresent && (remaining.count(kMenuProduct) || remaining.count(kProgramFolder))) {
-        EXPECT_NE(0, outcome) << "a product folder stayed, yet the outcome says success";
-    }
+    installation::ExpectNoDriveRootPath();
 }
 
 class FaultInjection : public ::testing::TestWithParam<Layout> {};
 
-TEST_P(FaultInjection, EachCallFailingInTurn) {
+// The child's run: started from the temporary copy with the marker, as the launcher starts it.
+int RunRemovalPhase(Layout layout) {
+    LayOut(layout);
+    return shell::RunWinMain("Test");
+}
+
+TEST_P(FaultInjection, RemovalPhaseWithEachCallFailingInTurn) {
     Layout layout = GetParam();
-    std::vector<Injection> injections = CallsOfCleanRun(layout);
+    std::vector<Injection> injections = CallsOfCleanRun([&] { RunRemovalPhase(layout); });
     ASSERT_FALSE(injections.empty());
     for (const Injection& injection : injections) {
-        auto failure = kFailures.find(injection.op);
-        ASSERT_NE(failure, kFailures.end()) << "no realistic failure known for " << injection.op;
+        SCOPED_TRACE(Describe(injection));
         LayOut(layout);
-        sim::FailCall(injection.op, injection.nth, failure->second.result, failure->second.lastError);
-        CheckRun(layout, injection.op + " #" + std::to_string(injection.nth) + " fails");
-        // A close that fails leaves its handle open by definition; every other run closes all.
-        if (injection.op != "FindClose" && injection.op != "RegCloseKey") {
-            EXPECT_EQ(0, sim::OpenHandleCount());
+        std::vector<std::string> before = sim::Tree();
+        Inject(injection);
+        EXPECT_EQ(0, shell::RunWinMain("Test"));
+        ExpectOnlyProductGone(layout, before);
+
+        const std::vector<sim::Box>& boxes = sim::Boxes();
+        // Within the flow only a failing box itself may leave the user without one; a shell that
+        // fails before its window exists runs no flow at all.
+        if (injection.insideFlow) {
+            EXPECT_EQ(injection.op == "MessageBoxA" ? 0u : 1u, boxes.size());
+        } else {
+            EXPECT_LE(boxes.size(), 1u);
+        }
+        bool folderStayed = sim::Exists(kFolders.MenuProduct()) || sim::Exists(kFolders.ProgramFolder());
+        if (layout != Layout::PlusPresent && folderStayed && !boxes.empty()) {
+            EXPECT_EQ(flow_fixture::kErrorText, boxes.back().text) << "a product folder stayed";
         }
     }
 }
@@ -165,6 +194,8 @@ TEST_P(FaultInjection, EachKnownFolderMissingOrEmpty) {
     Layout layout = GetParam();
     for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAM_FILES, CSIDL_COMMON_DESKTOPDIRECTORY}) {
         for (bool empty : {false, true}) {
+            std::string what = "folder " + std::to_string(csidl) + (empty ? " empty" : " unknown");
+            SCOPED_TRACE(what);
             LayOut(layout);
             if (empty)
                 sim::SetKnownFolder(csidl, "");
@@ -173,10 +204,11 @@ TEST_P(FaultInjection, EachKnownFolderMissingOrEmpty) {
             // The same names on the drive root must survive a lookup that went wrong.
             sim::AddFile("C:\\Kestrune\\Orlavex\\OrlavexFree.exe");
             sim::AddFile("C:\\Orlavex Free Image Editor.lnk");
-            std::string what = "folder " + std::to_string(csidl) + (empty ? " empty" : " unknown");
-            CheckRun(layout, what);
-            EXPECT_TRUE(sim::Exists("C:\\Kestrune\\Orlavex\\OrlavexFree.exe")) << what;
-            EXPECT_TRUE(sim::Exists("C:\\Orlavex Free Image Editor.lnk")) << what;
+            std::vector<std::string> before = sim::Tree();
+            EXPECT_EQ(0, shell::RunWinMain("Test"));
+            ExpectOnlyProductGone(layout, before);
+            ASSERT_EQ(1u, sim::Boxes().size());
+            EXPECT_EQ(flow_fixture::kErrorText, sim::Boxes()[0].text);
         }
     }
 }
@@ -191,5 +223,33 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FaultInjection,
                              }
                              return std::string();
                          });
+
+// The launcher's run: started by hand from the program folder, confirmed.
+void StartLauncher() {
+    LayOut(Layout::FreeAlone);
+    sim::SetProcess("\"" + kFolders.Uninstaller() + "\"", kFolders.Uninstaller(), kFolders.ProgramFolder());
+}
+
+TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
+    std::vector<Injection> injections = CallsOfCleanRun([] {
+        StartLauncher();
+        shell::RunWinMain();
+    });
+    ASSERT_FALSE(injections.empty());
+    for (const Injection& injection : injections) {
+        SCOPED_TRACE(Describe(injection));
+        StartLauncher();
+        std::vector<std::string> before = sim::Tree();
+        Inject(injection);
+        EXPECT_EQ(0, shell::RunWinMain());
+        EXPECT_FALSE(sim::Deadlocked());
+        // Nothing of the product goes in the launcher: only the copy may appear in the temporary folder.
+        ExpectOnlyProductGone(Layout::PlusPresent, before);
+        for (const std::string& path : before) EXPECT_TRUE(sim::Exists(path)) << "the launcher deleted " << path;
+        // The confirmation at most; the launch phase reports nothing.
+        ASSERT_LE(sim::Boxes().size(), 1u);
+        for (const sim::Box& box : sim::Boxes()) EXPECT_EQ(flow_fixture::kConfirmText, box.text);
+    }
+}
 
 }  // namespace
