@@ -6,7 +6,9 @@
 
 static const char kMarker[] = "Test";
 
-static bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+static bool IsSeparator(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The end of the program's own path: the first blank or tab outside double quotes, as the
 // run-time reads its first argument.

@@ -37,8 +37,7 @@ void RelaunchFromTempCopy(void) {
     // An inheritable handle on this process, so that the child can wait for it to end: until
     // then this process's program file and current folder keep the program folder from going.
     HANDLE self = NULL;
-    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE,
-                         0))
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0))
         self = NULL;
 
     STARTUPINFOA startup;
@@ -50,7 +49,7 @@ void RelaunchFromTempCopy(void) {
     int written;
     if (self)
         written = snprintf(g_childCommandLine, sizeof g_childCommandLine, "\"%s\" Test %lu", g_copyPath,
-                          (unsigned long)(ULONG_PTR)self);
+                           (unsigned long)(ULONG_PTR)self);
     else
         written = snprintf(g_childCommandLine, sizeof g_childCommandLine, "\"%s\" Test", g_copyPath);
     // A cut line would lose the marker and start the launch phase again: rather start nothing.
@@ -58,8 +57,8 @@ void RelaunchFromTempCopy(void) {
 
     // The child's current folder is the temporary folder, not ours, which may be the program
     // folder it is to remove.
-    BOOL started = CreateProcessA(NULL, g_childCommandLine, NULL, NULL, TRUE, 0, NULL,
-                                  g_tempFolder, &startup, &process);
+    BOOL started =
+        CreateProcessA(NULL, g_childCommandLine, NULL, NULL, TRUE, 0, NULL, g_tempFolder, &startup, &process);
     if (started) WaitForInputIdle(process.hProcess, kIdleWaitMs);
     if (copy != INVALID_HANDLE_VALUE) CloseHandle(copy);
     if (self) CloseHandle(self);

@@ -26,6 +26,5 @@ void RunUninstall(void) {
         return;
     }
     // A box that fails (0) counts as declined, as does Cancel or Esc.
-    if (MessageBoxA(g_mainWindow, kConfirmText, kCaption, MB_OKCANCEL | MB_ICONWARNING) == IDOK)
-        RelaunchFromTempCopy();
+    if (MessageBoxA(g_mainWindow, kConfirmText, kCaption, MB_OKCANCEL | MB_ICONWARNING) == IDOK) RelaunchFromTempCopy();
 }

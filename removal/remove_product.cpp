@@ -79,7 +79,8 @@ int RemoveProduct(void) {
     if (plusPresent) {
         if (plusSearch != INVALID_HANDLE_VALUE) FindClose(plusSearch);
         if (havePrograms) {
-            snprintf(menuPath, sizeof menuPath, "%s\\%s\\%s\\Orlavex Free Image Editor.lnk", programs, kMaker, kProduct);
+            snprintf(menuPath, sizeof menuPath, "%s\\%s\\%s\\Orlavex Free Image Editor.lnk", programs, kMaker,
+                     kProduct);
             DeleteFileA(menuPath);
         }
         if (haveProgramFiles) {

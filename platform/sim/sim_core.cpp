@@ -30,9 +30,15 @@ std::string Upper(const std::string& s) {
     for (char& c : out) c = (char)std::toupper((unsigned char)c);
     return out;
 }
-std::string Str(LPCSTR s) { return s ? std::string(s) : std::string("NULL"); }
-std::string Num(long long n) { return std::to_string(n); }
-std::string Ptr(const void* p) { return p ? std::to_string((long long)(intptr_t)p) : std::string("NULL"); }
+std::string Str(LPCSTR s) {
+    return s ? std::string(s) : std::string("NULL");
+}
+std::string Num(long long n) {
+    return std::to_string(n);
+}
+std::string Ptr(const void* p) {
+    return p ? std::to_string((long long)(intptr_t)p) : std::string("NULL");
+}
 
 Scope Enter(const char* op, std::vector<std::string> args) {
     Scope scope;
@@ -60,9 +66,15 @@ void Leave(const Scope& scope, long long result) {
     g_calls[scope.index].lastError = Current().lastError;
 }
 
-Process& Current() { return *g_current; }
-void SetCurrent(Process* process) { g_current = process; }
-std::vector<std::unique_ptr<Process>>& Processes() { return g_processes; }
+Process& Current() {
+    return *g_current;
+}
+void SetCurrent(Process* process) {
+    g_current = process;
+}
+std::vector<std::unique_ptr<Process>>& Processes() {
+    return g_processes;
+}
 Process* FindProcess(int pid) {
     for (auto& p : g_processes)
         if (p->pid == pid) return p.get();
@@ -79,8 +91,12 @@ Object* FindHandle(HANDLE handle) {
     auto it = g_handles.find((uintptr_t)handle);
     return it == g_handles.end() ? nullptr : &it->second;
 }
-void DropHandle(HANDLE handle) { g_handles.erase((uintptr_t)handle); }
-std::map<uintptr_t, Object>& Handles() { return g_handles; }
+void DropHandle(HANDLE handle) {
+    g_handles.erase((uintptr_t)handle);
+}
+std::map<uintptr_t, Object>& Handles() {
+    return g_handles;
+}
 
 bool HeldBy(const Object& object, int pid) {
     return object.owner == pid ||
@@ -135,7 +151,9 @@ void Reset() {
     ResetProcesses();
 }
 
-const std::vector<Call>& Calls() { return g_calls; }
+const std::vector<Call>& Calls() {
+    return g_calls;
+}
 std::vector<Call> CallsOf(const std::string& op) {
     std::vector<Call> out;
     for (const Call& c : g_calls)
@@ -166,8 +184,12 @@ int OpenHandleCount() {
 
 using namespace sim::detail;
 
-DWORD WINAPI GetLastError(void) { return Current().lastError; }
-void WINAPI SetLastError(DWORD code) { Current().lastError = code; }
+DWORD WINAPI GetLastError(void) {
+    return Current().lastError;
+}
+void WINAPI SetLastError(DWORD code) {
+    Current().lastError = code;
+}
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
     Scope s = Enter("CloseHandle", {Ptr(handle)});

@@ -21,7 +21,9 @@ unsigned g_tempCounter = 0;
 std::string g_tempFolder;
 TempNameLimit g_tempNameLimit = TempNameLimit::Windows;
 
-bool LessNoCase(const std::string& a, const std::string& b) { return Upper(a) < Upper(b); }
+bool LessNoCase(const std::string& a, const std::string& b) {
+    return Upper(a) < Upper(b);
+}
 
 // Windows' matching for the patterns our code and tests use: "*" and "*.*" match every name,
 // "*." only names without an extension, other patterns by '*' and '?' without regard to case.
@@ -50,7 +52,9 @@ bool IsBelow(const std::string& path, const std::string& folder) {
 }
 }  // namespace
 
-std::map<std::string, Node>& Nodes() { return g_nodes; }
+std::map<std::string, Node>& Nodes() {
+    return g_nodes;
+}
 
 std::string Resolve(const std::string& raw) {
     std::string path = raw;
@@ -156,7 +160,9 @@ void AddFile(const std::string& path, const std::string& content) {
     g_nodes[Upper(full)] = Node{full, false, content, false};
 }
 
-bool Exists(const std::string& path) { return FindNode(Resolve(path)) != nullptr; }
+bool Exists(const std::string& path) {
+    return FindNode(Resolve(path)) != nullptr;
+}
 bool IsFolder(const std::string& path) {
     Node* node = FindNode(Resolve(path));
     return node && node->folder;
@@ -193,9 +199,13 @@ void Release(int token) {
     Collect(path);
 }
 
-void SetSearchOrder(SearchOrder order) { g_order = order; }
+void SetSearchOrder(SearchOrder order) {
+    g_order = order;
+}
 
-void SetTempNameLimit(TempNameLimit limit) { g_tempNameLimit = limit; }
+void SetTempNameLimit(TempNameLimit limit) {
+    g_tempNameLimit = limit;
+}
 
 void SetTempFolder(const std::string& path) {
     g_tempFolder = path;
@@ -334,8 +344,13 @@ BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     return Done(s, TRUE);
 }
 
-HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                          DWORD flags, HANDLE templateFile) {
+HANDLE WINAPI CreateFileA(LPCSTR path,
+                          DWORD access,
+                          DWORD share,
+                          LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition,
+                          DWORD flags,
+                          HANDLE templateFile) {
     Scope s = Enter("CreateFileA", {Str(path), Num(access), Num(share), Ptr(security), Num(disposition), Num(flags),
                                     Ptr(templateFile)});
     if (s.fail) return Injected<HANDLE>(s);

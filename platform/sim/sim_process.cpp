@@ -27,12 +27,18 @@ bool g_deadlocked = false;
 
 const char* KindName(Kind kind) {
     switch (kind) {
-        case Kind::Search: return "Search";
-        case Kind::File: return "File";
-        case Kind::Key: return "Key";
-        case Kind::Process: return "Process";
-        case Kind::Thread: return "Thread";
-        case Kind::Hold: return "Hold";
+        case Kind::Search:
+            return "Search";
+        case Kind::File:
+            return "File";
+        case Kind::Key:
+            return "Key";
+        case Kind::Process:
+            return "Process";
+        case Kind::Thread:
+            return "Thread";
+        case Kind::Hold:
+            return "Hold";
     }
     return "?";
 }
@@ -110,8 +116,7 @@ bool SignalDelay(HANDLE handle, DWORD* delay) {
 bool Waitable(HANDLE handle) {
     if (handle == kCurrentProcess) return true;
     Object* object = FindHandle(handle);
-    return object && (object->kind == Kind::Process || object->kind == Kind::Thread) &&
-           HeldBy(*object, Current().pid);
+    return object && (object->kind == Kind::Process || object->kind == Kind::Thread) && HeldBy(*object, Current().pid);
 }
 
 // The common part of the waits: WAIT_OBJECT_0 + index of the handle that ended it, WAIT_TIMEOUT,
@@ -153,7 +158,9 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
     return WAIT_TIMEOUT;
 }
 
-bool HasExtension(const std::string& path) { return NameOf(path).find('.') != std::string::npos; }
+bool HasExtension(const std::string& path) {
+    return NameOf(path).find('.') != std::string::npos;
+}
 
 // The program CreateProcessA would run for a command line without an application name: the
 // quoted first token, or for an unquoted one the shortest blank-separated prefix that names a
@@ -223,7 +230,9 @@ void SetProcess(const std::string& commandLine, const std::string& modulePath, c
     p.currentFolder = Resolve(currentFolder);
 }
 
-int CurrentPid() { return Current().pid; }
+int CurrentPid() {
+    return Current().pid;
+}
 
 std::vector<ProcessRecord> ProcessList() {
     std::vector<ProcessRecord> out;
@@ -236,7 +245,9 @@ ProcessRecord ProcessOf(int pid) {
     return p ? RecordOf(*p) : ProcessRecord{};
 }
 
-const std::vector<Start>& Starts() { return g_starts; }
+const std::vector<Start>& Starts() {
+    return g_starts;
+}
 
 DWORD RunAs(int pid, const std::function<void()>& body) {
     Process* process = FindProcess(pid);
@@ -269,11 +280,19 @@ void EndProcessAt(int pid, DWORD tick, DWORD exitCode) {
     process->scheduledExitCode = exitCode;
 }
 
-void SetInputIdleResult(DWORD result) { g_idleResult = result; }
+void SetInputIdleResult(DWORD result) {
+    g_idleResult = result;
+}
 
-DWORD Now() { return g_clock; }
-void AdvanceClock(DWORD milliseconds) { AdvanceBy(milliseconds); }
-bool Deadlocked() { return g_deadlocked; }
+DWORD Now() {
+    return g_clock;
+}
+void AdvanceClock(DWORD milliseconds) {
+    AdvanceBy(milliseconds);
+}
+bool Deadlocked() {
+    return g_deadlocked;
+}
 
 std::vector<HandleRecord> HandlesOf(int pid) {
     std::vector<HandleRecord> out;
@@ -335,10 +354,15 @@ DWORD WINAPI GetCurrentProcessId(void) {
     return Done(s, (DWORD)Current().pid);
 }
 
-BOOL WINAPI DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, LPHANDLE target,
-                            DWORD access, BOOL inherit, DWORD options) {
-    Scope s = Enter("DuplicateHandle", {Ptr(sourceProcess), Ptr(source), Ptr(targetProcess), Ptr(target),
-                                        Num(access), Num(inherit), Num(options)});
+BOOL WINAPI DuplicateHandle(HANDLE sourceProcess,
+                            HANDLE source,
+                            HANDLE targetProcess,
+                            LPHANDLE target,
+                            DWORD access,
+                            BOOL inherit,
+                            DWORD options) {
+    Scope s = Enter("DuplicateHandle", {Ptr(sourceProcess), Ptr(source), Ptr(targetProcess), Ptr(target), Num(access),
+                                        Num(inherit), Num(options)});
     if (s.fail) return Injected<BOOL>(s);
     Process* from = ProcessOfHandle(sourceProcess);
     Process* to = ProcessOfHandle(targetProcess);
@@ -379,14 +403,19 @@ BOOL WINAPI DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetPr
     return Done(s, TRUE);
 }
 
-BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
-                           LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
-                           LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+BOOL WINAPI CreateProcessA(LPCSTR applicationName,
+                           LPSTR commandLine,
+                           LPSECURITY_ATTRIBUTES processAttributes,
+                           LPSECURITY_ATTRIBUTES threadAttributes,
+                           BOOL inheritHandles,
+                           DWORD creationFlags,
+                           LPVOID environment,
+                           LPCSTR currentDirectory,
+                           LPSTARTUPINFOA startupInfo,
                            LPPROCESS_INFORMATION processInformation) {
     Scope s = Enter("CreateProcessA", {Str(applicationName), Str(commandLine), Ptr(processAttributes),
-                                       Ptr(threadAttributes), Num(inheritHandles), Num(creationFlags),
-                                       Ptr(environment), Str(currentDirectory), Ptr(startupInfo),
-                                       Ptr(processInformation)});
+                                       Ptr(threadAttributes), Num(inheritHandles), Num(creationFlags), Ptr(environment),
+                                       Str(currentDirectory), Ptr(startupInfo), Ptr(processInformation)});
     Start start;
     start.parent = Current().pid;
     start.applicationNameIsNull = !applicationName;
@@ -415,8 +444,7 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY
         SetLastError(error);
         return Done(s, FALSE);
     };
-    if ((!applicationName && !commandLine) || !startupInfo || !processInformation)
-        return fail(ERROR_INVALID_PARAMETER);
+    if ((!applicationName && !commandLine) || !startupInfo || !processInformation) return fail(ERROR_INVALID_PARAMETER);
     std::string program = applicationName ? Resolve(applicationName) : ProgramOf(commandLine);
     if (DWORD blocker = StartBlocker(program)) return fail(blocker);
     std::string folder = Current().currentFolder;
@@ -493,8 +521,8 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     return Done(s, Wait(1, &handle, false, milliseconds, false));
 }
 
-DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
-                                       DWORD wakeMask) {
+DWORD WINAPI
+MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask) {
     std::vector<std::string> args = {Num(count), Ptr(handles)};
     for (DWORD i = 0; handles && i < count; ++i) args.push_back(Ptr(handles[i]));
     args.push_back(Num(waitAll));

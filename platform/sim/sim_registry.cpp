@@ -17,7 +17,9 @@ std::set<uintptr_t> g_denied;
 
 const DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | 0x00040000 | 0x00080000;
 
-bool IsRoot(HKEY key) { return (uintptr_t)key >= 0x80000000u && (uintptr_t)key <= 0x80000005u; }
+bool IsRoot(HKEY key) {
+    return (uintptr_t)key >= 0x80000000u && (uintptr_t)key <= 0x80000005u;
+}
 
 // The root and full path that a key handle or a root with a subkey names.
 bool Locate(HKEY key, LPCSTR subKey, uintptr_t* root, std::string* path) {
@@ -75,7 +77,9 @@ void SetValue(HKEY root, const std::string& path, const std::string& name, const
     g_keys[{(uintptr_t)root, Upper(path)}].values[Upper(name)] = {name, data};
 }
 
-bool KeyExists(HKEY root, const std::string& path) { return g_keys.count({(uintptr_t)root, Upper(path)}) != 0; }
+bool KeyExists(HKEY root, const std::string& path) {
+    return g_keys.count({(uintptr_t)root, Upper(path)}) != 0;
+}
 
 std::vector<std::string> ValueNames(HKEY root, const std::string& path) {
     std::vector<std::string> out;
@@ -85,7 +89,9 @@ std::vector<std::string> ValueNames(HKEY root, const std::string& path) {
     return out;
 }
 
-void DenyWrite(HKEY root) { g_denied.insert((uintptr_t)root); }
+void DenyWrite(HKEY root) {
+    g_denied.insert((uintptr_t)root);
+}
 
 }  // namespace sim
 
@@ -128,9 +134,9 @@ LSTATUS WINAPI SHDeleteKeyA(HKEY key, LPCSTR subKey) {
     std::string upper = Upper(path);
     for (auto it = g_keys.begin(); it != g_keys.end();) {
         const std::string& p = it->first.second;
-        bool below = it->first.first == root && (p == upper || (p.size() > upper.size() &&
-                                                                 p.compare(0, upper.size(), upper) == 0 &&
-                                                                 p[upper.size()] == '\\'));
+        bool below = it->first.first == root &&
+                     (p == upper ||
+                      (p.size() > upper.size() && p.compare(0, upper.size(), upper) == 0 && p[upper.size()] == '\\'));
         it = below ? g_keys.erase(it) : std::next(it);
     }
     return Done(s, (LSTATUS)ERROR_SUCCESS);

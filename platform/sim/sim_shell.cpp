@@ -69,13 +69,19 @@ void ResetShell() {
 
 using namespace detail;
 
-void SetKnownFolder(int csidl, const std::string& path) { g_known[csidl] = {path, false}; }
-void FailKnownFolder(int csidl) { g_known[csidl].fails = true; }
+void SetKnownFolder(int csidl, const std::string& path) {
+    g_known[csidl] = {path, false};
+}
+void FailKnownFolder(int csidl) {
+    g_known[csidl].fails = true;
+}
 void SetShellDeleteLastError(DWORD value) {
     g_setsLastError = true;
     g_lastErrorAfter = value;
 }
-const std::vector<ShellRequest>& ShellRequests() { return g_requests; }
+const std::vector<ShellRequest>& ShellRequests() {
+    return g_requests;
+}
 
 }  // namespace sim
 
@@ -108,8 +114,8 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
 
     std::string from;
     for (const std::string& entry : request.from) from += (from.empty() ? "" : "|") + entry;
-    Scope s = Enter("SHFileOperationA", {Ptr(op->hwnd), Num(op->wFunc), from, Str(op->pTo), Num(op->fFlags),
-                                         Str(op->lpszProgressTitle)});
+    Scope s = Enter("SHFileOperationA",
+                    {Ptr(op->hwnd), Num(op->wFunc), from, Str(op->pTo), Num(op->fFlags), Str(op->lpszProgressTitle)});
     if (s.fail) return Injected<int>(s);
     if (op->wFunc != FO_DELETE) {
         std::fprintf(stderr, "sim: only FO_DELETE is simulated\n");

@@ -75,17 +75,28 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
 HANDLE WINAPI GetCurrentProcess(void);
 DWORD WINAPI GetCurrentProcessId(void);
-BOOL WINAPI DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, LPHANDLE target,
-                            DWORD access, BOOL inherit, DWORD options);
-BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
-                           LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
-                           LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+BOOL WINAPI DuplicateHandle(HANDLE sourceProcess,
+                            HANDLE source,
+                            HANDLE targetProcess,
+                            LPHANDLE target,
+                            DWORD access,
+                            BOOL inherit,
+                            DWORD options);
+BOOL WINAPI CreateProcessA(LPCSTR applicationName,
+                           LPSTR commandLine,
+                           LPSECURITY_ATTRIBUTES processAttributes,
+                           LPSECURITY_ATTRIBUTES threadAttributes,
+                           BOOL inheritHandles,
+                           DWORD creationFlags,
+                           LPVOID environment,
+                           LPCSTR currentDirectory,
+                           LPSTARTUPINFOA startupInfo,
                            LPPROCESS_INFORMATION processInformation);
 BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 
 DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds);
 DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
-                                       DWORD wakeMask);
+DWORD WINAPI
+MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 DWORD WINAPI GetTickCount(void);
 void WINAPI Sleep(DWORD milliseconds);

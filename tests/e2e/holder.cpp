@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
         fputs("usage: holder FILE RELEASE\n", stderr);
         return 1;
     }
-    HANDLE file = CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
         fprintf(stderr, "holder: cannot open %s: error %lu\n", argv[1], (unsigned long)GetLastError());
         return 1;

@@ -93,10 +93,9 @@ const std::map<std::string, Failure> kFailures = {
     {"TranslateAcceleratorA", {0, ERROR_INVALID_HANDLE}},
     {"MessageBoxA", {0, ERROR_NOT_ENOUGH_MEMORY}},
 };
-const std::set<std::string> kCannotFail = {"GetCommandLineA", "GetCurrentProcess", "GetCurrentProcessId",
-                                           "GetTickCount",    "PostQuitMessage",   "DefWindowProcA",
-                                           "TranslateMessage", "DispatchMessageA", "BeginPaint",
-                                           "EndPaint",        "ProcessEnd"};
+const std::set<std::string> kCannotFail = {
+    "GetCommandLineA",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",
+    "TranslateMessage", "DispatchMessageA",  "BeginPaint",          "EndPaint",     "ProcessEnd"};
 
 struct Injection {
     std::string op;
@@ -213,13 +212,17 @@ TEST_P(FaultInjection, EachKnownFolderMissingOrEmpty) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, FaultInjection,
+INSTANTIATE_TEST_SUITE_P(Layouts,
+                         FaultInjection,
                          ::testing::Values(Layout::FreeAlone, Layout::FreeWithNeighbour, Layout::PlusPresent),
                          [](const ::testing::TestParamInfo<Layout>& info) {
                              switch (info.param) {
-                                 case Layout::FreeAlone: return std::string("FreeAlone");
-                                 case Layout::FreeWithNeighbour: return std::string("FreeWithNeighbour");
-                                 case Layout::PlusPresent: return std::string("PlusPresent");
+                                 case Layout::FreeAlone:
+                                     return std::string("FreeAlone");
+                                 case Layout::FreeWithNeighbour:
+                                     return std::string("FreeWithNeighbour");
+                                 case Layout::PlusPresent:
+                                     return std::string("PlusPresent");
                              }
                              return std::string();
                          });

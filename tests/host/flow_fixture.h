@@ -29,7 +29,9 @@ const char kErrorText[] =
     "There were errors during uninstall.  Typically these are permission errors.  Please close all applications "
     "and try again.  If errors still persist, try logging in as Administrator.";
 
-inline std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+inline std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
 
 // A window of the current process to own the boxes, standing in for the main window, which the
 // flow reads from g_mainWindow.
@@ -62,7 +64,9 @@ inline void LayOutLauncher(const installation::Parts& parts = installation::Part
 }
 
 // The process the launcher started, or 0.
-inline int ChildPid() { return sim::Starts().empty() ? 0 : sim::Starts().back().child; }
+inline int ChildPid() {
+    return sim::Starts().empty() ? 0 : sim::Starts().back().child;
+}
 
 // The copies in the temporary folder (its files named by the "Del" prefix).
 inline std::vector<std::string> TempCopies(const std::string& folder = sim::kTempFolder) {
@@ -81,7 +85,9 @@ inline HANDLE ProcessHandle(int pid, int target, const std::string& kind = "Proc
     return nullptr;
 }
 
-inline std::string Value(HANDLE h) { return std::to_string((long long)(intptr_t)h); }
+inline std::string Value(HANDLE h) {
+    return std::to_string((long long)(intptr_t)h);
+}
 
 // One call as text; buffers and records passed by address show as what they are, and handle
 // values as the names given.
@@ -108,7 +114,8 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
 }
 
 // The calls of the given operations by process pid (0: every process), in the order made.
-inline std::vector<std::string> Trace(std::initializer_list<const char*> ops, int pid = 0,
+inline std::vector<std::string> Trace(std::initializer_list<const char*> ops,
+                                      int pid = 0,
                                       const std::map<std::string, std::string>& names = {}) {
     std::set<std::string> wanted(ops.begin(), ops.end());
     std::vector<std::string> out;
@@ -126,7 +133,9 @@ inline int FirstCall(const std::string& op, int pid) {
 }
 
 // Where the product's removal begins in the call log: its first known-folder lookup.
-inline int RemovalStart(int pid) { return FirstCall("SHGetSpecialFolderPathA", pid); }
+inline int RemovalStart(int pid) {
+    return FirstCall("SHGetSpecialFolderPathA", pid);
+}
 
 // The boxes shown by pid, as text.
 inline std::vector<std::string> BoxTexts(int pid) {

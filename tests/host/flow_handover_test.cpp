@@ -17,8 +17,10 @@ const DWORD kNever = 0xFFFFFFFFu;
 
 // The launcher from the program folder has handed over; it goes on to end at launcherEnd (ms
 // after the hand-over; kNever: not within the test). Then the child runs as its own process.
-void HandOverAndRunChild(DWORD launcherEnd, const std::function<void()>& beforeFlow = [] {},
-                         const std::function<void()>& afterFlow = [] {}) {
+void HandOverAndRunChild(
+    DWORD launcherEnd,
+    const std::function<void()>& beforeFlow = [] {},
+    const std::function<void()>& afterFlow = [] {}) {
     LayOutLauncher();
     RelaunchFromTempCopy();
     ASSERT_NE(0, ChildPid());
@@ -94,7 +96,8 @@ TEST(Handover, ChildDispatchesMessagesWhileWaiting) {
         bool quit;
         DWORD waited;
     };
-    for (const MessageCase& c : {MessageCase{"a posted message", false, 300}, MessageCase{"the quit message", true, 0}}) {
+    for (const MessageCase& c :
+         {MessageCase{"a posted message", false, 300}, MessageCase{"the quit message", true, 0}}) {
         SCOPED_TRACE(c.name);
         bool quitStays = false;
         HandOverAndRunChild(

@@ -168,7 +168,7 @@ TEST(Relaunch, AnyTemporaryFolder) {
         sim::TempNameLimit limit;
         size_t copyLength;  // 0: whatever it is
     };
-    const std::string padded = "C:\\" + std::string(MAX_PATH - 14 - 4, 'x') + "\\";  // 246 characters
+    const std::string padded = "C:\\" + std::string(MAX_PATH - 14 - 4, 'x') + "\\";   // 246 characters
     const std::string longest = "C:\\" + std::string(MAX_PATH - 12 - 4, 'y') + "\\";  // 248 characters
     const TempCase cases[] = {
         {"blanks", "C:\\Documents and Settings\\tester\\Local Settings\\Temp\\", sim::TempNameLimit::Windows, 0},

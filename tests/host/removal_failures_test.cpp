@@ -77,8 +77,7 @@ TEST(FolderDeletionFailures, ProductFoldersAlreadyGoneAreNoFailure) {
             ExpectArranged(le);
 
             // The deletions were attempted, and the emptied maker folders went after them.
-            const std::vector<std::string> trees = {f.MenuProduct(), f.ProgramFolder(), f.MenuMaker(),
-                                                    f.FilesMaker()};
+            const std::vector<std::string> trees = {f.MenuProduct(), f.ProgramFolder(), f.MenuMaker(), f.FilesMaker()};
             EXPECT_EQ(trees, DeletedTrees());
             EXPECT_EQ(untouched, sim::Tree());
             ExpectHandlesClosed();
@@ -90,8 +89,8 @@ TEST(FolderDeletionFailures, ProductFoldersAlreadyGoneAreNoFailure) {
 TEST(FolderDeletionFailures, AFolderLeftBehindIsCountedAndNeverForgiven) {
     struct Case {
         const char* name;
-        bool lockInMenu;        // else in the program folder
-        bool programFolderGone; // a later deletion then fails on a folder that is not there
+        bool lockInMenu;         // else in the program folder
+        bool programFolderGone;  // a later deletion then fails on a folder that is not there
     };
     const Case cases[] = {
         {"locked file in the program folder", false, false},

@@ -50,7 +50,9 @@ void ExpectCompleteRemoval(const Folders& f) {
     ExpectHandlesClosed();
 }
 
-TEST(FullRemoval, EverythingOfTheProductGoesInOrder) { ExpectCompleteRemoval(Folders()); }
+TEST(FullRemoval, EverythingOfTheProductGoesInOrder) {
+    ExpectCompleteRemoval(Folders());
+}
 
 TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
     Folders f;

@@ -44,7 +44,9 @@ void LayOutWithUnknown(const Folders& f, const Case& c) {
         sim::SetKnownFolder(c.csidl, "");
 }
 
-bool StartsWith(const std::string& s, const std::string& start) { return s.compare(0, start.size(), start) == 0; }
+bool StartsWith(const std::string& s, const std::string& start) {
+    return s.compare(0, start.size(), start) == 0;
+}
 
 TEST(UnknownKnownFolder, StepsBelowItAreSkippedAndTheUserIsTold) {
     for (const Case& c : kCases) {
@@ -57,7 +59,7 @@ TEST(UnknownKnownFolder, StepsBelowItAreSkippedAndTheUserIsTold) {
         ExpectNoDriveRootPath();
         for (const std::string& path : kBait) EXPECT_TRUE(sim::Exists(path)) << path;
         // Every path touched lies below a folder that was learnt.
-        std::string unknown = c.csidl == CSIDL_COMMON_PROGRAMS   ? f.programs
+        std::string unknown = c.csidl == CSIDL_COMMON_PROGRAMS ? f.programs
                               : c.csidl == CSIDL_PROGRAM_FILES ? f.programFiles
                                                                : f.desktop;
         for (const sim::Call& call : sim::Calls()) {

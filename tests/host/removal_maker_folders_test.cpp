@@ -61,8 +61,7 @@ TEST_P(MakerFolders, StayExactlyWhenSomethingElseIsInThem) {
         EXPECT_FALSE(sim::Exists(f.ProgramFolder()));
         EXPECT_EQ(menuStays, sim::Exists(f.MenuMaker()));
         EXPECT_EQ(filesStay, sim::Exists(f.FilesMaker()));
-        for (const std::string& entry : c.inMenuMaker)
-            EXPECT_TRUE(sim::Exists(f.MenuMaker() + "\\" + entry)) << entry;
+        for (const std::string& entry : c.inMenuMaker) EXPECT_TRUE(sim::Exists(f.MenuMaker() + "\\" + entry)) << entry;
         for (const std::string& entry : c.inFilesMaker)
             EXPECT_TRUE(sim::Exists(f.FilesMaker() + "\\" + entry)) << entry;
         EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
@@ -165,7 +164,8 @@ TEST_P(MakerFolders, OneThatCannotBeSearchedThroughStays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Removal, MakerFolders,
+INSTANTIATE_TEST_SUITE_P(Removal,
+                         MakerFolders,
                          ::testing::Values(sim::SearchOrder::DotsFirstSorted, sim::SearchOrder::Reversed),
                          [](const ::testing::TestParamInfo<sim::SearchOrder>& info) {
                              return std::string(info.param == sim::SearchOrder::Reversed ? "DotsLast" : "DotsFirst");

@@ -45,12 +45,12 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
         "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
         "SHDeleteKeyA(key, Orlavex Free Image Editor)",
     };
-    EXPECT_EQ(trace,
-              Trace({"FindFirstFileA", "FindClose", "DeleteFileA", "SHFileOperationA", "RegOpenKeyExA", "SHDeleteKeyA"}));
+    EXPECT_EQ(trace, Trace({"FindFirstFileA", "FindClose", "DeleteFileA", "SHFileOperationA", "RegOpenKeyExA",
+                            "SHDeleteKeyA"}));
 
     std::vector<std::string> expected = before;
-    for (const std::string& gone : {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(),
-                                    f.Uninstaller()})
+    for (const std::string& gone :
+         {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(), f.Uninstaller()})
         expected.erase(std::remove(expected.begin(), expected.end(), gone), expected.end());
     EXPECT_EQ(expected, sim::Tree());
     EXPECT_TRUE(sim::Exists(f.PlusExe()));
@@ -62,7 +62,9 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
     ExpectHandlesClosed();
 }
 
-TEST_P(PlusPresent, OnlyTheFreeEditionsOwnPartsGo) { ExpectOnlyFreePartsGo(GetParam(), Folders()); }
+TEST_P(PlusPresent, OnlyTheFreeEditionsOwnPartsGo) {
+    ExpectOnlyFreePartsGo(GetParam(), Folders());
+}
 
 // Known folders as long as the platform gives them: the longest composed paths come out whole.
 TEST_P(PlusPresent, LongestKnownFoldersComposeWholePaths) {
@@ -82,12 +84,15 @@ TEST_P(PlusPresent, NothingThatFailsIsCounted) {
     };
     Folders f;
     const Case cases[] = {
-        {"every file deletion fails", [](const Folders&) { sim::FailCall("DeleteFileA", 0, FALSE, ERROR_ACCESS_DENIED); },
-         {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(), f.Uninstaller()}, false},
-        {"the Free executable is held open", [](const Folders& at) { sim::HoldOpen(at.FreeExe(), false); },
-         {f.FreeExe()}, false},
-        {"no write access to HKEY_LOCAL_MACHINE", [](const Folders&) { sim::DenyWrite(HKEY_LOCAL_MACHINE); }, {},
-         true},
+        {"every file deletion fails",
+         [](const Folders&) { sim::FailCall("DeleteFileA", 0, FALSE, ERROR_ACCESS_DENIED); },
+         {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(), f.Uninstaller()},
+         false},
+        {"the Free executable is held open",
+         [](const Folders& at) { sim::HoldOpen(at.FreeExe(), false); },
+         {f.FreeExe()},
+         false},
+        {"no write access to HKEY_LOCAL_MACHINE", [](const Folders&) { sim::DenyWrite(HKEY_LOCAL_MACHINE); }, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +124,9 @@ TEST_P(PlusPresent, FreePartsAlreadyGoneAreNoFailure) {
     ExpectHandlesClosed();
 }
 
-INSTANTIATE_TEST_SUITE_P(Removal, PlusPresent, ::testing::Values(PlusForm::File, PlusForm::Folder),
+INSTANTIATE_TEST_SUITE_P(Removal,
+                         PlusPresent,
+                         ::testing::Values(PlusForm::File, PlusForm::Folder),
                          [](const ::testing::TestParamInfo<PlusForm>& info) {
                              return std::string(info.param == PlusForm::File ? "PlusExecutable" : "FolderNamedLikeIt");
                          });

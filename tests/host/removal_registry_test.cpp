@@ -23,16 +23,14 @@ void AsInstalled(Parts&) {}
 
 const Case kCases[] = {
     {"both present", AsInstalled, Nothing, false, false},
-    {"no maker key at all",
-     [](Parts& p) { p.makerKey = p.userKey = false; }, Nothing, false, false},
+    {"no maker key at all", [](Parts& p) { p.makerKey = p.userKey = false; }, Nothing, false, false},
     {"maker key without the product's subkey", [](Parts& p) { p.userKey = false; }, Nothing, false, false},
     {"per-user key not writable", AsInstalled, [] { sim::DenyWrite(HKEY_CURRENT_USER); }, true, false},
     {"no write access to HKEY_LOCAL_MACHINE", AsInstalled, [] { sim::DenyWrite(HKEY_LOCAL_MACHINE); }, false, true},
     {"installed-programs entry missing", [](Parts& p) { p.entry = false; }, Nothing, false, false},
-    {"both subkey deletions fail", AsInstalled,
-     [] { sim::FailCall("SHDeleteKeyA", 0, ERROR_ACCESS_DENIED, 0); }, true, true},
-    {"both key opens fail", AsInstalled,
-     [] { sim::FailCall("RegOpenKeyExA", 0, ERROR_ACCESS_DENIED, 0); }, true, true},
+    {"both subkey deletions fail", AsInstalled, [] { sim::FailCall("SHDeleteKeyA", 0, ERROR_ACCESS_DENIED, 0); }, true,
+     true},
+    {"both key opens fail", AsInstalled, [] { sim::FailCall("RegOpenKeyExA", 0, ERROR_ACCESS_DENIED, 0); }, true, true},
 };
 
 TEST(RegistryRemoval, ResultsNeverCount) {

@@ -3,10 +3,9 @@
 // it saw, one machine-readable line per event:
 //
 //   proc proc=<k> pid=<n> parent=<n> exe="..." t=<ms>
-//   box pid=<n> proc=<k> caption="..." text="..." buttons=OK,Cancel owner=<0|1> owner_visible=<0|1> answer=<ok|cancel> t=<ms>
-//   visible pid=<n> proc=<k> class="..." title="..." t=<ms>
-//   exit proc=<k> pid=<n> code=<n|unknown> killed=<0|1> t=<ms>
-//   done boxes=<n> timeout=<0|1>
+//   box pid=<n> proc=<k> caption="..." text="..." buttons=OK,Cancel owner=<0|1> owner_visible=<0|1> answer=<ok|cancel>
+//   t=<ms> visible pid=<n> proc=<k> class="..." title="..." t=<ms> exit proc=<k> pid=<n> code=<n|unknown> killed=<0|1>
+//   t=<ms> done boxes=<n> timeout=<0|1>
 //
 // proc=1 is the started process, 2.. its descendants in the order they were
 // found. t is milliseconds since the start. Quoted values escape '\', '"',
@@ -44,12 +43,12 @@ enum {
 struct FollowedProc {
     DWORD pid;
     DWORD parent;
-    HANDLE handle;     // NULL when it could not be opened: then the snapshot tells its end
+    HANDLE handle;  // NULL when it could not be opened: then the snapshot tells its end
     int ended;
     int killed;
     DWORD code;
     int codeKnown;
-    int announced;     // its proc line has been printed
+    int announced;  // its proc line has been printed
     DWORD foundMs;
     DWORD endMs;
 };
@@ -57,12 +56,12 @@ struct FollowedProc {
 struct SeenWindow {
     HWND hwnd;
     DWORD pid;
-    int reported;      // its line has been printed (it was visible once)
+    int reported;  // its line has been printed (it was visible once)
     int isBox;
-    int answer;        // IDOK or IDCANCEL, for boxes
+    int answer;  // IDOK or IDCANCEL, for boxes
     int answered;
     DWORD answerAtMs;
-    unsigned scan;     // last scan that found it; older entries are dropped
+    unsigned scan;  // last scan that found it; older entries are dropped
 };
 
 struct SnapEntry {
@@ -83,26 +82,33 @@ static unsigned g_scan;
 static DWORD g_startTick;
 static DWORD g_delayMs;
 
-static DWORD ElapsedMs(void)
-{
+static DWORD ElapsedMs(void) {
     return GetTickCount() - g_startTick;
 }
 
 // Quotes-safe copy of arbitrary window text, so every line splits unambiguously.
-static void Escape(const char *in, char *out, size_t outSize)
-{
+static void Escape(const char* in, char* out, size_t outSize) {
     size_t n = 0;
     if (outSize == 0) return;
     for (; *in; in++) {
         char piece[8];
         unsigned char c = (unsigned char)*in;
-        if (c == '\\') snprintf(piece, sizeof piece, "\\\\");
-        else if (c == '"') snprintf(piece, sizeof piece, "\\\"");
-        else if (c == '\n') snprintf(piece, sizeof piece, "\\n");
-        else if (c == '\r') snprintf(piece, sizeof piece, "\\r");
-        else if (c == '\t') snprintf(piece, sizeof piece, "\\t");
-        else if (c < 0x20 || c == 0x7f) snprintf(piece, sizeof piece, "\\x%02X", c);
-        else { piece[0] = (char)c; piece[1] = 0; }
+        if (c == '\\')
+            snprintf(piece, sizeof piece, "\\\\");
+        else if (c == '"')
+            snprintf(piece, sizeof piece, "\\\"");
+        else if (c == '\n')
+            snprintf(piece, sizeof piece, "\\n");
+        else if (c == '\r')
+            snprintf(piece, sizeof piece, "\\r");
+        else if (c == '\t')
+            snprintf(piece, sizeof piece, "\\t");
+        else if (c < 0x20 || c == 0x7f)
+            snprintf(piece, sizeof piece, "\\x%02X", c);
+        else {
+            piece[0] = (char)c;
+            piece[1] = 0;
+        }
         size_t len = strlen(piece);
         if (n + len >= outSize) break;
         memcpy(out + n, piece, len);
@@ -111,15 +117,13 @@ static void Escape(const char *in, char *out, size_t outSize)
     out[n] = 0;
 }
 
-static void PrintLine(const char *line)
-{
+static void PrintLine(const char* line) {
     fputs(line, stdout);
     fputc('\n', stdout);
     fflush(stdout);
 }
 
-static int FindProc(DWORD pid)
-{
+static int FindProc(DWORD pid) {
     for (int i = 0; i < g_procCount; i++)
         if (g_procs[i].pid == pid) return i;
     return -1;
@@ -127,8 +131,7 @@ static int FindProc(DWORD pid)
 
 // The full path when the process can tell it, else the snapshot's name. A
 // process caught just after its start under Wine has neither yet.
-static void ExeName(HANDLE handle, const char *fallback, char *out, DWORD outSize)
-{
+static void ExeName(HANDLE handle, const char* fallback, char* out, DWORD outSize) {
     DWORD size = outSize;
     if (handle != NULL && QueryFullProcessImageNameA(handle, 0, out, &size) && out[0] != 0) return;
     snprintf(out, outSize, "%s", fallback);
@@ -136,24 +139,22 @@ static void ExeName(HANDLE handle, const char *fallback, char *out, DWORD outSiz
 
 // Prints the process's line once its name is known; force prints it anyway
 // (before its first window line or its end).
-static void Announce(int index, const char *exeFallback, int force)
-{
-    FollowedProc *p = &g_procs[index];
+static void Announce(int index, const char* exeFallback, int force) {
+    FollowedProc* p = &g_procs[index];
     if (p->announced) return;
     char exe[MAX_PATH], exeEsc[2 * MAX_PATH], line[kLineMax];
     ExeName(p->handle, exeFallback, exe, sizeof exe);
     if (exe[0] == 0 && !force) return;
     p->announced = 1;
     Escape(exe, exeEsc, sizeof exeEsc);
-    snprintf(line, sizeof line, "proc proc=%d pid=%lu parent=%lu exe=\"%s\" t=%lu", index + 1,
-             (unsigned long)p->pid, (unsigned long)p->parent, exeEsc, (unsigned long)p->foundMs);
+    snprintf(line, sizeof line, "proc proc=%d pid=%lu parent=%lu exe=\"%s\" t=%lu", index + 1, (unsigned long)p->pid,
+             (unsigned long)p->parent, exeEsc, (unsigned long)p->foundMs);
     PrintLine(line);
 }
 
-static int AddProc(DWORD pid, DWORD parent, HANDLE handle)
-{
+static int AddProc(DWORD pid, DWORD parent, HANDLE handle) {
     if (g_procCount >= kMaxProcs) return -1;
-    FollowedProc *p = &g_procs[g_procCount];
+    FollowedProc* p = &g_procs[g_procCount];
     memset(p, 0, sizeof *p);
     p->pid = pid;
     p->parent = parent;
@@ -162,8 +163,7 @@ static int AddProc(DWORD pid, DWORD parent, HANDLE handle)
     return g_procCount++;
 }
 
-static void MarkEnded(FollowedProc *p)
-{
+static void MarkEnded(FollowedProc* p) {
     Announce((int)(p - g_procs), "", 1);
     p->ended = 1;
     p->endMs = ElapsedMs();
@@ -171,10 +171,9 @@ static void MarkEnded(FollowedProc *p)
 }
 
 // Reads the exit of every followed process that has an open handle.
-static void CheckExits(void)
-{
+static void CheckExits(void) {
     for (int i = 0; i < g_procCount; i++) {
-        FollowedProc *p = &g_procs[i];
+        FollowedProc* p = &g_procs[i];
         if (p->ended || p->handle == NULL) continue;
         if (WaitForSingleObject(p->handle, 0) == WAIT_OBJECT_0) MarkEnded(p);
     }
@@ -184,8 +183,7 @@ static void CheckExits(void)
 // a child is created before its parent can end, so a parent seen ended there
 // has all its live children in this snapshot. Followed processes keep their
 // handles open, so their ids cannot be reused by strangers meanwhile.
-static void AdoptDescendants(void)
-{
+static void AdoptDescendants(void) {
     static SnapEntry snap[kMaxSnapshot];
     int count = 0;
     HANDLE hs = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -202,7 +200,7 @@ static void AdoptDescendants(void)
 
     // Followed processes without a handle have ended once they are gone.
     for (int i = 0; i < g_procCount; i++) {
-        FollowedProc *p = &g_procs[i];
+        FollowedProc* p = &g_procs[i];
         if (p->ended || p->handle != NULL) continue;
         int present = 0;
         for (int j = 0; j < count; j++)
@@ -212,7 +210,7 @@ static void AdoptDescendants(void)
 
     for (int i = 0; i < g_procCount; i++) {
         if (g_procs[i].announced) continue;
-        const char *name = "";
+        const char* name = "";
         for (int j = 0; j < count; j++)
             if (snap[j].pid == g_procs[i].pid) name = snap[j].exe;
         Announce(i, name, 0);
@@ -224,10 +222,8 @@ static void AdoptDescendants(void)
         for (int j = 0; j < count; j++) {
             if (snap[j].pid == 0 || FindProc(snap[j].pid) >= 0) continue;
             if (FindProc(snap[j].parent) < 0) continue;
-            HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE,
-                                   FALSE, snap[j].pid);
-            if (h == NULL)
-                h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, snap[j].pid);
+            HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE, snap[j].pid);
+            if (h == NULL) h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, snap[j].pid);
             if (AddProc(snap[j].pid, snap[j].parent, h) < 0) {
                 if (h != NULL) CloseHandle(h);
                 return;
@@ -238,8 +234,7 @@ static void AdoptDescendants(void)
     }
 }
 
-static int FindWindowEntry(HWND hwnd)
-{
+static int FindWindowEntry(HWND hwnd) {
     for (int i = 0; i < g_windowCount; i++)
         if (g_windows[i].hwnd == hwnd) return i;
     return -1;
@@ -253,9 +248,8 @@ struct BoxParts {
 
 // Collects the text control (id 0xFFFF; compared in 16 bits because dialog
 // templates store it either as a WORD or as a DWORD -1) and the visible buttons.
-static BOOL CALLBACK BoxChildProc(HWND child, LPARAM lp)
-{
-    BoxParts *parts = (BoxParts *)lp;
+static BOOL CALLBACK BoxChildProc(HWND child, LPARAM lp) {
+    BoxParts* parts = (BoxParts*)lp;
     char cls[64];
     if (!GetClassNameA(child, cls, sizeof cls)) return TRUE;
     if (_stricmp(cls, "Static") == 0 && (GetDlgCtrlID(child) & 0xFFFF) == 0xFFFF && parts->text == NULL) {
@@ -264,7 +258,7 @@ static BOOL CALLBACK BoxChildProc(HWND child, LPARAM lp)
         char raw[256], label[256];
         size_t n = 0;
         GetWindowTextA(child, raw, sizeof raw);
-        for (const char *s = raw; *s && n + 1 < sizeof label; s++) {
+        for (const char* s = raw; *s && n + 1 < sizeof label; s++) {
             if (*s == '&') {
                 if (s[1] != '&') continue;
                 s++;
@@ -272,8 +266,8 @@ static BOOL CALLBACK BoxChildProc(HWND child, LPARAM lp)
             label[n++] = *s;
         }
         label[n] = 0;
-        int w = snprintf(parts->buttons + parts->buttonsLen, sizeof parts->buttons - parts->buttonsLen,
-                         "%s%s", parts->buttonsLen ? "," : "", label);
+        int w = snprintf(parts->buttons + parts->buttonsLen, sizeof parts->buttons - parts->buttonsLen, "%s%s",
+                         parts->buttonsLen ? "," : "", label);
         if (w > 0) {
             parts->buttonsLen += (size_t)w;
             if (parts->buttonsLen >= sizeof parts->buttons) parts->buttonsLen = sizeof parts->buttons - 1;
@@ -282,8 +276,7 @@ static BOOL CALLBACK BoxChildProc(HWND child, LPARAM lp)
     return TRUE;
 }
 
-static void ReportWindow(SeenWindow *w, int procIndex)
-{
+static void ReportWindow(SeenWindow* w, int procIndex) {
     char cls[256], title[kTextMax], titleEsc[2 * kTextMax], line[kLineMax];
     GetClassNameA(w->hwnd, cls, sizeof cls);
     GetWindowTextA(w->hwnd, title, sizeof title);
@@ -313,14 +306,13 @@ static void ReportWindow(SeenWindow *w, int procIndex)
     } else {
         char clsEsc[512];
         Escape(cls, clsEsc, sizeof clsEsc);
-        snprintf(line, sizeof line, "visible pid=%lu proc=%d class=\"%s\" title=\"%s\" t=%lu",
-                 (unsigned long)w->pid, procIndex + 1, clsEsc, titleEsc, (unsigned long)ElapsedMs());
+        snprintf(line, sizeof line, "visible pid=%lu proc=%d class=\"%s\" title=\"%s\" t=%lu", (unsigned long)w->pid,
+                 procIndex + 1, clsEsc, titleEsc, (unsigned long)ElapsedMs());
     }
     PrintLine(line);
 }
 
-static BOOL CALLBACK TopWindowProc(HWND hwnd, LPARAM)
-{
+static BOOL CALLBACK TopWindowProc(HWND hwnd, LPARAM) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     int procIndex = FindProc(pid);
@@ -335,7 +327,7 @@ static BOOL CALLBACK TopWindowProc(HWND hwnd, LPARAM)
         g_windows[i].hwnd = hwnd;
         g_windows[i].pid = pid;
     }
-    SeenWindow *w = &g_windows[i];
+    SeenWindow* w = &g_windows[i];
     w->scan = g_scan;
     // A box is read only once visible: its text is set before it is shown.
     if (!w->reported && IsWindowVisible(hwnd)) {
@@ -349,8 +341,7 @@ static BOOL CALLBACK TopWindowProc(HWND hwnd, LPARAM)
     return TRUE;
 }
 
-static void ScanWindows(void)
-{
+static void ScanWindows(void) {
     g_scan++;
     EnumWindows(TopWindowProc, 0);
     // Forget windows that are gone, so a recycled handle counts as a new window.
@@ -360,28 +351,26 @@ static void ScanWindows(void)
     g_windowCount = kept;
 }
 
-static int AllEnded(void)
-{
+static int AllEnded(void) {
     for (int i = 0; i < g_procCount; i++)
         if (!g_procs[i].ended) return 0;
     return 1;
 }
 
-static void Usage(void)
-{
-    fputs("usage: boxdriver [--cwd DIR] [--timeout MS] [--delay MS] [--answer ok|cancel]... -- COMMANDLINE...\n"
-          "  --cwd DIR      current folder of the started process (a Windows path)\n"
-          "  --timeout MS   time limit for all followed processes (default 20000)\n"
-          "  --delay MS     how long each box stays up before it is answered (default 0)\n"
-          "  --answer A     answer for the next box, in order; OK once they run out\n"
-          "Everything after -- is passed to CreateProcessA as written.\n",
-          stderr);
+static void Usage(void) {
+    fputs(
+        "usage: boxdriver [--cwd DIR] [--timeout MS] [--delay MS] [--answer ok|cancel]... -- COMMANDLINE...\n"
+        "  --cwd DIR      current folder of the started process (a Windows path)\n"
+        "  --timeout MS   time limit for all followed processes (default 20000)\n"
+        "  --delay MS     how long each box stays up before it is answered (default 0)\n"
+        "  --answer A     answer for the next box, in order; OK once they run out\n"
+        "Everything after -- is passed to CreateProcessA as written.\n",
+        stderr);
 }
 
 // Reads one argument the way the C run-time splits a command line; returns
 // the raw position after it, or NULL when there is none or it is too long.
-static const char *NextArg(const char *p, char *out, size_t outSize)
-{
+static const char* NextArg(const char* p, char* out, size_t outSize) {
     size_t n = 0;
     int quoted = 0, overflow = 0;
     while (*p == ' ' || *p == '\t') p++;
@@ -393,7 +382,10 @@ static const char *NextArg(const char *p, char *out, size_t outSize)
             while (p[bs] == '\\') bs++;
             size_t literal = p[bs] == '"' ? bs / 2 : bs;
             for (size_t k = 0; k < literal; k++) {
-                if (n + 1 < outSize) out[n++] = '\\'; else overflow = 1;
+                if (n + 1 < outSize)
+                    out[n++] = '\\';
+                else
+                    overflow = 1;
             }
             p += bs;
             if (p[0] != '"' || bs % 2 == 0) continue;
@@ -411,15 +403,17 @@ static const char *NextArg(const char *p, char *out, size_t outSize)
         } else {
             c = *p++;
         }
-        if (n + 1 < outSize) out[n++] = c; else overflow = 1;
+        if (n + 1 < outSize)
+            out[n++] = c;
+        else
+            overflow = 1;
     }
     out[n] = 0;
     return overflow ? NULL : p;
 }
 
 // The program's own name follows simpler rules: up to the closing quote, or to a blank.
-static const char *SkipProgramName(const char *p)
-{
+static const char* SkipProgramName(const char* p) {
     if (*p == '"') {
         p++;
         while (*p && *p != '"') p++;
@@ -430,17 +424,15 @@ static const char *SkipProgramName(const char *p)
     return p;
 }
 
-static int ParseMs(const char *s, DWORD *out)
-{
-    char *end = NULL;
+static int ParseMs(const char* s, DWORD* out) {
+    char* end = NULL;
     unsigned long v = strtoul(s, &end, 10);
     if (*s == 0 || *end != 0 || v > 0x7FFFFFFFul) return 0;
     *out = (DWORD)v;
     return 1;
 }
 
-int main(void)
-{
+int main(void) {
     // Line feeds only, whatever the console layer would add.
     _setmode(_fileno(stdout), _O_BINARY);
 
@@ -449,10 +441,10 @@ int main(void)
     DWORD timeoutMs = kDefaultTimeoutMs;
     int haveCwd = 0, haveCommand = 0;
 
-    const char *p = SkipProgramName(GetCommandLineA());
+    const char* p = SkipProgramName(GetCommandLineA());
     char arg[MAX_PATH];
     for (;;) {
-        const char *next = NextArg(p, arg, sizeof arg);
+        const char* next = NextArg(p, arg, sizeof arg);
         if (next == NULL) break;
         p = next;
         if (strcmp(arg, "--") == 0) {
@@ -464,8 +456,8 @@ int main(void)
             haveCommand = command[0] != 0;
             break;
         }
-        int isValued = strcmp(arg, "--cwd") == 0 || strcmp(arg, "--timeout") == 0 ||
-                       strcmp(arg, "--delay") == 0 || strcmp(arg, "--answer") == 0;
+        int isValued = strcmp(arg, "--cwd") == 0 || strcmp(arg, "--timeout") == 0 || strcmp(arg, "--delay") == 0 ||
+                       strcmp(arg, "--answer") == 0;
         if (!isValued) {
             fprintf(stderr, "boxdriver: unknown argument '%s'\n", arg);
             Usage();
@@ -536,7 +528,7 @@ int main(void)
 
     if (timedOut) {
         for (int i = 0; i < g_procCount; i++) {
-            FollowedProc *fp = &g_procs[i];
+            FollowedProc* fp = &g_procs[i];
             if (fp->ended || fp->handle == NULL) continue;
             if (TerminateProcess(fp->handle, 1)) fp->killed = 1;
             WaitForSingleObject(fp->handle, kKillWaitMs);
@@ -546,12 +538,14 @@ int main(void)
 
     char line[kLineMax];
     for (int i = 0; i < g_procCount; i++) {
-        FollowedProc *fp = &g_procs[i];
+        FollowedProc* fp = &g_procs[i];
         char code[32];
-        if (fp->ended && fp->codeKnown) snprintf(code, sizeof code, "%lu", (unsigned long)fp->code);
-        else snprintf(code, sizeof code, "unknown");
-        snprintf(line, sizeof line, "exit proc=%d pid=%lu code=%s killed=%d t=%lu", i + 1,
-                 (unsigned long)fp->pid, code, fp->killed, (unsigned long)fp->endMs);
+        if (fp->ended && fp->codeKnown)
+            snprintf(code, sizeof code, "%lu", (unsigned long)fp->code);
+        else
+            snprintf(code, sizeof code, "unknown");
+        snprintf(line, sizeof line, "exit proc=%d pid=%lu code=%s killed=%d t=%lu", i + 1, (unsigned long)fp->pid, code,
+                 fp->killed, (unsigned long)fp->endMs);
         PrintLine(line);
         if (fp->handle != NULL) CloseHandle(fp->handle);
     }

@@ -16,8 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-static HWND MakeWindow(HINSTANCE inst, const char *cls, const char *title)
-{
+static HWND MakeWindow(HINSTANCE inst, const char* cls, const char* title) {
     WNDCLASSA wc;
     memset(&wc, 0, sizeof wc);
     wc.lpfnWndProc = DefWindowProcA;
@@ -27,8 +26,7 @@ static HWND MakeWindow(HINSTANCE inst, const char *cls, const char *title)
     return CreateWindowA(cls, title, WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, NULL, NULL, inst, NULL);
 }
 
-static void PumpFor(DWORD ms)
-{
+static void PumpFor(DWORD ms) {
     DWORD start = GetTickCount();
     while (GetTickCount() - start < ms) {
         MSG msg;
@@ -40,8 +38,7 @@ static void PumpFor(DWORD ms)
     }
 }
 
-static int Launcher(HINSTANCE inst)
-{
+static int Launcher(HINSTANCE inst) {
     HWND owner = MakeWindow(inst, "FakeBoxesOwner", "Fake owner");  // never shown
     int r = MessageBoxA(owner, "Remove the fake product?\nAll of it.", "Fake Boxes Launcher",
                         MB_OKCANCEL | MB_ICONQUESTION);
@@ -62,8 +59,7 @@ static int Launcher(HINSTANCE inst)
     return 100 + r;
 }
 
-static int Child(HINSTANCE inst)
-{
+static int Child(HINSTANCE inst) {
     HWND work = MakeWindow(inst, "FakeBoxesWork", "Working");
     ShowWindow(work, SW_SHOWNORMAL);
     PumpFor(300);
@@ -74,9 +70,8 @@ static int Child(HINSTANCE inst)
     return 10 + r;
 }
 
-int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int)
-{
-    const char *mode = __argc > 1 ? __argv[1] : "";
+int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
+    const char* mode = __argc > 1 ? __argv[1] : "";
     if (strcmp(mode, "child") == 0) return Child(inst);
     if (strcmp(mode, "cwd") == 0) {
         char dir[MAX_PATH];
