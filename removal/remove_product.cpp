@@ -36,6 +36,16 @@ void DeleteSubkey(HKEY root, const char* keyPath, REGSAM access, const char* sub
     RegCloseKey(key);
 }
 
+// A maker folder goes only when nothing but "." and ".." is left in it: what else is there belongs
+// to another product of the maker.
+void DeleteMakerFolderIfEmpty(const char* knownFolder, int* outcome) {
+    char path[kComposedPathSize];
+    snprintf(path, sizeof path, "%s\\%s\\*.*", knownFolder, kMaker);
+    if (!ProbeFolderEmpty(path)) return;
+    snprintf(path, sizeof path, "%s\\%s%c", knownFolder, kMaker, 0);
+    DeleteTree(path, outcome);
+}
+
 }  // namespace
 
 int RemoveProduct(void) {
@@ -92,18 +102,8 @@ int RemoveProduct(void) {
     } else {
         if (havePrograms) DeleteTree(menuPath, &outcome);
         DeleteTree(programPath, &outcome);
-        if (havePrograms) {
-            snprintf(menuPath, sizeof menuPath, "%s\\%s", programs, "Kestrune\\*.*");
-            if (ProbeFolderEmpty(menuPath)) {
-                snprintf(menuPath, sizeof menuPath, "%s\\%s%c", programs, kMaker, 0);
-                DeleteTree(menuPath, &outcome);
-            }
-        }
-        snprintf(menuPath, sizeof menuPath, "%s\\%s", programFiles, "Kestrune\\*.*");
-        if (ProbeFolderEmpty(menuPath)) {
-            snprintf(menuPath, sizeof menuPath, "%s\\%s%c", programFiles, kMaker, 0);
-            DeleteTree(menuPath, &outcome);
-        }
+        if (havePrograms) DeleteMakerFolderIfEmpty(programs, &outcome);
+        DeleteMakerFolderIfEmpty(programFiles, &outcome);
         DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, kProduct);
     }
 
