@@ -25,6 +25,8 @@ FIXTURE_UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # Sets WINEPREFIX and the known folders for PREFIX, an existing prefix. Each folder comes as a
 # Windows path (W_*) and as its Linux path under drive_c (L_*).
 fixture_use_prefix() {
+    # Every path below is under this prefix: never let an empty or wrong one point elsewhere.
+    [ -n "${1:-}" ] && [ -d "$1/drive_c" ] || { echo "fixture: '${1:-}' is not a Wine prefix" >&2; return 1; }
     export WINEPREFIX=$1 WINEDEBUG=${WINEDEBUG:--all}
     local c=$WINEPREFIX/drive_c
     if [ -d "$c/windows/syswow64" ]; then
@@ -83,6 +85,7 @@ fixture_keys() {
 # Removes everything the functions below can lay out, plus copies of the uninstaller left in
 # the temporary folder and the scenarios' own folders at the drive's root.
 fixture_reset() {
+    [ -n "${L_PROGRAMS:-}" ] && [ -d "$WINEPREFIX/drive_c" ] || { echo "fixture: no prefix in use" >&2; return 1; }
     rm -rf "$L_PROGRAMS/$FIXTURE_MAKER" "$(fixture_linux_path "$W_PROGRAM_FILES\\$FIXTURE_MAKER")" \
            "$L_DESKTOP/$FIXTURE_DISPLAY.lnk" "$L_PROGRAMS/$FIXTURE_DISPLAY.lnk" \
            "$WINEPREFIX/drive_c/Tools" "$WINEPREFIX/drive_c/Tests"
