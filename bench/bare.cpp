@@ -2,8 +2,7 @@
 // costs before it does anything of its own.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
-{
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     MessageBoxA(NULL, "Hello", "Bare", MB_OK);
     return 0;
 }

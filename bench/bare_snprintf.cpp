@@ -5,8 +5,7 @@
 
 static char text[64];
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
-{
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     snprintf(text, sizeof text, "%s", commandLine);
     MessageBoxA(NULL, text, "Bare", MB_OK);
     return 0;
