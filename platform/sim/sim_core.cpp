@@ -195,10 +195,8 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
     Scope s = Enter("CloseHandle", {Ptr(handle)});
     if (s.fail) return Injected<BOOL>(s);
     Object* object = FindHandle(handle);
-    if (!object || object->kind == Kind::Search || object->kind == Kind::Key || !HeldBy(*object, Current().pid)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return Done(s, FALSE);
-    }
+    if (!object || object->kind == Kind::Search || object->kind == Kind::Key || !HeldBy(*object, Current().pid))
+        return Failed(s, ERROR_INVALID_HANDLE, FALSE);
     ReleaseHandle(handle, Current().pid);
     return Done(s, TRUE);
 }

@@ -235,10 +235,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     std::string full = Resolve(pattern);
     std::string folder = ParentOf(full), namePattern = NameOf(full);
     Node* dir = FindNode(folder);
-    if (!dir || !dir->folder) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return Done(s, INVALID_HANDLE_VALUE);
-    }
+    if (!dir || !dir->folder) return Failed(s, ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     std::vector<std::string> names;
     if (folder.size() > 2) {  // a drive root has no "." and ".."
         if (Matches(namePattern, ".")) names.push_back(".");
@@ -246,10 +243,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     }
     for (Node* child : ChildrenOf(folder))
         if (Matches(namePattern, NameOf(child->path))) names.push_back(NameOf(child->path));
-    if (names.empty()) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return Done(s, INVALID_HANDLE_VALUE);
-    }
+    if (names.empty()) return Failed(s, ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     if (g_order == sim::SearchOrder::Reversed) std::reverse(names.begin(), names.end());
     Object search;
     search.kind = Kind::Search;
@@ -265,14 +259,8 @@ BOOL WINAPI FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
     Scope s = Enter("FindNextFileA", {Ptr(handle)});
     if (s.fail) return Injected<BOOL>(s);
     Object* search = FindHandle(handle);
-    if (!search || search->kind != Kind::Search) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return Done(s, FALSE);
-    }
-    if (search->next >= search->names.size()) {
-        SetLastError(ERROR_NO_MORE_FILES);
-        return Done(s, FALSE);
-    }
+    if (!search || search->kind != Kind::Search) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
+    if (search->next >= search->names.size()) return Failed(s, ERROR_NO_MORE_FILES, FALSE);
     const std::string& name = search->names[search->next++];
     FillFindData(FindNode(search->path + "\\" + name), name, data);
     return Done(s, TRUE);
@@ -282,10 +270,7 @@ BOOL WINAPI FindClose(HANDLE handle) {
     Scope s = Enter("FindClose", {Ptr(handle)});
     if (s.fail) return Injected<BOOL>(s);
     Object* search = FindHandle(handle);
-    if (!search || search->kind != Kind::Search) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return Done(s, FALSE);
-    }
+    if (!search || search->kind != Kind::Search) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
     DropHandle(handle);
     return Done(s, TRUE);
 }
@@ -295,15 +280,9 @@ BOOL WINAPI DeleteFileA(LPCSTR path) {
     if (s.fail) return Injected<BOOL>(s);
     std::string full = Resolve(path);
     Node* node = FindNode(full);
-    if (!node) {
-        SetLastError(MissingError(full));
-        return Done(s, FALSE);
-    }
+    if (!node) return Failed(s, MissingError(full), FALSE);
     DWORD blocker = node->folder ? ERROR_ACCESS_DENIED : DeleteBlocker(full);
-    if (blocker) {
-        SetLastError(blocker);
-        return Done(s, FALSE);
-    }
+    if (blocker) return Failed(s, blocker, FALSE);
     RemoveNode(full);
     return Done(s, TRUE);
 }
@@ -313,10 +292,7 @@ DWORD WINAPI GetFileAttributesA(LPCSTR path) {
     if (s.fail) return Injected<DWORD>(s);
     std::string full = Resolve(path);
     Node* node = FindNode(full);
-    if (!node) {
-        SetLastError(MissingError(full));
-        return Done(s, INVALID_FILE_ATTRIBUTES);
-    }
+    if (!node) return Failed(s, MissingError(full), INVALID_FILE_ATTRIBUTES);
     return Done(s, (DWORD)(node->folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE));
 }
 
@@ -325,20 +301,12 @@ BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     if (s.fail) return Injected<BOOL>(s);
     Node* source = FindNode(Resolve(from));
     std::string target = Resolve(to);
-    if (!source || source->folder) {
-        SetLastError(source ? ERROR_ACCESS_DENIED : MissingError(Resolve(from)));
-        return Done(s, FALSE);
-    }
+    if (!source || source->folder) return Failed(s, source ? ERROR_ACCESS_DENIED : MissingError(Resolve(from)), FALSE);
     Node* existing = FindNode(target);
-    if (existing && (failIfExists || existing->folder)) {
-        SetLastError(existing->folder ? ERROR_ACCESS_DENIED : ERROR_FILE_EXISTS);
-        return Done(s, FALSE);
-    }
+    if (existing && (failIfExists || existing->folder))
+        return Failed(s, existing->folder ? ERROR_ACCESS_DENIED : ERROR_FILE_EXISTS, FALSE);
     Node* parent = FindNode(ParentOf(target));
-    if (!parent || !parent->folder) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return Done(s, FALSE);
-    }
+    if (!parent || !parent->folder) return Failed(s, ERROR_PATH_NOT_FOUND, FALSE);
     std::string content = source->content;
     sim::detail::Nodes()[Upper(target)] = Node{existing ? existing->path : target, false, content, false};
     return Done(s, TRUE);
@@ -356,18 +324,9 @@ HANDLE WINAPI CreateFileA(LPCSTR path,
     if (s.fail) return Injected<HANDLE>(s);
     std::string full = Resolve(path);
     Node* node = FindNode(full);
-    if (node && node->folder) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return Done(s, INVALID_HANDLE_VALUE);
-    }
-    if (!node && (disposition == OPEN_EXISTING)) {
-        SetLastError(MissingError(full));
-        return Done(s, INVALID_HANDLE_VALUE);
-    }
-    if (node && disposition == CREATE_NEW) {
-        SetLastError(ERROR_FILE_EXISTS);
-        return Done(s, INVALID_HANDLE_VALUE);
-    }
+    if (node && node->folder) return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    if (!node && (disposition == OPEN_EXISTING)) return Failed(s, MissingError(full), INVALID_HANDLE_VALUE);
+    if (node && disposition == CREATE_NEW) return Failed(s, ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
     bool deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     // Sharing: each side must allow what the other asks for.
     for (auto& [value, other] : Handles()) {
@@ -377,17 +336,11 @@ HANDLE WINAPI CreateFileA(LPCSTR path,
                         ((deleteOnClose || (access & DELETE)) && !(other.share & FILE_SHARE_DELETE)) ||
                         ((other.access & GENERIC_READ) && !(share & FILE_SHARE_READ)) ||
                         ((other.access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE));
-        if (conflict) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return Done(s, INVALID_HANDLE_VALUE);
-        }
+        if (conflict) return Failed(s, ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
     }
     if (!node) {
         Node* parent = FindNode(ParentOf(full));
-        if (!parent || !parent->folder) {
-            SetLastError(ERROR_PATH_NOT_FOUND);
-            return Done(s, INVALID_HANDLE_VALUE);
-        }
+        if (!parent || !parent->folder) return Failed(s, ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
         sim::AddFile(full);
     } else if (disposition == CREATE_ALWAYS) {
         node->content.clear();
@@ -418,10 +371,7 @@ UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR re
     std::string dir = folder ? folder : "";
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
     Node* node = FindNode(Resolve(dir));
-    if (!node || !node->folder) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return Done(s, 0u);
-    }
+    if (!node || !node->folder) return Failed(s, ERROR_PATH_NOT_FOUND, 0u);
     if (g_tempNameLimit == sim::TempNameLimit::Windows && dir.size() > MAX_PATH - 14) {
         SetLastError(111);  // ERROR_BUFFER_OVERFLOW
         return Done(s, 0u);

@@ -324,21 +324,12 @@ LPSTR WINAPI GetCommandLineA(void) {
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     Scope s = Enter("GetModuleFileNameA", {Ptr(module), Ptr(buffer), Num(size)});
     if (s.fail) return Injected<DWORD>(s);
-    if (module && module != ModuleHandle()) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return Done(s, (DWORD)0);
-    }
+    if (module && module != ModuleHandle()) return Failed(s, ERROR_MOD_NOT_FOUND, (DWORD)0);
     const std::string& path = Current().modulePath;
-    if (size == 0) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return Done(s, (DWORD)0);
-    }
+    if (size == 0) return Failed(s, ERROR_INSUFFICIENT_BUFFER, (DWORD)0);
     // Cut to the buffer and terminated, as Windows since Vista does.
     std::snprintf(buffer, size, "%s", path.c_str());
-    if (path.size() >= size) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return Done(s, size);
-    }
+    if (path.size() >= size) return Failed(s, ERROR_INSUFFICIENT_BUFFER, size);
     return Done(s, (DWORD)path.size());
 }
 
@@ -366,14 +357,8 @@ BOOL WINAPI DuplicateHandle(HANDLE sourceProcess,
     if (s.fail) return Injected<BOOL>(s);
     Process* from = ProcessOfHandle(sourceProcess);
     Process* to = ProcessOfHandle(targetProcess);
-    if (!from || !to || !to->running) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return Done(s, FALSE);
-    }
-    if (!target) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return Done(s, FALSE);
-    }
+    if (!from || !to || !to->running) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
+    if (!target) return Failed(s, ERROR_INVALID_PARAMETER, FALSE);
     Object copy;
     bool pseudo = source == kCurrentProcess || source == kCurrentThread;
     if (pseudo) {
@@ -383,10 +368,7 @@ BOOL WINAPI DuplicateHandle(HANDLE sourceProcess,
         copy.access = source == kCurrentProcess ? PROCESS_ALL_ACCESS : THREAD_ALL_ACCESS;
     } else {
         Object* object = FindHandle(source);
-        if (!object || !HeldBy(*object, from->pid)) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return Done(s, FALSE);
-        }
+        if (!object || !HeldBy(*object, from->pid)) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
         if (object->kind != Kind::Process && object->kind != Kind::Thread) {
             SetLastError(ERROR_NOT_SUPPORTED);  // not needed by the product; files would share their object
             return Done(s, FALSE);
@@ -489,10 +471,7 @@ BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
     Scope s = Enter("GetExitCodeProcess", {Ptr(process), Ptr(exitCode)});
     if (s.fail) return Injected<BOOL>(s);
     Process* p = ProcessOfHandle(process);
-    if (!p) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return Done(s, FALSE);
-    }
+    if (!p) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
     *exitCode = p->running ? STILL_ACTIVE : p->exitCode;
     return Done(s, TRUE);
 }
@@ -501,10 +480,8 @@ DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds) {
     Scope s = Enter("WaitForInputIdle", {Ptr(process), Num(milliseconds)});
     if (s.fail) return Injected<DWORD>(s);
     Object* object = FindHandle(process);
-    if (!object || object->kind != Kind::Process || !HeldBy(*object, Current().pid)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return Done(s, WAIT_FAILED);
-    }
+    if (!object || object->kind != Kind::Process || !HeldBy(*object, Current().pid))
+        return Failed(s, ERROR_INVALID_HANDLE, WAIT_FAILED);
     if (g_idleResult == WAIT_TIMEOUT) {
         if (milliseconds == INFINITE) {
             g_deadlocked = true;
@@ -530,10 +507,7 @@ MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWOR
     args.push_back(Num(wakeMask));
     Scope s = Enter("MsgWaitForMultipleObjects", args);
     if (s.fail) return Injected<DWORD>(s);
-    if (count > 0 && !handles) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return Done(s, WAIT_FAILED);
-    }
+    if (count > 0 && !handles) return Failed(s, ERROR_INVALID_PARAMETER, WAIT_FAILED);
     return Done(s, Wait(count, handles, waitAll != FALSE, milliseconds, wakeMask != 0));
 }
 

@@ -91,10 +91,7 @@ BOOL WINAPI SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL crea
     Scope s = Enter("SHGetSpecialFolderPathA", {Ptr(owner), Ptr(path), Num(csidl), Num(create)});
     if (s.fail) return Injected<BOOL>(s);
     auto it = g_known.find(csidl);
-    if (it == g_known.end() || it->second.fails) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return Done(s, FALSE);
-    }
+    if (it == g_known.end() || it->second.fails) return Failed(s, ERROR_FILE_NOT_FOUND, FALSE);
     std::snprintf(path, MAX_PATH, "%s", it->second.path.c_str());
     return Done(s, TRUE);
 }

@@ -35,6 +35,12 @@ T Done(const Scope& scope, T value) {
         Leave(scope, (long long)value);
     return value;
 }
+// The call fails: its last-error value is set and its result logged.
+template <class T>
+T Failed(const Scope& scope, DWORD lastError, T value) {
+    SetLastError(lastError);
+    return Done(scope, value);
+}
 template <class T>
 T Injected(const Scope& scope) {
     if constexpr (std::is_pointer_v<T>)

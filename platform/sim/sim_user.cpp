@@ -195,10 +195,7 @@ BOOL WINAPI SimSetDefaultDllDirectories(DWORD flags) {
     Scope s = Enter("SetDefaultDllDirectories", {Num(flags)});
     if (s.fail) return Injected<BOOL>(s);
     const DWORD known = 0x100 | 0x200 | 0x400 | 0x800 | 0x1000;
-    if (flags == 0 || (flags & ~known)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return Done(s, FALSE);
-    }
+    if (flags == 0 || (flags & ~known)) return Failed(s, ERROR_INVALID_PARAMETER, FALSE);
     MyQueue().dllDirectories = flags;
     return Done(s, TRUE);
 }
@@ -376,10 +373,7 @@ int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax)
     if (!buffer || bufferMax <= 0) return Done(s, 0);
     buffer[0] = '\0';
     auto it = g_strings.find(id);
-    if (!IsOwnModule(instance) || it == g_strings.end()) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return Done(s, 0);
-    }
+    if (!IsOwnModule(instance) || it == g_strings.end()) return Failed(s, ERROR_RESOURCE_NAME_NOT_FOUND, 0);
     size_t n = std::min(it->second.size(), (size_t)bufferMax - 1);
     std::memcpy(buffer, it->second.data(), n);
     buffer[n] = '\0';
@@ -424,15 +418,11 @@ HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     Scope s = Enter("RegisterClassExA", {Ptr(wc), wc ? Resource(wc->lpszClassName) : std::string("NULL")});
     if (s.fail) return Injected<ATOM>(s);
-    if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpszClassName || IsIntResource(wc->lpszClassName)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return Done(s, (ATOM)0);
-    }
+    if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpszClassName || IsIntResource(wc->lpszClassName))
+        return Failed(s, ERROR_INVALID_PARAMETER, (ATOM)0);
     for (const ClassRecord& c : g_classes) {
-        if (c.pid == Current().pid && Upper(c.name) == Upper(wc->lpszClassName)) {
-            SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-            return Done(s, (ATOM)0);
-        }
+        if (c.pid == Current().pid && Upper(c.name) == Upper(wc->lpszClassName))
+            return Failed(s, ERROR_CLASS_ALREADY_EXISTS, (ATOM)0);
     }
     ClassRecord record;
     record.pid = Current().pid;
@@ -467,14 +457,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle,
                                      : className && Upper(c.name) == Upper(className))
             cls = &c;
     }
-    if (!cls) {
-        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-        return Done(s, (HWND) nullptr);
-    }
-    if (parent && !MyWindow(parent)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return Done(s, (HWND) nullptr);
-    }
+    if (!cls) return Failed(s, ERROR_CANNOT_FIND_WND_CLASS, (HWND) nullptr);
+    if (parent && !MyWindow(parent)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
     HWND hwnd = (HWND)g_nextWindow;
     g_nextWindow += 0x10;
     WindowState& state = g_windows[(uintptr_t)hwnd];
@@ -522,10 +506,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle,
         case CreationReport::Platform:
             // A window destroyed during its own WM_CREATE is reported as not created: Wine 8
             // returns NULL with ERROR_INVALID_WINDOW_HANDLE, as Windows does.
-            if (!alive) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return Done(s, (HWND) nullptr);
-            }
+            if (!alive) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
             return Done(s, hwnd);
         case CreationReport::Handle:
             return Done(s, hwnd);
@@ -539,14 +520,8 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     Scope s = Enter("DestroyWindow", {Ptr(hwnd)});
     if (s.fail) return Injected<BOOL>(s);
     WindowState* w = FindWindowState(hwnd);
-    if (!w || !w->record.alive) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return Done(s, FALSE);
-    }
-    if (w->record.pid != Current().pid) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return Done(s, FALSE);
-    }
+    if (!w || !w->record.alive) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    if (w->record.pid != Current().pid) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
     DestroyNow(hwnd);
     return Done(s, TRUE);
 }
@@ -555,10 +530,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
     Scope s = Enter("ShowWindow", {Ptr(hwnd), Num(command)});
     if (s.fail) return Injected<BOOL>(s);
     WindowState* w = MyWindow(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return Done(s, FALSE);
-    }
+    if (!w) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, FALSE);
     BOOL wasVisible = w->record.visible ? TRUE : FALSE;
     bool show = command != SW_HIDE;
     if (show != (bool)wasVisible) {
@@ -574,10 +546,7 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
     Scope s = Enter("UpdateWindow", {Ptr(hwnd)});
     if (s.fail) return Injected<BOOL>(s);
     WindowState* w = MyWindow(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return Done(s, FALSE);
-    }
+    if (!w) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, FALSE);
     if (w->record.visible && w->record.needsPaint) Deliver(hwnd, WM_PAINT, 0, 0);
     return Done(s, TRUE);
 }
@@ -608,10 +577,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     Scope s = Enter("BeginPaint", {Ptr(hwnd), Ptr(paint)});
     if (s.fail) return Injected<HDC>(s);
     WindowState* w = MyWindow(hwnd);
-    if (!w || !paint) {
-        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-        return Done(s, (HDC) nullptr);
-    }
+    if (!w || !paint) return Failed(s, w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE, (HDC) nullptr);
     w->record.needsPaint = false;
     *paint = PAINTSTRUCT{};
     paint->hdc = (HDC)(kDcBase + ((uintptr_t)hwnd & 0xffff));
@@ -629,10 +595,7 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     Scope s = Enter("GetMessageA", {Ptr(msg), Ptr(hwnd), Num(filterMin), Num(filterMax)});
     if (s.fail) return Injected<BOOL>(s);
-    if (hwnd && hwnd != (HWND)(intptr_t)-1 && !MyWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return Done(s, (BOOL)-1);
-    }
+    if (hwnd && hwnd != (HWND)(intptr_t)-1 && !MyWindow(hwnd)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, (BOOL)-1);
     if (!Retrieve(msg, hwnd, filterMin, filterMax, true)) {
         g_stalled = true;
         *msg = MSG{};
@@ -646,10 +609,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     Scope s = Enter("PeekMessageA", {Ptr(msg), Ptr(hwnd), Num(filterMin), Num(filterMax), Num(removeFlags)});
     if (s.fail) return Injected<BOOL>(s);
-    if (hwnd && hwnd != (HWND)(intptr_t)-1 && !MyWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return Done(s, FALSE);
-    }
+    if (hwnd && hwnd != (HWND)(intptr_t)-1 && !MyWindow(hwnd)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, FALSE);
     return Done(s, Retrieve(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE);
 }
 
@@ -675,10 +635,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     Scope s = Enter("DispatchMessageA", MsgArgs(msg));
     if (s.fail) return Injected<LRESULT>(s);
     if (!msg || !msg->hwnd) return Done(s, (LRESULT)0);
-    if (!MyWindow(msg->hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return Done(s, (LRESULT)0);
-    }
+    if (!MyWindow(msg->hwnd)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, (LRESULT)0);
     return Done(s, Deliver(msg->hwnd, msg->message, msg->wParam, msg->lParam));
 }
 
@@ -695,10 +652,7 @@ BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         return Done(s, TRUE);
     }
     WindowState* w = FindWindowState(hwnd);
-    if (!w || !w->record.alive) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return Done(s, FALSE);
-    }
+    if (!w || !w->record.alive) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, FALSE);
     g_queues[w->record.pid].posted.push_back(m);
     return Done(s, TRUE);
 }
@@ -722,15 +676,10 @@ int WINAPI TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
     if (s.fail) return Injected<int>(s);
     uintptr_t id = (uintptr_t)table - kAccelBase;
     auto it = g_accels.find((int)id);
-    if (!table || (uintptr_t)table < kAccelBase || it == g_accels.end()) {
-        SetLastError(ERROR_INVALID_ACCEL_HANDLE);
-        return Done(s, 0);
-    }
+    if (!table || (uintptr_t)table < kAccelBase || it == g_accels.end())
+        return Failed(s, ERROR_INVALID_ACCEL_HANDLE, 0);
     if (!msg) return Done(s, 0);
-    if (!MyWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return Done(s, 0);
-    }
+    if (!MyWindow(hwnd)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, 0);
     bool alt = (msg->lParam & kAltBit) != 0;
     for (const ACCEL& a : it->second) {
         bool match = false;
@@ -756,10 +705,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     Scope s = Enter("MessageBoxA", {Ptr(owner), Str(text), Str(caption), Num(type)});
     if (s.fail) return Injected<int>(s);
     const Window* ownerRecord = FindWindowRecord(owner);
-    if (owner && !(ownerRecord && ownerRecord->alive)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return Done(s, 0);
-    }
+    if (owner && !(ownerRecord && ownerRecord->alive)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, 0);
     Box box;
     box.pid = Current().pid;
     box.owner = owner;
