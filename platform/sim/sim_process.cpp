@@ -422,10 +422,7 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
         g_starts[record].result = (BOOL)s.result;
         return Injected<BOOL>(s);
     }
-    auto fail = [&](DWORD error) {
-        SetLastError(error);
-        return Done(s, FALSE);
-    };
+    auto fail = [&](DWORD error) { return Failed(s, error, FALSE); };
     if ((!applicationName && !commandLine) || !startupInfo || !processInformation) return fail(ERROR_INVALID_PARAMETER);
     std::string program = applicationName ? Resolve(applicationName) : ProgramOf(commandLine);
     if (DWORD blocker = StartBlocker(program)) return fail(blocker);

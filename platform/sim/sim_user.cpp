@@ -351,8 +351,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     std::string n = Upper(name);
     if (n == "KERNEL32.DLL" || n == "KERNEL32") return Done(s, (HMODULE)kKernel32);
     if (n == "USER32.DLL" || n == "USER32") return Done(s, (HMODULE)kUser32);
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return Done(s, (HMODULE) nullptr);
+    return Failed(s, ERROR_MOD_NOT_FOUND, (HMODULE) nullptr);
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
@@ -361,8 +360,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     if ((uintptr_t)module == kKernel32 && !IsIntResource(name) && std::strcmp(name, "SetDefaultDllDirectories") == 0 &&
         g_dllDirectoriesAvailable)
         return Done(s, (FARPROC)(void (*)(void))SimSetDefaultDllDirectories);
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return Done(s, (FARPROC) nullptr);
+    return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
 }
 
 // ---- Resources.
@@ -389,8 +387,7 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
     if (instance != nullptr && IsOwnModule(instance) && IsIntResource(name) &&
         std::find(g_icons.begin(), g_icons.end(), (int)id) != g_icons.end())
         return Done(s, IconHandle((int)id));
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return Done(s, (HICON) nullptr);
+    return Failed(s, ERROR_RESOURCE_NAME_NOT_FOUND, (HICON) nullptr);
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
@@ -399,8 +396,7 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     uintptr_t id = (uintptr_t)name;
     if (instance == nullptr && IsIntResource(name) && id >= 32512 && id <= 32651)
         return Done(s, (HCURSOR)(kCursorBase + id));
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return Done(s, (HCURSOR) nullptr);
+    return Failed(s, ERROR_RESOURCE_NAME_NOT_FOUND, (HCURSOR) nullptr);
 }
 
 HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
@@ -409,8 +405,7 @@ HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
     uintptr_t id = (uintptr_t)name;
     if (instance != nullptr && IsOwnModule(instance) && IsIntResource(name) && g_accels.count((int)id))
         return Done(s, AcceleratorHandle((int)id));
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return Done(s, (HACCEL) nullptr);
+    return Failed(s, ERROR_RESOURCE_NAME_NOT_FOUND, (HACCEL) nullptr);
 }
 
 // ---- Classes and windows.
