@@ -1,5 +1,5 @@
-// The smallest GUI program with a message box: what any uninstaller built with these flags
-// costs before it does anything of its own.
+// The smallest GUI program with a message box: what any program built with the uninstaller's
+// flags costs before it does anything of its own, in bytes and in time to its first box.
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

@@ -2,9 +2,17 @@
 # importing only system DLLs (the compiler's run-time is linked in statically).
 enable_language(RC)
 
-add_executable(UninstallFree WIN32 $<TARGET_OBJECTS:product> ${CMAKE_SOURCE_DIR}/res/uninstall.rc)
-# windres finds resource.h and app.ico through the include path.
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/res/uninstall.rc APPEND PROPERTY COMPILE_OPTIONS -I ${CMAKE_SOURCE_DIR}/res)
-target_link_options(UninstallFree PRIVATE -s -mwindows ${WIN32_LINK_OPTIONS})
-target_link_libraries(UninstallFree PRIVATE ${WIN32_SYSTEM_LIBS})
+# One recipe for every build of the uninstaller (the benchmark links an icon-less one from the same
+# objects). Each writes a link map beside it, for the size breakdown; the map changes nothing in
+# the executable.
+function(add_uninstaller name rc)
+    add_executable(${name} WIN32 $<TARGET_OBJECTS:product> ${rc})
+    # windres finds resource.h and app.ico through the include path.
+    set_property(SOURCE ${rc} APPEND PROPERTY COMPILE_OPTIONS -I ${CMAKE_SOURCE_DIR}/res)
+    target_link_options(${name} PRIVATE -s -mwindows ${WIN32_LINK_OPTIONS}
+        -Wl,-Map,$<TARGET_FILE_DIR:${name}>/${name}.map)
+    target_link_libraries(${name} PRIVATE ${WIN32_SYSTEM_LIBS})
+endfunction()
+
+add_uninstaller(UninstallFree ${CMAKE_SOURCE_DIR}/res/uninstall.rc)
 set_target_properties(UninstallFree PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

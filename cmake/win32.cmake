@@ -1,13 +1,24 @@
 # Windows build: the real executable, and test programs run under Wine.
 target_compile_definitions(product PUBLIC WINVER=0x0601 _WIN32_WINNT=0x0601)
-target_compile_options(product PRIVATE -Os)
+# Small: no unwind tables (nothing throws), every function in its own section so that the linker
+# drops what is never called.
+set(WIN32_SIZE_COMPILE_OPTIONS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+    -ffunction-sections)
+# Formatting through msvcrt.dll (_vsnprintf behind the toolchain's small C99 wrapper) instead of
+# the toolchain's own printf linked in. libstdc++'s headers switch that printf on whenever one of
+# them is included, so the C header comes first, with it off.
+set(WIN32_FORMATTING_OPTIONS -D__USE_MINGW_ANSI_STDIO=0 -include stdio.h)
+target_compile_options(product PRIVATE ${WIN32_SIZE_COMPILE_OPTIONS} ${WIN32_FORMATTING_OPTIONS})
 
 # Only system DLLs at run time: the compiler's own run-time is linked in.
-set(WIN32_LINK_OPTIONS -static-libgcc -static-libstdc++ -static)
+set(WIN32_LINK_OPTIONS -static-libgcc -static-libstdc++ -static -Wl,--gc-sections)
 set(WIN32_SYSTEM_LIBS shell32 shlwapi advapi32 user32 kernel32)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/uninstaller.cmake)
     include(cmake/uninstaller.cmake)
+endif()
+if(EXISTS ${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt)
+    add_subdirectory(bench)
 endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/win32/CMakeLists.txt)
     add_subdirectory(tests/win32)
