@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Checks from link maps that a program formats through msvcrt.dll: the toolchain's small C99
+# wrapper around _vsnprintf linked in, and none of the toolchain's own printf. Given the
+# executable's map and the formatting test's, it shows that the test proves what the product runs.
+# Usage: tests/win32/check_formatting.sh PROGRAM.map...
+set -uo pipefail
+if (($# == 0)); then
+    echo "usage: $0 PROGRAM.map..." >&2
+    exit 2
+fi
+failures=0
+for map in "$@"; do
+    if [[ ! -f $map ]]; then
+        echo "FAIL $map: no such map"
+        failures=1
+        continue
+    fi
+    members=$(grep -o 'lib[a-z0-9_]*\.a([^)]*)' "$map" | sort -u)
+    if grep -q 'libmingwex_a-vsnprintf\.o' <<<"$members"; then
+        echo "ok   $map: the C99 wrapper around msvcrt.dll's _vsnprintf is linked in"
+    else
+        echo "FAIL $map: no wrapper around msvcrt.dll's _vsnprintf"
+        failures=1
+    fi
+    own=$(grep -E 'mingw_(pformat|vsnprintf|snprintf|vfprintf|printf)' <<<"$members")
+    if [[ -z $own ]]; then
+        echo "ok   $map: none of the toolchain's own printf"
+    else
+        echo "FAIL $map: the toolchain's own printf is linked in: $own"
+        failures=1
+    fi
+done
+exit $failures

@@ -1,0 +1,183 @@
+// snprintf as the product is compiled to call it (msvcrt.dll's _vsnprintf behind the toolchain's
+// C99 wrapper), run under Wine on the paths the product composes: a known folder at its longest
+// (MAX_PATH - 1) with each fixed part after it in the 460-byte buffers of the removal, and the
+// temporary copy's command line at and past the end of the hand-over's 2048-byte buffers. A
+// composed text must come out whole when it fits; when it does not, the buffer must end in a NUL
+// inside its size, nothing may be written past it, and the return value must be the full length,
+// which is how the hand-over sees that its line was cut.
+#include <windows.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+const size_t kComposedPathSize = 460;  // removal/remove_product.cpp
+const size_t kHandOverSize = 2048;     // flow/relaunch.cpp
+const size_t kGuard = 16;
+
+int g_failures = 0;
+
+void Fail(const char* row, const char* what) {
+    printf("FAIL %s: %s\n", row, what);
+    g_failures++;
+}
+
+// What a text was meant to be, built by hand; plain C so that nothing else of the run-time is linked
+// in beside the formatting under test.
+struct Text {
+    char chars[2 * kHandOverSize];
+    size_t size;
+    Text() : size(0) {}
+    void Add(const char* part, size_t length) {
+        memcpy(chars + size, part, length);
+        size += length;
+    }
+    void Add(const char* part) { Add(part, strlen(part)); }
+    void Add(const Text& part) { Add(part.chars, part.size); }
+};
+
+// A folder path of the given length, "C:\abcdefghij\..." cut there (never ending in a separator).
+Text Folder(size_t length) {
+    Text folder;
+    folder.Add("C:\\");
+    while (folder.size < length) folder.Add("abcdefghij\\");
+    folder.size = length;
+    if (folder.chars[length - 1] == '\\') folder.chars[length - 1] = 'x';
+    folder.chars[length] = '\0';
+    return folder;
+}
+
+// Formats into a buffer of `size` with guard bytes after it, and checks the outcome against the
+// text that was meant: whole when it fits, else cut at size - 1 and terminated there.
+void Check(const char* row, size_t size, const Text& expected, int written, const char* area) {
+    for (size_t i = size; i < size + kGuard; i++)
+        if (area[i] != 'G') {
+            Fail(row, "wrote past the end of the buffer");
+            break;
+        }
+    if (written != (int)expected.size) {
+        char why[96];
+        snprintf(why, sizeof why, "returned %d, the full length is %u", written, (unsigned)expected.size);
+        Fail(row, why);
+    }
+    size_t kept = expected.size < size ? expected.size : size - 1;
+    if (memcmp(area, expected.chars, kept) != 0) Fail(row, "the text differs from what was meant");
+    if (area[kept] != '\0') Fail(row, "not terminated where the text ends");
+    printf("ok   %s: %u of %u characters, returned %d\n", row, (unsigned)kept, (unsigned)expected.size, written);
+}
+
+// Guard bytes everywhere, so that a write past the size given shows.
+struct Buffer {
+    char area[kHandOverSize + kGuard];
+    Buffer() { memset(area, 'G', sizeof area); }
+};
+
+// The removal's paths: every format of removal/remove_product.cpp after the longest known folder.
+// The lists end in "%c" with 0: that NUL and the terminator make the double NUL the shell needs.
+void RemovalPaths(void) {
+    const Text folder = Folder(MAX_PATH - 1);
+    typedef int (*Compose)(char* buffer, size_t size, const char* folder);
+    struct Row {
+        const char* name;
+        Compose compose;     // the product's format, with its arguments
+        const char* suffix;  // what that writes after the folder
+        bool list;
+    };
+    const Row rows[] = {
+        {"list of the product folder",
+         [](char* o, size_t n, const char* f) { return snprintf(o, n, "%s\\%s\\%s%c", f, "Kestrune", "Orlavex", 0); },
+         "\\Kestrune\\Orlavex", true},
+        {"Start-menu shortcut",
+         [](char* o, size_t n, const char* f) {
+             return snprintf(o, n, "%s\\%s\\%s\\Orlavex Free Image Editor.lnk", f, "Kestrune", "Orlavex");
+         },
+         "\\Kestrune\\Orlavex\\Orlavex Free Image Editor.lnk", false},
+        {"Plus probe",
+         [](char* o, size_t n, const char* f) {
+             return snprintf(o, n, "%s\\%s\\%s\\OrlavexPlus.exe", f, "Kestrune", "Orlavex");
+         },
+         "\\Kestrune\\Orlavex\\OrlavexPlus.exe", false},
+        {"UninstallFree.exe",
+         [](char* o, size_t n, const char* f) {
+             return snprintf(o, n, "%s\\%s\\%s\\UninstallFree.exe", f, "Kestrune", "Orlavex");
+         },
+         "\\Kestrune\\Orlavex\\UninstallFree.exe", false},
+        {"desktop shortcut",
+         [](char* o, size_t n, const char* f) { return snprintf(o, n, "%s\\Orlavex Free Image Editor.lnk", f); },
+         "\\Orlavex Free Image Editor.lnk", false},
+        {"maker folder search",
+         [](char* o, size_t n, const char* f) { return snprintf(o, n, "%s\\%s\\*.*", f, "Kestrune"); },
+         "\\Kestrune\\*.*", false},
+        {"list of the maker folder",
+         [](char* o, size_t n, const char* f) { return snprintf(o, n, "%s\\%s%c", f, "Kestrune", 0); }, "\\Kestrune",
+         true},
+        // Not a path of the product: the same list after a folder far too long, to see a cut list
+        // still ends inside its buffer.
+        {"list cut short",
+         [](char* o, size_t n, const char* f) {
+             return snprintf(o, n, "%s%s%s\\%s%c", f, f, "Kestrune", "Orlavex", 0);
+         },
+         nullptr, true},
+    };
+    for (const Row& row : rows) {
+        Buffer b;
+        int written = row.compose(b.area, kComposedPathSize, folder.chars);
+        Text expected;
+        expected.Add(folder);
+        if (!row.suffix) expected.Add(folder);
+        expected.Add(row.suffix ? row.suffix : "Kestrune\\Orlavex");
+        if (row.list) expected.Add("", 1);
+        Check(row.name, kComposedPathSize, expected, written, b.area);
+        if (!row.suffix) continue;
+        if (expected.size >= kComposedPathSize) Fail(row.name, "a composed path does not fit its buffer");
+        if (row.list && b.area[expected.size] != '\0') Fail(row.name, "the list lacks its second NUL");
+    }
+}
+
+// The hand-over's command line: "\"<copy>\" Test <handle>" (and without the handle), with copies
+// whose paths make the line fit exactly, miss by one, and reach the path buffer's own limit.
+void HandOverLines(void) {
+    const unsigned long handle = 4294967295ul;  // the longest value the launcher can pass
+    const size_t withHandle = strlen("\"\" Test 4294967295");
+    const size_t bare = strlen("\"\" Test");
+    struct Row {
+        const char* name;
+        bool handle;
+        size_t pathLength;
+    };
+    const Row rows[] = {
+        {"line with handle, exactly full", true, kHandOverSize - 1 - withHandle},
+        {"line with handle, one too long", true, kHandOverSize - withHandle},
+        {"line with handle, path at its own limit", true, kHandOverSize - 2},
+        {"line without handle, exactly full", false, kHandOverSize - 1 - bare},
+        {"line without handle, one too long", false, kHandOverSize - bare},
+    };
+    for (const Row& row : rows) {
+        Buffer b;
+        const Text path = Folder(row.pathLength);
+        int written;
+        Text expected;
+        expected.Add("\"");
+        expected.Add(path);
+        expected.Add("\" Test");
+        if (row.handle) {
+            written = snprintf(b.area, kHandOverSize, "\"%s\" Test %lu", path.chars, handle);
+            expected.Add(" 4294967295");
+        } else {
+            written = snprintf(b.area, kHandOverSize, "\"%s\" Test", path.chars);
+        }
+        Check(row.name, kHandOverSize, expected, written, b.area);
+        // flow/relaunch.cpp starts nothing when the line was cut; that test must see every cut.
+        bool seenCut = written < 0 || (size_t)written >= kHandOverSize;
+        if (seenCut != (expected.size >= kHandOverSize)) Fail(row.name, "a cut line is not told from a whole one");
+    }
+}
+
+}  // namespace
+
+int main() {
+    RemovalPaths();
+    HandOverLines();
+    if (g_failures) printf("format_wine_test: %d failure(s)\n", g_failures);
+    return g_failures ? 1 : 0;
+}
