@@ -70,7 +70,7 @@ const std::map<std::string, Failure> kFailures = {
     {"GetModuleFileNameA", {0, ERROR_INSUFFICIENT_BUFFER}},
     {"GetTempPathA", {0, ERROR_PATH_NOT_FOUND}},
     {"GetTempFileNameA", {0, ERROR_ACCESS_DENIED}},
-    {"CopyFileA", {FALSE, 112}},  // ERROR_DISK_FULL
+    {"CopyFileA", {FALSE, ERROR_DISK_FULL}},
     {"CreateFileA", {-1, ERROR_SHARING_VIOLATION}},
     {"DuplicateHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"CreateProcessA", {FALSE, ERROR_FILE_NOT_FOUND}},

@@ -125,6 +125,32 @@ TEST(Handover, ChildDispatchesMessagesWhileWaiting) {
     }
 }
 
+// The bound holds however long the messages take: a message that takes a second to handle does
+// not restart the wait, which ends 5000 ms after it began.
+TEST(Handover, SlowMessagesDoNotStretchTheBound) {
+    static const UINT kSlow = WM_USER + 9;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == kSlow) {
+            sim::AdvanceClock(1000);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, w, l);
+    };
+    wc.hInstance = sim::ModuleHandle();
+    wc.lpszClassName = "SlowToHandle";
+    HandOverAndRunChild(kNever, [&] {
+        RegisterClassExA(&wc);
+        HWND slow = CreateWindowExA(0, "SlowToHandle", "", 0, 0, 0, 1, 1, nullptr, nullptr, sim::ModuleHandle(),
+                                    nullptr);
+        PostMessageA(slow, kSlow, 0, 0);
+    });
+    const int child = ChildPid();
+    EXPECT_EQ(1u, sim::DeliveriesOf(kSlow).size());
+    EXPECT_EQ(5000u, Waited(child));
+}
+
 // Started by hand with the marker there is no launcher to wait for: the removal begins at once.
 // A value after the marker is believed only when it is a handle on another process: anything else
 // is neither waited on nor closed.

@@ -162,3 +162,25 @@ TEST(FolderDeletionFailures, FailuresOfTwoFoldersAreCombined) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace installation;
+
+// The user presses Cancel in the shell's progress window: the delete ends half-way and may say 0.
+// The folder still there is what counts, and the user is told.
+TEST(FolderDeletionFailures, ACancelledShellDeleteIsNoSuccess) {
+    Folders f;
+    LayOutFree(f);
+    sim::AbortShellDeleteAfter(2);  // the Start-menu folder's delete, two entries in
+
+    EXPECT_EQ(ERROR_CANCELLED, RemoveProduct());
+
+    ASSERT_FALSE(sim::ShellRequests().empty());
+    EXPECT_TRUE(sim::ShellRequests()[0].anyAbortedReturned);
+    EXPECT_TRUE(sim::Exists(f.MenuProduct()));
+    EXPECT_TRUE(sim::Exists(f.MenuMaker()));
+    EXPECT_FALSE(sim::Exists(f.ProgramFolder()));
+}
+
+}  // namespace
