@@ -12,7 +12,7 @@
 namespace {
 
 const size_t kComposedPathSize = 460;  // removal/remove_product.cpp
-const size_t kHandOverSize = 2048;     // flow/relaunch.cpp
+const size_t kHandOverSize = 2048;     // kPathBufferSize, flow/flow.h
 const size_t kGuard = 16;
 
 int g_failures = 0;
@@ -72,69 +72,44 @@ struct Buffer {
     Buffer() { memset(area, 'G', sizeof area); }
 };
 
-// The removal's paths: every format of removal/remove_product.cpp after the longest known folder.
-// The lists end in "%c" with 0: that NUL and the terminator make the double NUL the shell needs.
+// The removal's paths: removal/remove_product.cpp writes each as a double-NUL list, "%s\\%s%c"
+// with 0, after a known folder of at most MAX_PATH - 1 characters: that NUL and the formatting's
+// own terminator end the list twice.
 void RemovalPaths(void) {
-    const Text folder = Folder(MAX_PATH - 1);
-    typedef int (*Compose)(char* buffer, size_t size, const char* folder);
     struct Row {
         const char* name;
-        Compose compose;     // the product's format, with its arguments
-        const char* suffix;  // what that writes after the folder
-        bool list;
+        size_t folderLength;
+        const char* below;
     };
     const Row rows[] = {
-        {"list of the product folder",
-         [](char* o, size_t n, const char* f) { return snprintf(o, n, "%s\\%s\\%s%c", f, "Kestrune", "Orlavex", 0); },
-         "\\Kestrune\\Orlavex", true},
-        {"Start-menu shortcut",
-         [](char* o, size_t n, const char* f) {
-             return snprintf(o, n, "%s\\%s\\%s\\Orlavex Free Image Editor.lnk", f, "Kestrune", "Orlavex");
-         },
-         "\\Kestrune\\Orlavex\\Orlavex Free Image Editor.lnk", false},
-        {"Plus probe",
-         [](char* o, size_t n, const char* f) {
-             return snprintf(o, n, "%s\\%s\\%s\\OrlavexPlus.exe", f, "Kestrune", "Orlavex");
-         },
-         "\\Kestrune\\Orlavex\\OrlavexPlus.exe", false},
-        {"UninstallFree.exe",
-         [](char* o, size_t n, const char* f) {
-             return snprintf(o, n, "%s\\%s\\%s\\UninstallFree.exe", f, "Kestrune", "Orlavex");
-         },
-         "\\Kestrune\\Orlavex\\UninstallFree.exe", false},
-        {"desktop shortcut",
-         [](char* o, size_t n, const char* f) { return snprintf(o, n, "%s\\Orlavex Free Image Editor.lnk", f); },
-         "\\Orlavex Free Image Editor.lnk", false},
-        {"maker folder search",
-         [](char* o, size_t n, const char* f) { return snprintf(o, n, "%s\\%s\\*.*", f, "Kestrune"); },
-         "\\Kestrune\\*.*", false},
-        {"list of the maker folder",
-         [](char* o, size_t n, const char* f) { return snprintf(o, n, "%s\\%s%c", f, "Kestrune", 0); }, "\\Kestrune",
-         true},
-        // Not a path of the product: the same list after a folder far too long, to see a cut list
-        // still ends inside its buffer.
-        {"list cut short",
-         [](char* o, size_t n, const char* f) {
-             return snprintf(o, n, "%s%s%s\\%s%c", f, f, "Kestrune", "Orlavex", 0);
-         },
-         nullptr, true},
+        {"maker folder", MAX_PATH - 1, "Kestrune"},
+        {"product folder", MAX_PATH - 1, "Kestrune\\Orlavex"},
+        {"Start-menu shortcut (the longest)", MAX_PATH - 1, "Kestrune\\Orlavex\\Orlavex Free Image Editor.lnk"},
+        {"Plus probe", MAX_PATH - 1, "Kestrune\\Orlavex\\OrlavexPlus.exe"},
+        {"UninstallFree.exe", MAX_PATH - 1, "Kestrune\\Orlavex\\UninstallFree.exe"},
+        {"desktop shortcut", MAX_PATH - 1, "Orlavex Free Image Editor.lnk"},
+        {"maker folder search", MAX_PATH - 1, "Kestrune\\*.*"},
+        // No known folder is this long: a list cut short must still end inside its buffer.
+        {"a folder too long for the buffer", kComposedPathSize, "Kestrune\\Orlavex"},
     };
     for (const Row& row : rows) {
         Buffer b;
-        int written = row.compose(b.area, kComposedPathSize, folder.chars);
+        const Text folder = Folder(row.folderLength);
+        int written = snprintf(b.area, kComposedPathSize, "%s\\%s%c", folder.chars, row.below, 0);
         Text expected;
         expected.Add(folder);
-        if (!row.suffix) expected.Add(folder);
-        expected.Add(row.suffix ? row.suffix : "Kestrune\\Orlavex");
-        if (row.list) expected.Add("", 1);
+        expected.Add("\\");
+        expected.Add(row.below);
+        expected.Add("", 1);
         Check(row.name, kComposedPathSize, expected, written, b.area);
-        if (!row.suffix) continue;
+        if (row.folderLength >= MAX_PATH) continue;
         if (expected.size >= kComposedPathSize) Fail(row.name, "a composed path does not fit its buffer");
-        if (row.list && b.area[expected.size] != '\0') Fail(row.name, "the list lacks its second NUL");
+        if (b.area[expected.size] != '\0') Fail(row.name, "the list lacks its second NUL");
     }
 }
 
-// The hand-over's command line: "\"<copy>\" Test <handle>" (and without the handle), with copies
+// The hand-over's command line (flow/handover_line.cpp): "\"<copy>\" Test <handle>" and without the
+// handle, with copies
 // whose paths make the line fit exactly, miss by one, and reach the path buffer's own limit.
 void HandOverLines(void) {
     const unsigned long handle = 4294967295ul;  // the longest value the launcher can pass
@@ -161,13 +136,13 @@ void HandOverLines(void) {
         expected.Add(path);
         expected.Add("\" Test");
         if (row.handle) {
-            written = snprintf(b.area, kHandOverSize, "\"%s\" Test %lu", path.chars, handle);
+            written = snprintf(b.area, kHandOverSize, "\"%s\" %s %lu", path.chars, "Test", handle);
             expected.Add(" 4294967295");
         } else {
-            written = snprintf(b.area, kHandOverSize, "\"%s\" Test", path.chars);
+            written = snprintf(b.area, kHandOverSize, "\"%s\" %s", path.chars, "Test");
         }
         Check(row.name, kHandOverSize, expected, written, b.area);
-        // flow/relaunch.cpp starts nothing when the line was cut; that test must see every cut.
+        // flow/handover_line.cpp starts nothing when the line was cut; that test must see every cut.
         bool seenCut = written < 0 || (size_t)written >= kHandOverSize;
         if (seenCut != (expected.size >= kHandOverSize)) Fail(row.name, "a cut line is not told from a whole one");
     }
