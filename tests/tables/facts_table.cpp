@@ -1,0 +1,329 @@
+#include "tests/tables/facts_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "tests/tables/machine.h"
+
+namespace {
+
+std::string Num(long long value) {
+    return std::to_string(value);
+}
+
+// The names below folder, sorted as a search gives them, folders with a trailing backslash:
+// "(gone)" when the folder is not there, "-" when it is empty.
+void List(const std::string& folder, const std::string& prefix, std::vector<std::string>* names) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            names->push_back(prefix + name + "\\");
+            List(folder + "\\" + name, prefix + name + "\\", names);
+        } else {
+            names->push_back(prefix + name);
+        }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+}
+std::string Left(const std::string& folder) {
+    if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return "(gone)";
+    std::vector<std::string> names;
+    List(folder, "", &names);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower((unsigned char)x) < std::tolower((unsigned char)y);
+        });
+    });
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
+    return out.empty() ? "-" : out;
+}
+
+// A folder of the scratch folder with the given entries ("x\\" a folder, else a file).
+std::string Tree(const std::string& name, const std::vector<std::string>& entries) {
+    std::string folder = machine::Scratch() + "\\" + name;
+    machine::MakeFolder(folder);
+    for (const std::string& entry : entries) {
+        if (entry.back() == '\\')
+            machine::MakeFolder(folder + "\\" + entry.substr(0, entry.size() - 1));
+        else
+            machine::MakeFile(folder + "\\" + entry);
+    }
+    return folder;
+}
+
+// The shell's tree delete as the product calls it, after ERROR_INVALID_HANDLE was set.
+std::string ShellDelete(const std::string& folder) {
+    std::vector<char> list(folder.begin(), folder.end());
+    list.push_back('\0');
+    list.push_back('\0');
+    SHFILEOPSTRUCTA request = {};
+    request.wFunc = FO_DELETE;
+    request.pFrom = list.data();
+    request.fFlags = FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS | FOF_NOERRORUI;
+    request.lpszProgressTitle = "Deleting Files";
+    SetLastError(ERROR_INVALID_HANDLE);
+    int result = SHFileOperationA(&request);
+    DWORD lastError = GetLastError();
+    return Num(result) + "; last error " + Num(lastError);
+}
+
+// ---- The shell delete ------------------------------------------------------------------------
+
+std::string DeleteExistingTree() {
+    std::string folder = Tree("tree", {"a.txt", "sub\\", "sub\\b.txt"});
+    std::string result = ShellDelete(folder);
+    return result + "; left " + Left(folder);
+}
+
+std::string DeleteMissingFolder() {
+    return ShellDelete(machine::Scratch() + "\\missing");
+}
+
+std::string DeleteFolderWithMissingParent() {
+    return ShellDelete(machine::Scratch() + "\\missing\\tree");
+}
+
+std::string DeleteHeld(bool shareDelete) {
+    std::string folder = Tree("tree", {"a.txt", "held.txt", "z.txt"});
+    int hold = machine::Hold(folder + "\\held.txt", shareDelete);
+    if (!hold) return "set-up: could not hold the file";
+    std::string result = ShellDelete(folder);
+    std::string whileHeld = Left(folder);
+    machine::Release(hold);
+    return result + "; left " + whileHeld + "; after the holder ends " + Left(folder);
+}
+std::string DeleteHeldFile() {
+    return DeleteHeld(false);
+}
+std::string DeleteHeldFileSharingDelete() {
+    return DeleteHeld(true);
+}
+
+std::string DeleteWithRunningProgram() {
+    std::string folder = Tree("tree", {"a.txt", "z.txt"});
+    std::string program = folder + "\\run.exe";
+    machine::Child child;
+    if (!CopyFileA(machine::RunnerPath().c_str(), program.c_str(), FALSE) ||
+        !machine::Start(program, machine::Scratch(), machine::ChildMode::Idle, &child))
+        return "set-up: could not start the program";
+    std::string result = ShellDelete(folder);
+    result += "; left " + Left(folder);
+    machine::End(&child);
+    return result;
+}
+
+std::string DeleteCurrentFolderOfAnother() {
+    std::string folder = Tree("tree", {"a.txt", "sub\\", "z.txt"});
+    machine::Child child;
+    if (!machine::Start(machine::RunnerPath(), folder, machine::ChildMode::Idle, &child))
+        return "set-up: could not start the program";
+    std::string result = ShellDelete(folder);
+    result += "; left " + Left(folder);
+    machine::End(&child);
+    return result;
+}
+
+// ---- Searches --------------------------------------------------------------------------------
+
+std::string Search(const std::string& pattern) {
+    std::string folder = Tree("search", {"a.txt", "b.c.d", "README", "sub\\"});
+    WIN32_FIND_DATAA entry;
+    SetLastError(0);
+    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return "INVALID_HANDLE_VALUE; last error " + Num(GetLastError());
+    std::string names;
+    do names += (names.empty() ? "" : " ") + std::string(entry.cFileName);
+    while (FindNextFileA(search, &entry));
+    names += "; then " + Num(GetLastError());
+    FindClose(search);
+    return names;
+}
+std::string SearchNoExtension() {
+    return Search("*.");
+}
+std::string SearchEverything() {
+    return Search("*.*");
+}
+std::string SearchNoMatch() {
+    return Search("*.xyz");
+}
+std::string SearchMissingFolder() {
+    return Search("missing\\*.*");
+}
+
+std::string CloseInvalidSearch() {
+    SetLastError(0);
+    BOOL closed = FindClose(INVALID_HANDLE_VALUE);
+    return Num(closed) + "; last error " + Num(GetLastError());
+}
+
+// ---- Temporary names -------------------------------------------------------------------------
+
+std::string TempName(const std::string& folder, UINT unique) {
+    char name[MAX_PATH + 16] = "";
+    SetLastError(0);
+    UINT number = GetTempFileNameA(folder.c_str(), "Del", unique, name);
+    if (number == 0) return "0; last error " + Num(GetLastError());
+    std::string made = GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES ? "made" : "not made";
+    std::string shown = strncmp(name, folder.c_str(), folder.size()) == 0 ? name + folder.size() : name;
+    return Num(number) + "; " + shown + "; " + made;
+}
+
+// The number is not known beforehand: the row checks the name's form and that it carries it.
+std::string TempNameChosen() {
+    char name[MAX_PATH] = "";
+    std::string folder = machine::Scratch() + "\\";
+    UINT number = GetTempFileNameA(folder.c_str(), "Del", 0, name);
+    unsigned inName = 0;
+    char tail[8] = "";
+    bool form = strncmp(name, (folder + "Del").c_str(), folder.size() + 3) == 0 &&
+                sscanf(name + folder.size() + 3, "%x%7s", &inName, tail) == 2 && strcmp(tail, ".tmp") == 0 &&
+                strlen(name) <= folder.size() + 3 + 4 + 4;
+    std::string made = GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES ? "made" : "not made";
+    return std::string(number != 0 && form && inName == number ? "Del<number in hex>.tmp" : name) + "; " + made;
+}
+
+std::string TempNameGiven() {
+    return TempName(machine::Scratch() + "\\", 0xBEEF);
+}
+
+// One character over the limit Windows documents, trailing backslash included.
+std::string TempNameLongFolder() {
+    std::string folder = machine::Scratch() + "\\";
+    while (folder.size() < MAX_PATH - 14) folder += 'x';
+    if (!machine::MakeFolder(folder)) return "set-up: could not make the folder";
+    folder += '\\';
+    char name[MAX_PATH + 16] = "";
+    SetLastError(0);
+    UINT number = GetTempFileNameA(folder.c_str(), "Del", 0, name);
+    std::string out = Num(folder.size()) + " characters: ";
+    if (number == 0) return out + "0; last error " + Num(GetLastError());
+    bool made = GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+    size_t length = strlen(name);
+    bool whole =
+        strncmp(name, folder.c_str(), folder.size()) == 0 && length > 4 && strcmp(name + length - 4, ".tmp") == 0;
+    return out + (made ? "made" : "not made") + (whole ? ", the name whole" : ", the name cut");
+}
+
+// ---- The hand-over's platform calls ----------------------------------------------------------
+
+bool GoneWithin(const std::string& path, DWORD milliseconds) {
+    for (DWORD waited = 0;; waited += 20) {
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+        if (waited >= milliseconds) return false;
+        Sleep(20);
+    }
+}
+
+// The launcher's sequence: a temporary name, the copy, a delete-on-close hold, the start.
+std::string StartedCopyDeletedOnClose() {
+    char copy[MAX_PATH] = "";
+    if (!GetTempFileNameA((machine::Scratch() + "\\").c_str(), "Del", 0, copy) ||
+        !CopyFileA(machine::RunnerPath().c_str(), copy, FALSE))
+        return "set-up: no copy";
+    HANDLE hold = CreateFileA(copy, 0, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    std::string out = hold != INVALID_HANDLE_VALUE ? "held" : "not held (" + Num(GetLastError()) + ")";
+    machine::Child child;
+    out += machine::Start(copy, machine::Scratch(), machine::ChildMode::Idle, &child) ? "; started" : "; not started";
+    if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+    out += GetFileAttributesA(copy) != INVALID_FILE_ATTRIBUTES ? "; there while it runs" : "; gone while it runs";
+    machine::End(&child);
+    out += GoneWithin(copy, 2000) ? "; gone once it ended" : "; still there after it ended";
+    return out;
+}
+
+std::string IdleWaitForPumpingChild() {
+    machine::Child child;
+    if (!machine::Start(machine::RunnerPath(), machine::Scratch(), machine::ChildMode::Pump, &child))
+        return "set-up: could not start the program";
+    DWORD result = WaitForInputIdle(child.process, 5000);
+    machine::End(&child);
+    return Num(result);
+}
+
+// ---- Windows ---------------------------------------------------------------------------------
+
+bool g_destroyed = false;
+LRESULT CALLBACK DestroyedInCreate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) DestroyWindow(hwnd);
+    if (message == WM_DESTROY) g_destroyed = true;
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+std::string WindowDestroyedInCreate() {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DestroyedInCreate;
+    windowClass.hInstance = GetModuleHandleA(NULL);
+    windowClass.lpszClassName = "TablesDestroyedInCreate";
+    // Registered once per process (the simulation has no UnregisterClassA; a fresh one forgets it).
+    if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return "set-up: class not registered (" + Num(GetLastError()) + ")";
+    g_destroyed = false;
+    SetLastError(0);
+    HWND hwnd = CreateWindowExA(0, windowClass.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL,
+                                windowClass.hInstance, NULL);
+    std::string out = hwnd ? "a window" : "NULL";
+    out += "; last error " + Num(GetLastError()) + (g_destroyed ? "; WM_DESTROY seen" : "; no WM_DESTROY");
+    if (hwnd) DestroyWindow(hwnd);
+    return out;
+}
+
+const std::vector<FactRow> kRows = {
+    // The shell delete with the product's flags; ERROR_INVALID_HANDLE is set before each.
+    {"shell delete: an existing tree", DeleteExistingTree, "0; last error 6; left (gone)",
+     "0; last error 0; left (gone)",
+     "Wine's shell delete sets the last-error value to 0; Windows documents none for it"},
+    {"shell delete: a missing folder", DeleteMissingFolder, "2; last error 6", "2; last error 0",
+     "Wine's shell delete sets the last-error value to 0"},
+    {"shell delete: a missing folder and parent", DeleteFolderWithMissingParent, "124; last error 6",
+     "124; last error 0", "Wine's shell delete sets the last-error value to 0"},
+    // Sorted order, stopping at the first entry that cannot go. A file whose deletion is shared
+    // goes as far as it can: marked, the rest deleted, and its folder fails as not empty.
+    {"shell delete: a file held open", DeleteHeldFile,
+     "32; last error 6; left held.txt z.txt; after the holder ends held.txt z.txt",
+     "32; last error 0; left held.txt z.txt; after the holder ends held.txt z.txt",
+     "Wine's shell delete sets the last-error value to 0"},
+    {"shell delete: a file held open with delete sharing", DeleteHeldFileSharingDelete,
+     "145; last error 6; left held.txt; after the holder ends -",
+     "145; last error 0; left held.txt; after the holder ends -", "Wine's shell delete sets the last-error value to 0"},
+    {"shell delete: a running program inside", DeleteWithRunningProgram, "5; last error 6; left run.exe z.txt",
+     "5; last error 0; left run.exe z.txt", "Wine's shell delete sets the last-error value to 0"},
+    {"shell delete: another process's current folder", DeleteCurrentFolderOfAnother, "32; last error 6; left -",
+     "32; last error 0; left -", "Wine's shell delete sets the last-error value to 0"},
+    // Searches: "." and ".." first, then the names sorted without regard to case.
+    {"search \"*.\": names without an extension", SearchNoExtension, ". .. README sub; then 18",
+     ". .. a.txt b.c.d README sub; then 18", "Wine's \"*.\" matches names with an extension too"},
+    {"search \"*.*\": every name", SearchEverything, ". .. a.txt b.c.d README sub; then 18", nullptr, nullptr},
+    {"search without a match", SearchNoMatch, "INVALID_HANDLE_VALUE; last error 2", nullptr, nullptr},
+    {"search in a missing folder", SearchMissingFolder, "INVALID_HANDLE_VALUE; last error 3", nullptr, nullptr},
+    {"FindClose(INVALID_HANDLE_VALUE)", CloseInvalidSearch, "0; last error 6", nullptr, nullptr},
+    // GetTempFileNameA: "<prefix><hex>.tmp"; a number of our own makes no file.
+    {"GetTempFileNameA, number chosen", TempNameChosen, "Del<number in hex>.tmp; made", nullptr, nullptr},
+    {"GetTempFileNameA, number given", TempNameGiven, "48879; DelBEEF.tmp; not made", "48879; Delbeef.tmp; not made",
+     "Wine writes the number in lowercase hex"},
+    {"GetTempFileNameA, folder longer than MAX_PATH - 14", TempNameLongFolder, "247 characters: 0; last error 111",
+     "247 characters: made, the name whole", "Wine has no such folder limit"},
+    {"a started copy held delete-on-close", StartedCopyDeletedOnClose,
+     "held; started; there while it runs; gone once it ended", nullptr, nullptr},
+    {"WaitForInputIdle on a child that dispatches messages", IdleWaitForPumpingChild, "0", nullptr, nullptr},
+    {"a window destroyed in its WM_CREATE", WindowDestroyedInCreate, "NULL; last error 1400; WM_DESTROY seen", nullptr,
+     nullptr},
+};
+
+}  // namespace
+
+const std::vector<FactRow>& FactRows() {
+    return kRows;
+}
+
+const char* Expected(const FactRow& row) {
+    return machine::OnWine() && row.wine ? row.wine : row.windows;
+}
