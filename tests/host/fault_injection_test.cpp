@@ -12,7 +12,7 @@
 #include "platform/sim/sim_process.h"
 #include "tests/host/flow_fixture.h"
 #include "tests/host/installation.h"
-#include "tests/host/shell_fixture.h"
+#include "tests/host/app_fixture.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ enum class Layout { FreeAlone, FreeWithNeighbour, PlusPresent };
 
 void LayOut(Layout layout) {
     installation::LayOutFree();
-    shell::ResetAppState();
+    app_fixture::ResetAppState();
     if (layout == Layout::FreeWithNeighbour) {
         sim::AddFile(kFolders.MenuMaker() + "\\Brushwick\\Brushwick.lnk");
         sim::AddFile(kFolders.FilesMaker() + "\\Brushwick\\Brushwick.exe");
@@ -70,7 +70,7 @@ const std::map<std::string, Failure> kFailures = {
     {"GetModuleFileNameA", {0, ERROR_INSUFFICIENT_BUFFER}},
     {"GetTempPathA", {0, ERROR_PATH_NOT_FOUND}},
     {"GetTempFileNameA", {0, ERROR_ACCESS_DENIED}},
-    {"CopyFileA", {FALSE, 112}},  // ERROR_DISK_FULL
+    {"CopyFileA", {FALSE, ERROR_DISK_FULL}},
     {"CreateFileA", {-1, ERROR_SHARING_VIOLATION}},
     {"DuplicateHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"CreateProcessA", {FALSE, ERROR_FILE_NOT_FOUND}},
@@ -159,7 +159,7 @@ class FaultInjection : public ::testing::TestWithParam<Layout> {};
 // The child's run: started from the temporary copy with the marker, as the launcher starts it.
 int RunRemovalPhase(Layout layout) {
     LayOut(layout);
-    return shell::RunWinMain("Test");
+    return app_fixture::RunWinMain("Test");
 }
 
 TEST_P(FaultInjection, RemovalPhaseWithEachCallFailingInTurn) {
@@ -171,7 +171,7 @@ TEST_P(FaultInjection, RemovalPhaseWithEachCallFailingInTurn) {
         LayOut(layout);
         std::vector<std::string> before = sim::Tree();
         Inject(injection);
-        EXPECT_EQ(0, shell::RunWinMain("Test"));
+        EXPECT_EQ(0, app_fixture::RunWinMain("Test"));
         ExpectOnlyProductGone(layout, before);
 
         const std::vector<sim::Box>& boxes = sim::Boxes();
@@ -204,7 +204,7 @@ TEST_P(FaultInjection, EachKnownFolderMissingOrEmpty) {
             sim::AddFile("C:\\Kestrune\\Orlavex\\OrlavexFree.exe");
             sim::AddFile("C:\\Orlavex Free Image Editor.lnk");
             std::vector<std::string> before = sim::Tree();
-            EXPECT_EQ(0, shell::RunWinMain("Test"));
+            EXPECT_EQ(0, app_fixture::RunWinMain("Test"));
             ExpectOnlyProductGone(layout, before);
             ASSERT_EQ(1u, sim::Boxes().size());
             EXPECT_EQ(flow_fixture::kErrorText, sim::Boxes()[0].text);
@@ -236,7 +236,7 @@ void StartLauncher() {
 TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
     std::vector<Injection> injections = CallsOfCleanRun([] {
         StartLauncher();
-        shell::RunWinMain();
+        app_fixture::RunWinMain();
     });
     ASSERT_FALSE(injections.empty());
     for (const Injection& injection : injections) {
@@ -244,14 +244,27 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
         StartLauncher();
         std::vector<std::string> before = sim::Tree();
         Inject(injection);
-        EXPECT_EQ(0, shell::RunWinMain());
+        EXPECT_EQ(0, app_fixture::RunWinMain());
         EXPECT_FALSE(sim::Deadlocked());
         // Nothing of the product goes in the launcher: only the copy may appear in the temporary folder.
         ExpectOnlyProductGone(Layout::PlusPresent, before);
         for (const std::string& path : before) EXPECT_TRUE(sim::Exists(path)) << "the launcher deleted " << path;
-        // The confirmation at most; the launch phase reports nothing.
-        ASSERT_LE(sim::Boxes().size(), 1u);
-        for (const sim::Box& box : sim::Boxes()) EXPECT_EQ(flow_fixture::kConfirmText, box.text);
+        // The confirmation first; after OK, the error box exactly when no child was started, and
+        // then nothing of the hand-over is left in the temporary folder.
+        const bool started = !sim::Starts().empty() && sim::Starts().back().child != 0;
+        ASSERT_LE(sim::Boxes().size(), 2u);
+        if (!sim::Boxes().empty()) {
+            EXPECT_EQ(flow_fixture::kConfirmText, sim::Boxes()[0].text);
+        }
+        if (sim::Boxes().size() == 2) {
+            EXPECT_FALSE(started);
+            EXPECT_EQ(flow_fixture::kErrorText, sim::Boxes()[1].text);
+        }
+        const bool confirmed = sim::CallsOf("MessageBoxA").size() > 0 && sim::CallsOf("MessageBoxA")[0].result == IDOK;
+        if (confirmed && !started) {
+            EXPECT_EQ(2u, sim::CallsOf("MessageBoxA").size()) << "a hand-over that started nothing is told";
+            EXPECT_TRUE(flow_fixture::TempCopies().empty());
+        }
     }
 }
 

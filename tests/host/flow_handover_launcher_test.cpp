@@ -21,7 +21,7 @@ void HandOver() {
     RelaunchFromTempCopy();
 }
 
-TEST(Relaunch, CallsInOrderWithTheirArguments) {
+TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
     HandOver();
     ASSERT_EQ(1u, TempCopies().size());
     const std::string copy = TempCopies()[0];
@@ -41,8 +41,8 @@ TEST(Relaunch, CallsInOrderWithTheirArguments) {
         "CopyFileA(" + kFolders.Uninstaller() + ", " + copy + ", 0)",
         // no access, FILE_SHARE_READ, no security attributes, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE
         "CreateFileA(" + copy + ", 0, 1, NULL, 3, 67108864, NULL)",
-        // this process, SYNCHRONIZE, inheritable
-        "DuplicateHandle(-1, -1, -1, &handle, 1048576, 1, 0)",
+        // this process, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION (for the child to check it), inheritable
+        "DuplicateHandle(-1, -1, -1, &handle, 1052672, 1, 0)",
         "CreateProcessA(NULL, " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " + kTemp +
             ", &startup, &process)",
         "WaitForInputIdle(child, 1000)",
@@ -55,7 +55,7 @@ TEST(Relaunch, CallsInOrderWithTheirArguments) {
     EXPECT_EQ(0u, sim::Boxes().size());
 }
 
-TEST(Relaunch, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
+TEST(HandoverLauncher, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
     HandOver();
     const std::string copy = TempCopies().at(0);
     const sim::Start& start = sim::Starts().at(0);
@@ -76,9 +76,9 @@ TEST(Relaunch, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
     ASSERT_EQ(1u, inherited.size());
     EXPECT_EQ("Process", inherited[0].kind);
     EXPECT_EQ(1, inherited[0].targetPid);
-    EXPECT_EQ((DWORD)SYNCHRONIZE, inherited[0].access);
+    EXPECT_EQ((DWORD)(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION), inherited[0].access);
     HANDLE onLine = nullptr;
-    EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), &onLine));
+    EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), child.modulePath.c_str(), &onLine));
     EXPECT_EQ(inherited[0].value, onLine);
 
     // The launcher keeps only the child's process and thread handles, which go when it ends.
@@ -90,7 +90,7 @@ TEST(Relaunch, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
 
 // Released by the launcher, the copy stays while the child runs from it and is gone once the
 // child has ended, with nobody deleting it.
-TEST(Relaunch, CopyGoesWhenTheChildEnds) {
+TEST(HandoverLauncher, CopyGoesWhenTheChildEnds) {
     HandOver();
     const std::string copy = TempCopies().at(0);
     sim::EndProcess(1);
@@ -102,7 +102,7 @@ TEST(Relaunch, CopyGoesWhenTheChildEnds) {
 
 // Whatever the idle wait reports, the launcher goes on: at once when the child became idle,
 // after the time-out otherwise.
-TEST(Relaunch, IdleWaitResultIsNotLookedAt) {
+TEST(HandoverLauncher, IdleWaitResultIsNotLookedAt) {
     struct IdleCase {
         DWORD result;
         DWORD releasedAfter;
@@ -122,7 +122,7 @@ TEST(Relaunch, IdleWaitResultIsNotLookedAt) {
 
 // The guards: no wait for a child that did not start (and the platform deletes the released
 // copy); a failed hold is not closed, and the child starts all the same.
-TEST(Relaunch, Guards) {
+TEST(HandoverLauncher, Guards) {
     struct GuardCase {
         const char* name;
         const char* failing;
@@ -161,7 +161,7 @@ TEST(Relaunch, Guards) {
 // is its own argument, whatever the temporary folder's path holds: blanks, the marker, or as many
 // characters as GetTempFileNameA's result can have (MAX_PATH-1: a 248-character folder, as Wine
 // takes it; Windows takes at most MAX_PATH-14).
-TEST(Relaunch, AnyTemporaryFolder) {
+TEST(HandoverLauncher, AnyTemporaryFolder) {
     struct TempCase {
         const char* name;
         std::string folder;
@@ -195,7 +195,7 @@ TEST(Relaunch, AnyTemporaryFolder) {
         const std::string self = Value(ProcessHandle(child.pid, 1));
         EXPECT_EQ(Quoted(copy) + " Test " + self, child.commandLine);
         HANDLE onLine = nullptr;
-        EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), &onLine));
+        EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), child.modulePath.c_str(), &onLine));
         EXPECT_EQ(self, Value(onLine));
     }
 }
