@@ -276,6 +276,82 @@ std::string WindowDestroyedInCreate() {
     return out;
 }
 
+// ---- Links -----------------------------------------------------------------------------------
+
+std::string Hex(DWORD value) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%lX", (unsigned long)value);
+    return text;
+}
+
+// The user's folder a link points to, and the folder the link is in.
+struct Linked {
+    std::string target, link;
+};
+bool LayOutLink(bool folderLink, Linked* out) {
+    out->target = Tree("target", {"mine.txt"});
+    out->link = machine::Scratch() + "\\tree\\link";
+    machine::MakeFolder(machine::Scratch() + "\\tree");
+    machine::MakeFile(machine::Scratch() + "\\tree\\a.txt");
+    return folderLink ? machine::MakeFolderLink(out->link, out->target)
+                      : machine::MakeFileLink(out->link, out->target + "\\mine.txt");
+}
+
+std::string AttributesSeen(const std::string& path) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(path.c_str(), &entry);
+    std::string found = search == INVALID_HANDLE_VALUE ? "not found" : Hex(entry.dwFileAttributes);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    return Hex(GetFileAttributesA(path.c_str())) + ", found as " + found;
+}
+
+std::string FolderLinkAttributes() {
+    Linked l;
+    if (!LayOutLink(true, &l)) return "set-up: no link";
+    return AttributesSeen(l.link);
+}
+
+std::string FolderLinkRemoveDirectory() {
+    Linked l;
+    if (!LayOutLink(true, &l)) return "set-up: no link";
+    SetLastError(0);
+    BOOL removed = RemoveDirectoryA(l.link.c_str());
+    std::string out = removed ? "removed" : "not removed, " + Num(GetLastError());
+    return out + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+}
+
+std::string FolderLinkDeleteFile() {
+    Linked l;
+    if (!LayOutLink(true, &l)) return "set-up: no link";
+    SetLastError(0);
+    BOOL deleted = DeleteFileA(l.link.c_str());
+    std::string out = deleted ? "deleted" : "not deleted, " + Num(GetLastError());
+    return out + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+}
+
+std::string FolderLinkShellDelete() {
+    Linked l;
+    if (!LayOutLink(true, &l)) return "set-up: no link";
+    std::string result = ShellDelete(machine::Scratch() + "\\tree");
+    result = result.substr(0, result.find(';'));
+    return result + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+}
+
+std::string FileLinkAttributes() {
+    Linked l;
+    if (!LayOutLink(false, &l)) return "set-up: no link";
+    return AttributesSeen(l.link);
+}
+
+std::string FileLinkDeleteFile() {
+    Linked l;
+    if (!LayOutLink(false, &l)) return "set-up: no link";
+    SetLastError(0);
+    BOOL deleted = DeleteFileA(l.link.c_str());
+    std::string out = deleted ? "deleted" : "not deleted, " + Num(GetLastError());
+    return out + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+}
+
 const std::vector<FactRow> kRows = {
     // The shell delete with the product's flags; ERROR_INVALID_HANDLE is set before each.
     {"shell delete: an existing tree", DeleteExistingTree, "0; last error 6; left (gone)",
@@ -316,6 +392,22 @@ const std::vector<FactRow> kRows = {
     {"WaitForInputIdle on a child that dispatches messages", IdleWaitForPumpingChild, "0", nullptr, nullptr},
     {"a window destroyed in its WM_CREATE", WindowDestroyedInCreate, "NULL; last error 1400; WM_DESTROY seen", nullptr,
      nullptr},
+    // Links: the product removes them as links before any tree goes to the shell, which goes
+    // through them.
+    {"a folder link's attributes", FolderLinkAttributes, "0x410, found as 0x410", nullptr, nullptr},
+    {"RemoveDirectoryA on a folder link", FolderLinkRemoveDirectory, "removed; tree a.txt; target mine.txt",
+     "not removed, 145; tree a.txt link\\ link\\mine.txt; target mine.txt",
+     "Wine looks through the link and finds its target not empty"},
+    {"DeleteFileA on a folder link", FolderLinkDeleteFile,
+     "not deleted, 5; tree a.txt link\\ link\\mine.txt; target mine.txt", nullptr, nullptr},
+    {"shell delete of a tree holding a folder link", FolderLinkShellDelete, "0; tree (gone); target -",
+     "145; tree -; target (gone)",
+     "Wine deletes the target folder too, then fails on the link, which stays, dangling and unseen by searches"},
+    {"a file link's attributes", FileLinkAttributes, "0x420, found as 0x420", "0x20, found as 0x20",
+     "Wine does not mark a file link: it shows what the link points to"},
+    {"DeleteFileA on a file link", FileLinkDeleteFile, "deleted; tree a.txt; target mine.txt",
+     "deleted; tree a.txt; target -",
+     "Wine deletes what the link points to; the link stays, dangling, and searches no longer list it"},
 };
 
 }  // namespace

@@ -98,11 +98,13 @@ void End(Child* child) {
     *child = Child();
 }
 
-bool MakeFolderLink(const std::string&, const std::string&) {
-    return false;
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+    sim::AddFolderLink(link, target);
+    return true;
 }
-bool MakeFileLink(const std::string&, const std::string&) {
-    return false;
+bool MakeFileLink(const std::string& link, const std::string& target) {
+    sim::AddFileLink(link, target);
+    return true;
 }
 
 }  // namespace machine

@@ -22,25 +22,55 @@ std::string KnownFolder(int csidl) {
     return path;
 }
 
-// Our own tree removal, independent of the shell delete the rows look at. A link is removed as
-// what it is, never entered: what it points to is not ours.
-bool RemoveTree(const std::string& folder) {
-    DWORD attributes = GetFileAttributesA(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileA(folder.c_str()) != 0;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveDirectoryA(folder.c_str()) != 0;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    bool ok = true;
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (strcmp(entry.cFileName, ".") == 0 || strcmp(entry.cFileName, "..") == 0) continue;
-            ok = RemoveTree(folder + "\\" + entry.cFileName) && ok;
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
+// The Unix path of a Windows path, from Wine's own kernel32 export (absent on Windows).
+std::string UnixPath(const std::string& path) {
+    typedef char*(__cdecl * ToUnix)(const WCHAR*);
+    ToUnix toUnix = (ToUnix)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
+    WCHAR wide[MAX_PATH];
+    if (!toUnix || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return "";
+    char* unix = toUnix(wide);
+    if (!unix) return "";
+    std::string out = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return out;
+}
+
+// Runs a shell script on the Unix side. Wine starts Unix programs but gives no handle to wait on,
+// so the script leaves a file when it is done, and we wait for that.
+bool RunUnix(const std::string& script) {
+    std::string done = Scratch() + "-done";
+    DeleteFileA(done.c_str());
+    std::string unixDone = UnixPath(done);
+    if (unixDone.empty()) return false;
+    std::string line = "/bin/sh -c \"" + script + "; : > '" + unixDone + "'\"";
+    std::vector<char> commandLine(line.begin(), line.end());
+    commandLine.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    // The handles Wine fills in for a Unix program are no handles of ours: closing them closes
+    // whatever else has that value.
+    if (!CreateProcessA(NULL, commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return false;
+    for (int waited = 0; waited < 10000; waited += 10) {
+        if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) return DeleteFileA(done.c_str()) != 0;
+        Sleep(10);
     }
-    return RemoveDirectoryA(folder.c_str()) && ok;
+    return false;
+}
+
+// Our own removal, independent of the shell delete the rows look at: rm does not follow links,
+// and only removes what lies inside the prefix's drive C.
+bool RemoveAll(const std::vector<std::string>& paths) {
+    std::string drive = UnixPath("C:\\"), script = "rm -rf";
+    if (drive.size() < 2) return false;
+    for (const std::string& path : paths) {
+        std::string unix = UnixPath(path);
+        if (unix.size() <= drive.size() || unix.compare(0, drive.size(), drive) != 0 ||
+            unix.find('\'') != std::string::npos)
+            return false;
+        script += " '" + unix + "'";
+    }
+    return RunUnix(script);
 }
 
 std::string EventName() {
@@ -104,9 +134,10 @@ void ForgetKey(HKEY root, const std::string& key) {
 
 bool Fresh(std::string* why) {
     bool ok = true;
-    for (const std::string& top : g_tops) {
-        if (RemoveTree(top)) continue;
-        *why = "could not remove " + top;
+    std::vector<std::string> paths = g_tops;
+    paths.push_back(Scratch());
+    if (!RemoveAll(paths)) {
+        *why = "could not remove the traces of earlier rows";
         ok = false;
     }
     for (const auto& top : g_topKeys) {
@@ -115,7 +146,7 @@ bool Fresh(std::string* why) {
         *why = "could not remove key " + top.second;
         ok = false;
     }
-    if (!RemoveTree(Scratch()) || !CreateDirectoryA(Scratch().c_str(), NULL)) {
+    if (!CreateDirectoryA(Scratch().c_str(), NULL)) {
         *why = "could not make " + Scratch();
         ok = false;
     }
@@ -217,46 +248,15 @@ void End(Child* child) {
     *child = Child();
 }
 
-namespace {
-
-// The Unix path of a Windows path, from Wine's own kernel32 export (absent on Windows).
-std::string UnixPath(const std::string& path) {
-    typedef char*(__cdecl * ToUnix)(const WCHAR*);
-    ToUnix toUnix = (ToUnix)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
-    WCHAR wide[MAX_PATH];
-    if (!toUnix || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return "";
-    char* unix = toUnix(wide);
-    if (!unix) return "";
-    std::string out = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return out;
-}
-
-// Wine makes no link through Win32 (CreateSymbolicLinkA makes nothing), but it starts Unix
-// programs: ln makes a Unix symlink inside the prefix's drive, which Wine shows as a link.
-bool UnixLink(const std::string& link, const std::string& target) {
-    std::string unixTarget = UnixPath(target), unixLink = UnixPath(link);
-    if (unixTarget.empty() || unixLink.empty()) return false;
-    std::string line = "/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"";
-    std::vector<char> commandLine(line.begin(), line.end());
-    commandLine.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(NULL, commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return false;
-    WaitForSingleObject(process.hProcess, 10000);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return Exists(link);
-}
-
-}  // namespace
-
+// Wine makes no link through Win32 (CreateSymbolicLinkA returns TRUE and makes nothing), so a
+// Unix symlink inside the prefix's drive stands for one; Wine shows it as a link.
 bool MakeFolderLink(const std::string& link, const std::string& target) {
-    return UnixLink(link, target);
+    std::string unixLink = UnixPath(link), unixTarget = UnixPath(target);
+    return !unixLink.empty() && !unixTarget.empty() && RunUnix("ln -s '" + unixTarget + "' '" + unixLink + "'") &&
+           Exists(link);
 }
 bool MakeFileLink(const std::string& link, const std::string& target) {
-    return UnixLink(link, target);
+    return MakeFolderLink(link, target);
 }
 
 // ---- The runner's side of the second processes ------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -79,5 +80,67 @@ INSTANTIATE_TEST_SUITE_P(Rows,
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return TestName(FactRows()[info.param].name);
                          });
+
+// The simulation's own Wine modes, held against what the Wine run expects of the same rows.
+const std::map<std::string, void (*)()> kWineModes = {
+    {"shell delete: an existing tree", [] { sim::SetShellDeleteLastError(0); }},
+    {"shell delete: a missing folder", [] { sim::SetShellDeleteLastError(0); }},
+    {"shell delete: a missing folder and parent", [] { sim::SetShellDeleteLastError(0); }},
+    {"shell delete: a file held open", [] { sim::SetShellDeleteLastError(0); }},
+    {"shell delete: a running program inside", [] { sim::SetShellDeleteLastError(0); }},
+    {"shell delete: another process's current folder", [] { sim::SetShellDeleteLastError(0); }},
+    {"GetTempFileNameA, folder longer than MAX_PATH - 14", [] { sim::SetTempNameLimit(sim::TempNameLimit::Wine); }},
+    {"RemoveDirectoryA on a folder link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
+    {"shell delete of a tree holding a folder link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
+    {"a file link's attributes", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
+    {"DeleteFileA on a file link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
+};
+
+// Rows where the simulation's Wine mode is known to differ from the real Wine run.
+const std::map<std::string, const char*> kWineModeAwaiting = {
+    {"shell delete of a tree holding a folder link",
+     "under Wine the shell delete also removes the folder the link points to and then fails on the link (145); "
+     "the simulation's Wine mode empties the target, keeps it and removes the link (0)"},
+    {"DeleteFileA on a file link",
+     "Wine's searches no longer list the dangling link; the simulation's Wine mode still lists it"},
+};
+
+class FactsTableWineMode : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(FactsTableWineMode, TheSimulationsWineModeDoesWhatWineDoes) {
+    const FactRow& row = FactRows()[GetParam()];
+    auto mode = kWineModes.find(row.name);
+    auto awaiting = kWineModeAwaiting.find(row.name);
+    if (awaiting != kWineModeAwaiting.end()) GTEST_SKIP() << awaiting->second;
+    ASSERT_NE(nullptr, row.wine) << "a Wine mode for a row where Wine does what Windows does";
+    std::string why;
+    ASSERT_TRUE(machine::Fresh(&why)) << why;
+    mode->second();
+    EXPECT_EQ(row.wine, row.observe()) << row.name;
+}
+
+std::vector<size_t> RowsWithAWineMode() {
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < FactRows().size(); ++i)
+        if (kWineModes.count(FactRows()[i].name)) rows.push_back(i);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows,
+                         FactsTableWineMode,
+                         ::testing::ValuesIn(RowsWithAWineMode()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return TestName(FactRows()[info.param].name);
+                         });
+
+// A misspelt name in the lists above would silently run or skip nothing.
+TEST(TablesHost, EveryListedRowExists) {
+    std::set<std::string> names;
+    for (const RemovalRow& row : RemovalRows()) names.insert(row.name);
+    for (const FactRow& row : FactRows()) names.insert(row.name);
+    for (const auto& entry : kAwaitingTheSimulation) EXPECT_TRUE(names.count(entry.first)) << entry.first;
+    for (const auto& entry : kWineModes) EXPECT_TRUE(names.count(entry.first)) << entry.first;
+    for (const auto& entry : kWineModeAwaiting) EXPECT_TRUE(kWineModes.count(entry.first)) << entry.first;
+}
 
 }  // namespace
