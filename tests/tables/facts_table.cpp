@@ -13,6 +13,12 @@ std::string Num(long long value) {
     return std::to_string(value);
 }
 
+std::string Hex(DWORD value) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%lX", (unsigned long)value);
+    return text;
+}
+
 // The names below folder, sorted as a search gives them, folders with a trailing backslash:
 // "(gone)" when the folder is not there, "-" when it is empty.
 void List(const std::string& folder, const std::string& prefix, std::vector<std::string>* names) {
@@ -128,6 +134,27 @@ std::string DeleteCurrentFolderOfAnother() {
     result += "; left " + Left(folder);
     machine::End(&child);
     return result;
+}
+
+// ---- Read-only files ------------------------------------------------------------------------
+
+std::string DeleteReadOnlyFile() {
+    std::string folder = Tree("tree", {"a.txt"});
+    SetFileAttributesA((folder + "\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    std::string attributes = Hex(GetFileAttributesA((folder + "\\a.txt").c_str()));
+    SetLastError(0);
+    BOOL deleted = DeleteFileA((folder + "\\a.txt").c_str());
+    std::string out = deleted ? "deleted" : "not deleted, " + Num(GetLastError());
+    return attributes + "; " + out + "; left " + Left(folder);
+}
+
+std::string ShellDeleteReadOnlyFile() {
+    std::string folder = Tree("tree", {"a.txt", "sub\\", "sub\\b.txt"});
+    SetFileAttributesA((folder + "\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA((folder + "\\sub\\b.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    std::string result = ShellDelete(folder);
+    result = result.substr(0, result.find(';'));
+    return result + "; left " + Left(folder);
 }
 
 // ---- Searches --------------------------------------------------------------------------------
@@ -278,12 +305,6 @@ std::string WindowDestroyedInCreate() {
 
 // ---- Links -----------------------------------------------------------------------------------
 
-std::string Hex(DWORD value) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%lX", (unsigned long)value);
-    return text;
-}
-
 // The user's folder a link points to, and the folder the link is in.
 struct Linked {
     std::string target, link;
@@ -374,6 +395,10 @@ const std::vector<FactRow> kRows = {
      "5; last error 0; left run.exe z.txt", "Wine's shell delete sets the last-error value to 0"},
     {"shell delete: another process's current folder", DeleteCurrentFolderOfAnother, "32; last error 6; left -",
      "32; last error 0; left -", "Wine's shell delete sets the last-error value to 0"},
+    // Read-only: DeleteFileA refuses such a file, the shell's tree delete does not.
+    {"DeleteFileA on a read-only file", DeleteReadOnlyFile, "0x1; not deleted, 5; left a.txt",
+     "0x21; not deleted, 5; left a.txt", "Wine keeps no archive attribute: every file shows 0x20"},
+    {"shell delete of a tree with read-only files", ShellDeleteReadOnlyFile, "0; left (gone)", nullptr, nullptr},
     // Searches: "." and ".." first, then the names sorted without regard to case.
     {"search \"*.\": names without an extension", SearchNoExtension, ". .. README sub; then 18",
      ". .. a.txt b.c.d README sub; then 18", "Wine's \"*.\" matches names with an extension too"},

@@ -48,8 +48,9 @@ bool MakeFile(const std::string& path) {
     sim::AddFile(path, path);
     return true;
 }
+// As a program sees it, as under Wine: a dangling link is not there for GetFileAttributesA.
 bool Exists(const std::string& path) {
-    return sim::Exists(path);
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool MakeKey(HKEY root, const std::string& key, const std::string& value) {

@@ -1,5 +1,7 @@
 #include "tests/tables/removal_table.h"
 
+#include <algorithm>
+
 #include "removal/removal.h"
 #include "tests/tables/machine.h"
 
@@ -216,6 +218,108 @@ const std::vector<RemovalRow> kRows = {
      true},
     // Deletion allowed: everything goes, the file once its holder lets go, but the folder was
     // still there when the shell was done with it.
+    // The product's own files go although they are read-only.
+    {"read-only shortcuts outside the product's folders",
+     {},
+     {},
+     {},
+     "",
+     false,
+     false,
+     {"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk"}},
+    {"read-only files in the product's folders",
+     {},
+     {},
+     {},
+     "",
+     false,
+     false,
+     {MENU "Orlavex Free Image Editor.lnk", FILES "OrlavexFree.exe", FILES "UninstallFree.exe", FILES "license.txt"}},
+    {"plus, every file of the Free edition's read-only",
+     kPlus,
+     {},
+     kSharedWithPlus,
+     "",
+     false,
+     false,
+     {"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk",
+      MENU "Orlavex Free Image Editor.lnk", FILES "OrlavexFree.exe", FILES "UninstallFree.exe"}},
+    // Links are removed as links before a tree goes to the shell; what they point to stays.
+    {"a folder link in the program folder to another product's folder",
+     {},
+     {},
+     {},
+     "",
+     false,
+     false,
+     {},
+     {{FILES "Brushwick\\", "ProgramFiles\\Brushwick\\"}},
+     "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the tree is kept whole and counted",
+     {FILES "*"},
+     true},
+    {"a folder link in the Start-menu folder back to the maker folder",
+     {},
+     {},
+     {},
+     "",
+     false,
+     false,
+     {},
+     {{MENU "Kestrune\\", "Programs\\Kestrune\\"}},
+     "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the tree is kept whole and counted",
+     {MENU "*"},
+     true},
+    {"a folder link deep in the program folder",
+     {},
+     {},
+     {},
+     "",
+     false,
+     false,
+     {},
+     {{FILES "samples\\more\\", "ProgramFiles\\Brushwick\\"}},
+     "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the tree is kept whole and counted",
+     {FILES "*"},
+     true},
+    // A product folder that is itself a link goes as a link only, and what it points to stays on the
+    // machine: always the error box.
+    {"the program folder itself a link",
+     {"ProgramFiles\\Brushwick\\OrlavexFree.exe"},
+     {FILES},
+     {},
+     "",
+     false,
+     true,
+     {},
+     {{FILES, "ProgramFiles\\Brushwick\\"}},
+     "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the link stays",
+     {FILES},
+     true},
+    // Through the maker's folder link the product folder is not ours to delete, and the maker's
+    // folder is not empty: the link stays, on both.
+    {"the maker's program-files folder a link",
+     {"ProgramFiles\\Brushwick\\Orlavex\\OrlavexFree.exe"},
+     {"ProgramFiles\\Kestrune\\"},
+     {"ProgramFiles\\Kestrune\\"},
+     "",
+     false,
+     true,
+     {},
+     {{"ProgramFiles\\Kestrune\\", "ProgramFiles\\Brushwick\\"}}},
+    {"a file link in the program folder to another product's file",
+     {},
+     {},
+     {},
+     "",
+     false,
+     false,
+     {},
+     {{FILES "Brushwick.exe", "ProgramFiles\\Brushwick\\Brushwick.exe"}},
+     "Wine does not mark a file link (0x20), so nothing can tell it from a file; its shell delete deletes "
+     "what the link points to, then fails on the dangling link (145), which keeps the program folder",
+     {FILES},
+     true,
+     {"ProgramFiles\\Brushwick\\Brushwick.exe"}},
     {"a file in the program folder held open with delete sharing", {}, {}, {FILES}, FILES "Orlavex.ini", true, true},
 };
 
@@ -231,6 +335,16 @@ bool Below(const std::string& entry, const std::string& top) {
     size_t colon = entry.find(':');
     std::string container = colon == std::string::npos ? entry : entry.substr(0, colon) + "\\";
     return StartsWith(container, top);
+}
+
+// Whether keeping stay keeps entry: stay itself, a folder or key that holds it, or with "\\*" all
+// below a folder.
+bool Stays(const std::string& entry, const std::string& stay) {
+    if (stay.size() > 1 && stay.compare(stay.size() - 2, 2, "\\*") == 0) {
+        std::string folder = stay.substr(0, stay.size() - 1);
+        return Below(entry, folder) || Below(folder, entry);
+    }
+    return Below(stay, entry);
 }
 
 bool BelowAny(const std::string& entry, const std::vector<std::string>& tops) {
@@ -294,7 +408,9 @@ const std::vector<RemovalRow>& RemovalRows() {
     return kRows;
 }
 
-std::vector<std::string> RunRemovalRow(const RemovalRow& row, const std::function<void()>& beforeRemoval) {
+std::vector<std::string> RunRemovalRow(const RemovalRow& row,
+                                       const std::function<void()>& beforeRemoval,
+                                       bool wineValues) {
     std::vector<std::string> misfits;
     for (const std::string& top : kTops) {
         if (IsRegistry(top))
@@ -315,6 +431,18 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row, const std::functio
         if (!Make(entry)) return {"set-up: could not make " + entry};
     }
 
+    for (const std::string& entry : row.readOnly)
+        if (!SetFileAttributesA(PathOf(entry).c_str(), FILE_ATTRIBUTE_READONLY))
+            return {"set-up: could not make " + entry + " read-only"};
+    for (const auto& link : row.links) {
+        if (!BelowAny(link.first, kTops)) return {"set-up: " + link.first + " lies below none of the table's tops"};
+        bool folder = link.first.back() == '\\';
+        if (!(folder ? machine::MakeFolderLink(PathOf(link.first), PathOf(link.second))
+                     : machine::MakeFileLink(PathOf(link.first), PathOf(link.second))))
+            return {"set-up: could not make the link " + link.first};
+        laidOut.push_back(link.first);
+    }
+
     int hold = 0;
     if (!row.held.empty() && (hold = machine::Hold(PathOf(row.held), row.heldSharesDelete)) == 0)
         return {"set-up: could not hold " + row.held + " open"};
@@ -322,13 +450,17 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row, const std::functio
     int outcome = RemoveProduct();
     if (hold) machine::Release(hold);
 
-    if ((outcome != 0) != row.failure)
+    bool wine = wineValues && row.wineWhy;
+    bool failure = wine ? row.wineFailure : row.failure;
+    if ((outcome != 0) != failure)
         misfits.push_back(std::string("outcome ") + std::to_string(outcome) + ", expected " +
-                          (row.failure ? "non-zero (the error box)" : "0 (the success box)"));
-    std::vector<std::string> stays = Join(Join(kNeighbours, row.extra), row.kept);
+                          (failure ? "non-zero (the error box)" : "0 (the success box)"));
+    std::vector<std::string> stays = Join(Join(kNeighbours, row.extra), wine ? row.wineKept : row.kept);
     for (const std::string& entry : laidOut) {
         bool staysExpected = false;
-        for (const std::string& stay : stays) staysExpected = staysExpected || Below(stay, entry);
+        for (const std::string& stay : stays) staysExpected = staysExpected || Stays(entry, stay);
+        if (wine && std::find(row.wineLost.begin(), row.wineLost.end(), entry) != row.wineLost.end())
+            staysExpected = false;
         if (There(entry) != staysExpected) misfits.push_back((staysExpected ? "missing: " : "still there: ") + entry);
     }
     return misfits;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -35,7 +36,10 @@ const std::map<std::string, const char*> kAwaitingTheSimulation = {
      "the simulation's shell delete stops at a file it could only mark for deletion; Windows goes on"},
     {"a file in the program folder held open with delete sharing",
      "the simulation's shell delete stops at a file it could only mark for deletion; Windows goes on"},
+    {"a file link in the program folder to another product's file (Wine mode)",
+     "under the simulation's Wine rules GetFileAttributesA still sees the dangling link; Wine does not"},
 };
+const char kWineModeSuffix[] = " (Wine mode)";
 
 const char* AwaitingTheSimulation(const char* name) {
     auto it = kAwaitingTheSimulation.find(name);
@@ -48,10 +52,37 @@ TEST_P(RemovalTable, LeavesWhatTheRowSaysAndTheBox) {
     const RemovalRow& row = RemovalRows()[std::get<0>(GetParam())];
     if (const char* why = AwaitingTheSimulation(row.name)) GTEST_SKIP() << why;
     sim::SearchOrder order = std::get<1>(GetParam());
-    for (const std::string& misfit : RunRemovalRow(row, [order] { sim::SetSearchOrder(order); }))
+    for (const std::string& misfit : RunRemovalRow(
+             row, [order] { sim::SetSearchOrder(order); }, false))
         ADD_FAILURE() << row.name << ": " << misfit;
     installation::ExpectHandlesClosed();
 }
+
+// The rows where Wine departs, with the simulation's Wine link rules: the whole removal as the Wine
+// run sees it.
+class RemovalTableWineMode : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(RemovalTableWineMode, TheSimulationsWineModeDoesWhatWineDoes) {
+    const RemovalRow& row = RemovalRows()[GetParam()];
+    if (const char* why = AwaitingTheSimulation((row.name + std::string(kWineModeSuffix)).c_str())) GTEST_SKIP() << why;
+    for (const std::string& misfit : RunRemovalRow(
+             row, [] { sim::SetLinkRules(sim::LinkRules::Wine); }, true))
+        ADD_FAILURE() << row.name << ": " << misfit;
+}
+
+std::vector<size_t> RemovalRowsWhereWineDeparts() {
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < RemovalRows().size(); ++i)
+        if (RemovalRows()[i].wineWhy) rows.push_back(i);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows,
+                         RemovalTableWineMode,
+                         ::testing::ValuesIn(RemovalRowsWhereWineDeparts()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return TestName(RemovalRows()[info.param].name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Rows,
                          RemovalTable,
@@ -138,7 +169,12 @@ TEST(TablesHost, EveryListedRowExists) {
     std::set<std::string> names;
     for (const RemovalRow& row : RemovalRows()) names.insert(row.name);
     for (const FactRow& row : FactRows()) names.insert(row.name);
-    for (const auto& entry : kAwaitingTheSimulation) EXPECT_TRUE(names.count(entry.first)) << entry.first;
+    for (const auto& entry : kAwaitingTheSimulation) {
+        std::string name = entry.first;
+        size_t suffix = name.rfind(kWineModeSuffix);
+        if (suffix != std::string::npos && suffix + strlen(kWineModeSuffix) == name.size()) name.erase(suffix);
+        EXPECT_TRUE(names.count(name)) << entry.first;
+    }
     for (const auto& entry : kWineModes) EXPECT_TRUE(names.count(entry.first)) << entry.first;
     for (const auto& entry : kWineModeAwaiting) EXPECT_TRUE(kWineModes.count(entry.first)) << entry.first;
 }

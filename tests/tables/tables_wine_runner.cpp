@@ -43,8 +43,10 @@ int main(int argc, char** argv) {
             if (only && strcmp(only, row.name) != 0) continue;
             any = true;
             std::string misfits;
-            for (const std::string& misfit : RunRemovalRow(row)) misfits += "\n#   " + misfit;
-            Report(misfits.empty(), std::string("removal: ") + row.name + misfits);
+            for (const std::string& misfit : RunRemovalRow(row, {}, true)) misfits += "\n#   " + misfit;
+            std::string departure =
+                row.wineWhy ? std::string("\n#   (Wine departs from Windows: ") + row.wineWhy + ")" : "";
+            Report(misfits.empty(), std::string("removal: ") + row.name + misfits + departure);
         }
     } else if (strcmp(argv[1], "facts") == 0) {
         for (const FactRow& row : FactRows()) {
