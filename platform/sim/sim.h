@@ -1,4 +1,4 @@
-// Test-side control of the simulated Windows: build a machine, make calls fail, read back what
+// The tests' control of the simulated Windows: build a machine, make calls fail, read back what
 // the product did. Only tests include this.
 #pragma once
 
@@ -21,7 +21,9 @@ struct Call {
 };
 
 // A fresh machine: drive C: with the three known folders (as a 32-bit Windows lays them out), a
-// temporary folder, the standard registry keys, no faults, an empty call log and one process.
+// temporary folder, the standard registry keys, no faults, an empty call log and one process: a
+// program C:\users\tester\program.exe started by its quoted path from its folder, with no
+// resources. A test that runs a program sets its command line, module and resources itself.
 void Reset();
 
 const std::vector<Call>& Calls();

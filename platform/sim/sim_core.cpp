@@ -138,10 +138,10 @@ void Reset() {
     g_processes.clear();
     auto first = std::make_unique<Process>();
     first->pid = 1;
-    // By default the test runs as the child that removes: from a copy in the temporary folder.
-    first->modulePath = "C:\\users\\tester\\Temp\\Del1A2A.tmp";
-    first->commandLine = "\"C:\\users\\tester\\Temp\\Del1A2A.tmp\" Test";
-    first->currentFolder = "C:\\users\\tester\\Temp";
+    // A program the user started from the folder it lies in; no file is made for it.
+    first->modulePath = "C:\\users\\tester\\program.exe";
+    first->commandLine = "\"C:\\users\\tester\\program.exe\"";
+    first->currentFolder = "C:\\users\\tester";
     g_current = first.get();
     g_processes.push_back(std::move(first));
     ResetFiles();

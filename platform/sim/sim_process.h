@@ -1,4 +1,4 @@
-// Test-side control of the simulated processes: who the current process is, what CreateProcessA
+// The tests' control of the simulated processes: who the current process is, what CreateProcessA
 // was given, running a started process, process ends, idle waits and the virtual clock. Only tests
 // include this.
 //

@@ -217,10 +217,9 @@ void ResetUser() {
     g_defHook = nullptr;
     g_creationReport = CreationReport::Platform;
     g_stalled = false;
-    g_strings = {{103, "Tovrick"}, {109, "TOVRICK"}};
-    g_icons = {107, 108};
+    g_strings.clear();
+    g_icons.clear();
     g_accels.clear();
-    g_accels[109] = {{FALT, '?', 104}, {FALT, '/', 104}};
     g_hiddenExports.clear();
 }
 
@@ -306,8 +305,8 @@ void SetString(UINT id, const std::string& text) {
 void RemoveString(UINT id) {
     g_strings.erase(id);
 }
-void RemoveIcon(int id) {
-    g_icons.erase(std::remove(g_icons.begin(), g_icons.end(), id), g_icons.end());
+void AddIcon(int id) {
+    g_icons.push_back(id);
 }
 void SetAccelerators(int id, std::vector<ACCEL> entries) {
     g_accels[id] = std::move(entries);

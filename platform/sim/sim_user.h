@@ -1,4 +1,4 @@
-// Test-side control of the simulated user interface: message boxes, windows and classes, each
+// The tests' control of the simulated user interface: message boxes, windows and classes, each
 // process's message queue, key input and the program's resources. Only tests include this.
 //
 // Calls that take a MSG record log the pointer followed by the record's hwnd, message, wParam and
@@ -115,12 +115,10 @@ int QuitCode();
 const WPARAM kStallCode = 259;  // STILL_ACTIVE
 bool Stalled();
 
-// ---- Resources of the program's module and the modules it looks up. Reset() gives the
-// program's own resources: strings 103 "Tovrick" and 109 "TOVRICK", icon groups 107 and 108,
-// accelerator table 109 with Alt+"?" and Alt+"/" for command 104.
+// ---- Resources of the program's module (the module of every process); Reset() gives none.
 void SetString(UINT id, const std::string& text);
 void RemoveString(UINT id);
-void RemoveIcon(int id);
+void AddIcon(int id);  // an icon group
 void SetAccelerators(int id, std::vector<ACCEL> entries);
 void RemoveAccelerators(int id);
 HMODULE ModuleHandle();    // GetModuleHandleA(NULL) in every process

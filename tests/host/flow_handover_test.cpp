@@ -158,8 +158,7 @@ TEST(Handover, StartByHandDoesNotWait) {
 TEST(EndToEnd, FromTheProgramFolderEverythingGoes) {
     const std::vector<std::string> clean = installation::TreeWithoutProduct();
     installation::LayOutFree();
-    shell::ResetAppState();
-    sim::SetProcess(Quoted(kFolders.Uninstaller()), kFolders.Uninstaller(), kFolders.ProgramFolder());
+    shell::StartProgram(program::Phase::Launch);
     sim::AnswerBoxes({IDOK, IDOK});
 
     EXPECT_EQ(0, shell::RunWinMain());
@@ -173,8 +172,7 @@ TEST(EndToEnd, FromTheProgramFolderEverythingGoes) {
     DWORD childExit = sim::RunAs(child, [&] {
         shell::ResetAppState();
         copy = sim::ProcessOf(child).modulePath;
-        std::string tail = "Test";
-        childResult = WinMain(sim::ModuleHandle(), nullptr, tail.data(), SW_SHOWDEFAULT);
+        childResult = shell::RunWinMain();
         EXPECT_TRUE(sim::Exists(copy));  // still there while the child runs from it
     });
     EXPECT_EQ(0, childResult);

@@ -5,14 +5,15 @@
 namespace {
 
 TEST(ShellCreation, HiddenOverlappedWindowWithDefaultPlacementAndNoParentMenuOrParameter) {
-    shell::FreshProcess();
+    shell::FreshProcess(program::Phase::Removal);
     shell::RunWinMain();
 
     std::vector<sim::Call> creations = sim::CallsOf("CreateWindowExA");
     ASSERT_EQ(1u, creations.size());
-    EXPECT_EQ((std::vector<std::string>{"0", "TOVRICK", "Tovrick", std::to_string(0x00CF0000), "-2147483648", "0",
-                                        "-2147483648", "0", "NULL", "NULL", shell::Arg(sim::ModuleHandle()), "NULL"}),
-              creations[0].args);
+    EXPECT_EQ(
+        (std::vector<std::string>{"0", program::kClassName, program::kTitle, std::to_string(0x00CF0000), "-2147483648",
+                                  "0", "-2147483648", "0", "NULL", "NULL", shell::Arg(sim::ModuleHandle()), "NULL"}),
+        creations[0].args);
     std::vector<sim::Window> windows = sim::Windows();
     ASSERT_EQ(1u, windows.size());
     EXPECT_EQ(0u, windows[0].style & WS_VISIBLE);
@@ -20,7 +21,7 @@ TEST(ShellCreation, HiddenOverlappedWindowWithDefaultPlacementAndNoParentMenuOrP
 }
 
 TEST(ShellCreation, FlowRunsInsideWmCreateWithTheWindowAsOwnerThenTheWindowIsDestroyed) {
-    shell::FreshProcess();
+    shell::FreshProcess(program::Phase::Removal);
     HWND ownerSeen = nullptr;
     bool aliveDuringBox = false;
     sim::OnBox([&](const sim::Box& box) {
@@ -57,14 +58,14 @@ TEST(ShellCreation, NeverShownWhateverTheShowCommandOrCommandLineArgument) {
         {"", SW_SHOWMAXIMIZED},   {"", SW_SHOWNORMAL}, {"Test", SW_SHOWDEFAULT},
         {"/S /D=C:\\x", SW_SHOW},
     };
-    shell::FreshProcess();
-    shell::RunWinMain("", SW_SHOWDEFAULT);
+    shell::FreshProcess(program::Phase::Removal);
+    shell::RunWinMainWith("", SW_SHOWDEFAULT);
     const std::vector<sim::Call> reference = sim::Calls();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.cmdLine + "\", show command " + std::to_string(c.nCmdShow));
-        shell::FreshProcess();
-        EXPECT_EQ(0, shell::RunWinMain(c.cmdLine, c.nCmdShow));
+        shell::FreshProcess(program::Phase::Removal);
+        EXPECT_EQ(0, shell::RunWinMainWith(c.cmdLine, c.nCmdShow));
         EXPECT_EQ(0, sim::CallCount("ShowWindow"));
         EXPECT_EQ(0, sim::CallCount("UpdateWindow"));
         for (const sim::Window& w : sim::Windows()) EXPECT_FALSE(w.everVisible);

@@ -50,7 +50,7 @@ const Case kCases[] = {
 TEST(ShellDispatch, EachMessageGetsItsActionAndResult) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        shell::FreshProcess();
+        shell::FreshProcess(program::Phase::Removal);
         HWND hwnd = MakeWindow();
         ASSERT_NE(nullptr, hwnd);
         HWND storedAtDefault = nullptr;
@@ -124,7 +124,7 @@ TEST(ShellDispatch, EachMessageGetsItsActionAndResult) {
 
 TEST(ShellDispatch, EveryEntryStoresItsWindowBeforeActing) {
     // Re-entered for another window (as a box's modal loop may do), the handle follows the entry.
-    shell::FreshProcess();
+    shell::FreshProcess(program::Phase::Removal);
     HWND first = MakeWindow();
     HWND second = CreateWindowExA(0, "SHELLPROBE", "second", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, second);
@@ -141,7 +141,7 @@ TEST(ShellDispatch, EveryEntryStoresItsWindowBeforeActing) {
 
 TEST(ShellDispatch, BoxesModalLoopReEntersTheSameDispatch) {
     // A command 105 posted while the confirmation is up is dispatched by the box's own loop.
-    shell::FreshProcess();
+    shell::FreshProcess(program::Phase::Removal);
     sim::OnBox([](const sim::Box& box) {
         if (box.owner) PostMessageA(box.owner, WM_COMMAND, 105, 0);
         return IDCANCEL;

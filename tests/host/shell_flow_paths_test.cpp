@@ -9,24 +9,18 @@ namespace {
 
 const installation::Folders kFolders;
 
-// The user starts the installed uninstaller from its program folder.
-void StartByHand() {
-    sim::SetProcess("\"" + kFolders.Uninstaller() + "\"", kFolders.Uninstaller(), kFolders.ProgramFolder());
-}
-
 void ExpectBoxesOwnedByTheirMainWindow() {
     for (const sim::Box& box : sim::Boxes()) {
         const sim::Window* owner = sim::FindWindowRecord(box.owner);
         ASSERT_NE(nullptr, owner) << box.text;
         EXPECT_EQ(box.pid, owner->pid) << box.text;
-        EXPECT_EQ("TOVRICK", owner->className) << box.text;
+        EXPECT_EQ(program::kClassName, owner->className) << box.text;
     }
 }
 
 TEST(ShellFlowPaths, LaunchCancelledEndsWithZeroAndStartsNothing) {
     installation::LayOutFree();
-    shell::ResetAppState();
-    StartByHand();
+    shell::StartProgram(program::Phase::Launch);
     sim::AnswerBoxes({IDCANCEL});
     EXPECT_EQ(0, shell::RunWinMain());
     EXPECT_EQ(1u, sim::Boxes().size());
@@ -37,8 +31,7 @@ TEST(ShellFlowPaths, LaunchCancelledEndsWithZeroAndStartsNothing) {
 
 TEST(ShellFlowPaths, ConfirmedHandOverThenRemovalEachEndWithZero) {
     installation::LayOutFree();
-    shell::ResetAppState();
-    StartByHand();
+    shell::StartProgram(program::Phase::Launch);
     EXPECT_EQ(0, shell::RunWinMain());
     ASSERT_EQ(1u, sim::Starts().size());
     int child = sim::Starts()[0].child;
@@ -48,8 +41,7 @@ TEST(ShellFlowPaths, ConfirmedHandOverThenRemovalEachEndWithZero) {
     int childResult = -1;
     DWORD childExit = sim::RunAs(child, [&] {
         shell::ResetAppState();
-        std::string tail = "Test";
-        childResult = WinMain(sim::ModuleHandle(), nullptr, tail.data(), SW_SHOWDEFAULT);
+        childResult = shell::RunWinMain();
     });
     EXPECT_EQ(0, childResult);
     EXPECT_EQ(0u, childExit);
@@ -68,9 +60,9 @@ TEST(ShellFlowPaths, RemovalEndsWithZeroWithOrWithoutFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         installation::LayOutFree();
-        shell::ResetAppState();
+        shell::StartProgram(program::Phase::Removal);
         if (c.blocked) sim::HoldOpen(kFolders.FreeExe(), false);
-        EXPECT_EQ(0, shell::RunWinMain("Test"));
+        EXPECT_EQ(0, shell::RunWinMain());
         ASSERT_EQ(1u, sim::Boxes().size());
         EXPECT_EQ(c.blocked, sim::Exists(kFolders.ProgramFolder()));
         EXPECT_EQ(c.blocked ? (UINT)MB_ICONWARNING : (UINT)MB_ICONINFORMATION, sim::Boxes()[0].style & 0xF0);

@@ -5,7 +5,7 @@
 namespace {
 
 TEST(ShellStart, RestrictsTheDllSearchToSystem32BeforeAnythingElse) {
-    shell::FreshProcess();
+    shell::FreshProcess(program::Phase::Removal);
     shell::RunWinMain();
     std::vector<sim::Call> calls = sim::Calls();
     ASSERT_GE(calls.size(), 4u);
@@ -30,7 +30,7 @@ TEST(ShellStart, RunsOnWhenTheDllSearchCannotBeRestricted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell::FreshProcess();
+        shell::FreshProcess(program::Phase::Removal);
         c.arrange();
         EXPECT_EQ(0, shell::RunWinMain());
         // The rest of the run as usual: the class, the window, the flow's box.
@@ -63,15 +63,15 @@ TEST(ShellExit, ZeroOnEveryPath) {
          true, false, false},
         {"the strings are missing",
          [] {
-             sim::RemoveString(103);
-             sim::RemoveString(109);
+             sim::RemoveString(IDS_APP_TITLE);
+             sim::RemoveString(IDC_UNINSTALLFREE);
          },
          true, true, false},
         {"the box fails", [] { sim::FailCall("MessageBoxA", 0, 0, ERROR_NOT_ENOUGH_MEMORY); }, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell::FreshProcess();
+        shell::FreshProcess(program::Phase::Removal);
         c.arrange();
         EXPECT_EQ(0, shell::RunWinMain());
         EXPECT_EQ(c.windowMade, !sim::Windows().empty());
@@ -85,7 +85,7 @@ TEST(ShellExit, ZeroOnEveryPath) {
 }
 
 TEST(ShellLoop, AcceleratorTableIsTheProgramsOwn) {
-    shell::FreshProcess();
+    shell::FreshProcess(program::Phase::Removal);
     sim::SetCreationReport(sim::CreationReport::Handle);
     shell::RunWinMain();
     std::vector<sim::Call> loads = sim::CallsOf("LoadAcceleratorsA");
@@ -133,7 +133,7 @@ TEST(ShellLoop, AltQuestionMarkAndAltSlashBecomeCommand104ForTheirWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell::FreshProcess();
+        shell::FreshProcess(program::Phase::Removal);
         sim::SetCreationReport(sim::CreationReport::Handle);
         g_received.clear();
         HWND target = MakeRecordingWindow();
@@ -145,7 +145,7 @@ TEST(ShellLoop, AltQuestionMarkAndAltSlashBecomeCommand104ForTheirWindow) {
         std::vector<sim::Call> translations = sim::CallsOf("TranslateAcceleratorA");
         ASSERT_EQ(1u, translations.size());  // the key; the quit message ends the loop unseen
         EXPECT_EQ(shell::Arg(target), translations[0].args[0]);
-        EXPECT_EQ(shell::Arg(sim::AcceleratorHandle(109)), translations[0].args[1]);
+        EXPECT_EQ(shell::Arg(sim::AcceleratorHandle(IDC_UNINSTALLFREE)), translations[0].args[1]);
         EXPECT_EQ(message, translations[0].args[4]);
         ASSERT_EQ(1u, g_received.size());
         EXPECT_EQ(target, g_received[0].hwnd);
