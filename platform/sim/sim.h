@@ -55,8 +55,6 @@ void AddFile(const std::string& path, const std::string& content = "");
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
 std::string FileContent(const std::string& path);
-// The attributes GetFileAttributesA would report (INVALID_FILE_ATTRIBUTES for no entry).
-DWORD Attributes(const std::string& path);
 // Sets an entry's own attributes, e.g. FILE_ATTRIBUTE_READONLY; the entry must exist. A read-only
 // file cannot be deleted by DeleteFileA (ERROR_ACCESS_DENIED); the shell's tree delete removes it.
 void SetAttributes(const std::string& path, DWORD attributes);
@@ -121,7 +119,6 @@ void AbortShellDeleteAfter(int entries);
 void AddKey(HKEY root, const std::string& path);
 void SetValue(HKEY root, const std::string& path, const std::string& name, const std::string& data);
 bool KeyExists(HKEY root, const std::string& path);
-std::vector<std::string> ValueNames(HKEY root, const std::string& path);
 // Opens for write and deletions under this root fail with ERROR_ACCESS_DENIED.
 void DenyWrite(HKEY root);
 

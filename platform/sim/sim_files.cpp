@@ -24,6 +24,8 @@ TempNameLimit g_tempNameLimit = TempNameLimit::Windows;
 LinkRules g_linkRules = LinkRules::Windows;
 // Links followed in one path before it counts as a loop of links.
 const int kMaxLinkHops = 32;
+// The longest folder GetTempFileNameA takes, as Windows documents it: room for the name's 14.
+const size_t kLongestTempNameFolder = MAX_PATH - 14;
 
 Node NewNode(const std::string& path, bool folder, const std::string& content = "") {
     Node node;
@@ -38,24 +40,16 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 }
 
 // Windows' matching for the patterns our code and tests use: "*" and "*.*" match every name,
-// "*." only names without an extension, other patterns by '*' and '?' without regard to case.
-bool Glob(const char* p, const char* n) {
-    for (; *p; ++p, ++n) {
-        if (*p == '*') {
-            for (const char* rest = n;; ++rest) {
-                if (Glob(p + 1, rest)) return true;
-                if (!*rest) return false;
-            }
-        }
-        if (!*n) return false;
-        if (*p != '?' && std::toupper((unsigned char)*p) != std::toupper((unsigned char)*n)) return false;
-    }
-    return *n == 0;
-}
+// "*." only names without an extension, a name without wildcards itself without regard to case.
+// Other wildcard patterns are not simulated.
 bool Matches(const std::string& pattern, const std::string& name) {
     if (pattern == "*" || pattern == "*.*") return true;
     if (pattern == "*.") return name == "." || name == ".." || name.find('.') == std::string::npos;
-    return Glob(pattern.c_str(), name.c_str());
+    if (pattern.find_first_of("*?") != std::string::npos) {
+        std::fprintf(stderr, "sim: the search pattern %s is not simulated\n", pattern.c_str());
+        std::abort();
+    }
+    return Upper(pattern) == Upper(name);
 }
 
 bool IsBelow(const std::string& path, const std::string& folder) {
@@ -262,11 +256,6 @@ void SetAttributes(const std::string& path, DWORD attributes) {
     }
     node->attributes = attributes & ~(DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
 }
-DWORD Attributes(const std::string& path) {
-    Node* node = FindNode(Resolve(path));
-    return node ? AttributesOf(*node) : INVALID_FILE_ATTRIBUTES;
-}
-
 bool Exists(const std::string& path) {
     return FindNode(Resolve(path)) != nullptr;
 }
@@ -492,15 +481,12 @@ HANDLE WINAPI CreateFileA(LPCSTR path,
     if (node && (node->attributes & FILE_ATTRIBUTE_READONLY) &&
         ((access & (GENERIC_WRITE | DELETE)) || deleteOnClose || disposition == CREATE_ALWAYS))
         return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-    // Sharing: each side must allow what the other asks for.
+    // Opening a file another handle holds is not simulated: nothing of ours opens a file twice.
     for (auto& [value, other] : Handles()) {
-        if ((other.kind != Kind::File && other.kind != Kind::Hold) || Upper(other.path) != Upper(full)) continue;
-        bool conflict = ((access & GENERIC_READ) && !(other.share & FILE_SHARE_READ)) ||
-                        ((access & GENERIC_WRITE) && !(other.share & FILE_SHARE_WRITE)) ||
-                        ((deleteOnClose || (access & DELETE)) && !(other.share & FILE_SHARE_DELETE)) ||
-                        ((other.access & GENERIC_READ) && !(share & FILE_SHARE_READ)) ||
-                        ((other.access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE));
-        if (conflict) return Failed(s, ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
+        if ((other.kind == Kind::File || other.kind == Kind::Hold) && Upper(other.path) == Upper(full)) {
+            std::fprintf(stderr, "sim: CreateFileA of %s, which is open already, is not simulated\n", full.c_str());
+            std::abort();
+        }
     }
     if (!node) {
         Node* parent = FindNode(ParentOf(full));
@@ -535,7 +521,7 @@ UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR re
     if (!folder || !prefix || !result) return Failed(s, ERROR_INVALID_PARAMETER, 0u);
     std::string dir = folder;
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
-    if (g_tempNameLimit == sim::TempNameLimit::Windows && dir.size() > MAX_PATH - 14)
+    if (g_tempNameLimit == sim::TempNameLimit::Windows && dir.size() > kLongestTempNameFolder)
         return Failed(s, ERROR_BUFFER_OVERFLOW, 0u);
     if (IsInvalidName(dir) || IsInvalidName(prefix)) return Failed(s, ERROR_INVALID_NAME, 0u);
     // A folder that is not there: Windows checks it first and gives ERROR_DIRECTORY.

@@ -302,9 +302,6 @@ void SetInputIdleResult(DWORD result) {
 DWORD Now() {
     return g_clock;
 }
-void AdvanceClock(DWORD milliseconds) {
-    AdvanceBy(milliseconds);
-}
 bool Deadlocked() {
     return g_deadlocked;
 }
@@ -410,15 +407,8 @@ BOOL WINAPI DuplicateHandle(HANDLE sourceProcess,
         copy.pid = from->pid;
         copy.access = source == kCurrentProcess ? PROCESS_ALL_ACCESS : THREAD_ALL_ACCESS;
     } else {
-        Object* object = FindHandle(source);
-        if (!object || !HeldBy(*object, from->pid)) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
-        if (object->kind != Kind::Process && object->kind != Kind::Thread) {
-            SetLastError(ERROR_NOT_SUPPORTED);  // not needed by the product; files would share their object
-            return Done(s, FALSE);
-        }
-        copy.kind = object->kind;
-        copy.pid = object->pid;
-        copy.access = object->access;
+        // Duplicating a handle other than the pseudo handles is not simulated.
+        return Failed(s, FindHandle(source) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE, FALSE);
     }
     if (!(options & DUPLICATE_SAME_ACCESS)) copy.access = access;
     copy.owner = to->pid;
@@ -507,15 +497,6 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
     return Done(s, TRUE);
 }
 
-BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
-    Scope s = Enter("GetExitCodeProcess", {Ptr(process), Ptr(exitCode)});
-    if (s.fail) return Injected<BOOL>(s);
-    Process* p = ProcessOfHandle(process);
-    if (!p) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
-    *exitCode = p->running ? STILL_ACTIVE : p->exitCode;
-    return Done(s, TRUE);
-}
-
 DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds) {
     Scope s = Enter("WaitForInputIdle", {Ptr(process), Num(milliseconds)});
     if (s.fail) return Injected<DWORD>(s);
@@ -530,12 +511,6 @@ DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds) {
         AdvanceBy(milliseconds);
     }
     return Done(s, g_idleResult);
-}
-
-DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    Scope s = Enter("WaitForSingleObject", {Ptr(handle), Num(milliseconds)});
-    if (s.fail) return Injected<DWORD>(s);
-    return Done(s, Wait(1, &handle, false, milliseconds, false));
 }
 
 DWORD WINAPI
@@ -555,14 +530,4 @@ DWORD WINAPI GetTickCount(void) {
     Scope s = Enter("GetTickCount", {});
     if (s.fail) return Injected<DWORD>(s);
     return Done(s, g_clock);
-}
-
-void WINAPI Sleep(DWORD milliseconds) {
-    Scope s = Enter("Sleep", {Num(milliseconds)});
-    if (s.fail) {
-        Injected<DWORD>(s);
-        return;
-    }
-    if (milliseconds != INFINITE) AdvanceBy(milliseconds);
-    Done(s, 0);
 }

@@ -15,10 +15,10 @@ struct Key {
 std::map<std::pair<uintptr_t, std::string>, Key> g_keys;
 std::set<uintptr_t> g_denied;
 
-const DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | 0x00040000 | 0x00080000;
+const DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 
 bool IsRoot(HKEY key) {
-    return (uintptr_t)key >= 0x80000000u && (uintptr_t)key <= 0x80000005u;
+    return (uintptr_t)key >= (uintptr_t)HKEY_CLASSES_ROOT && (uintptr_t)key <= (uintptr_t)HKEY_CURRENT_CONFIG;
 }
 
 // The root and full path that a key handle or a root with a subkey names.
@@ -79,14 +79,6 @@ void SetValue(HKEY root, const std::string& path, const std::string& name, const
 
 bool KeyExists(HKEY root, const std::string& path) {
     return g_keys.count({(uintptr_t)root, Upper(path)}) != 0;
-}
-
-std::vector<std::string> ValueNames(HKEY root, const std::string& path) {
-    std::vector<std::string> out;
-    Key* key = FindKey((uintptr_t)root, path);
-    if (key)
-        for (auto& [upper, value] : key->values) out.push_back(value.first);
-    return out;
 }
 
 void DenyWrite(HKEY root) {

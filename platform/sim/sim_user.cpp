@@ -20,10 +20,8 @@ namespace {
 
 const uintptr_t kModule = 0x00400000;
 const uintptr_t kKernel32 = 0x7B400000;
-const uintptr_t kUser32 = 0x7B800000;
 const uintptr_t kFirstWindow = 0x00010020;
 const uintptr_t kIconBase = 0x00020000;
-const uintptr_t kSystemIconBase = 0x00028000;
 const uintptr_t kCursorBase = 0x00030000;
 const uintptr_t kAccelBase = 0x00040000;
 const uintptr_t kDcBase = 0x00050000;
@@ -52,7 +50,6 @@ std::vector<ClassRecord> g_classes;
 std::vector<Box> g_boxes;
 std::deque<int> g_answers;
 std::function<int(const Box&)> g_boxHandler;
-bool g_boxModalLoop = true;
 std::vector<Delivery> g_deliveries;
 std::function<LRESULT(HWND, UINT, WPARAM, LPARAM, LRESULT)> g_defHook;
 CreationReport g_creationReport = CreationReport::Platform;
@@ -77,7 +74,7 @@ WindowState* MyWindow(HWND hwnd) {
 }
 
 bool IsIntResource(LPCSTR name) {
-    return ((uintptr_t)name >> 16) == 0;
+    return ((uintptr_t)name >> 16) == 0;  // MAKEINTRESOURCE: a number in the low word
 }
 std::string Resource(LPCSTR name) {
     return IsIntResource(name) ? "#" + Num((long long)(uintptr_t)name) : Str(name);
@@ -108,7 +105,6 @@ bool DestroyNow(HWND hwnd) {
     if (!w || !w->record.alive) return false;
     if (w->destroying) return true;  // asked again from inside its own destruction
     w->destroying = true;
-    w->record.visible = false;
     Deliver(hwnd, WM_DESTROY, 0, 0);
     Deliver(hwnd, WM_NCDESTROY, 0, 0);
     w = FindWindowState(hwnd);
@@ -121,58 +117,31 @@ bool DestroyNow(HWND hwnd) {
     return true;
 }
 
-HWND FocusWindow() {
-    for (uintptr_t value : g_windowOrder) {
-        WindowState& w = g_windows[value];
-        if (w.record.alive && w.record.pid == Current().pid) return w.record.hwnd;
+// Retrieval with a window or message-range filter is not simulated: nothing of ours filters.
+void RequireNoFilter(const char* op, HWND hwnd, UINT lo, UINT hi) {
+    if (hwnd || lo || hi) {
+        std::fprintf(stderr, "sim: %s with a filter is not simulated\n", op);
+        std::abort();
     }
-    return nullptr;
 }
 
-bool InRange(UINT message, UINT lo, UINT hi) {
-    return (lo == 0 && hi == 0) || (message >= lo && message <= hi);
-}
-bool ForFilter(HWND msgWindow, HWND filter) {
-    if (filter == nullptr) return true;
-    if (filter == (HWND)(intptr_t)-1) return msgWindow == nullptr;
-    return msgWindow == filter;
-}
-
-// The platform's order: posted messages, then input, then the quit message, then painting.
-bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+// The platform's order: posted messages, then input, then the quit message. Windows are never
+// shown, so nothing is ever painted.
+bool Retrieve(MSG* out, bool remove) {
     Queue& q = MyQueue();
-    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (ForFilter(it->hwnd, filter) && InRange(it->message, lo, hi)) {
-            *out = *it;
-            if (remove) q.posted.erase(it);
+    for (std::deque<MSG>* queue : {&q.posted, &q.input}) {
+        if (!queue->empty()) {
+            *out = queue->front();
+            if (remove) queue->pop_front();
             return true;
         }
     }
-    for (auto it = q.input.begin(); it != q.input.end(); ++it) {
-        MSG m = *it;
-        if (!m.hwnd) m.hwnd = FocusWindow();
-        if (ForFilter(m.hwnd, filter) && InRange(m.message, lo, hi)) {
-            *out = m;
-            if (remove) q.input.erase(it);
-            return true;
-        }
-    }
-    if (q.quit && (filter == nullptr || filter == (HWND)(intptr_t)-1) && InRange(WM_QUIT, lo, hi)) {
+    if (q.quit) {
         *out = MSG{};
         out->message = WM_QUIT;
         out->wParam = (WPARAM)q.quitCode;
         if (remove) q.quit = false;
         return true;
-    }
-    for (uintptr_t value : g_windowOrder) {
-        WindowState& w = g_windows[value];
-        if (w.record.alive && w.record.pid == Current().pid && w.record.visible && w.record.needsPaint &&
-            ForFilter(w.record.hwnd, filter) && InRange(WM_PAINT, lo, hi)) {
-            *out = MSG{};
-            out->hwnd = w.record.hwnd;
-            out->message = WM_PAINT;
-            return true;  // stays until the window is validated
-        }
     }
     return false;
 }
@@ -180,7 +149,7 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
 // What a message box's modal loop does with the owner's queue: dispatch what was posted.
 void RunModalLoop() {
     MSG m;
-    while (Retrieve(&m, nullptr, 0, 0, false) && m.message != WM_QUIT && m.message != WM_PAINT) {
+    while (Retrieve(&m, false) && m.message != WM_QUIT) {
         Queue& q = MyQueue();
         if (!q.posted.empty()) {
             m = q.posted.front();
@@ -195,7 +164,8 @@ void RunModalLoop() {
 BOOL WINAPI SimSetDefaultDllDirectories(DWORD flags) {
     Scope s = Enter("SetDefaultDllDirectories", {Num(flags)});
     if (s.fail) return Injected<BOOL>(s);
-    const DWORD known = 0x100 | 0x200 | 0x400 | 0x800 | 0x1000;
+    const DWORD known = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                        LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
     if (flags == 0 || (flags & ~known)) return Failed(s, ERROR_INVALID_PARAMETER, FALSE);
     MyQueue().dllDirectories = flags;
     return Done(s, TRUE);
@@ -212,7 +182,6 @@ void ResetUser() {
     g_boxes.clear();
     g_answers.clear();
     g_boxHandler = nullptr;
-    g_boxModalLoop = true;
     g_deliveries.clear();
     g_defHook = nullptr;
     g_creationReport = CreationReport::Platform;
@@ -225,7 +194,7 @@ void ResetUser() {
 
 bool HasQueuedMessage() {
     MSG m;
-    return Retrieve(&m, nullptr, 0, 0, false);
+    return Retrieve(&m, false);
 }
 
 }  // namespace detail
@@ -237,9 +206,6 @@ void AnswerBoxes(std::vector<int> answers) {
 }
 void OnBox(std::function<int(const Box&)> handler) {
     g_boxHandler = std::move(handler);
-}
-void SetBoxModalLoop(bool on) {
-    g_boxModalLoop = on;
 }
 const std::vector<Box>& Boxes() {
     return g_boxes;
@@ -261,9 +227,6 @@ void SetCreationReport(CreationReport report) {
     g_creationReport = report;
 }
 
-const std::vector<Delivery>& Deliveries() {
-    return g_deliveries;
-}
 std::vector<Delivery> DeliveriesOf(UINT message) {
     std::vector<Delivery> out;
     for (const Delivery& d : g_deliveries)
@@ -281,13 +244,6 @@ void QueueInput(UINT message, WPARAM wParam, LPARAM lParam, HWND hwnd) {
     m.wParam = wParam;
     m.lParam = lParam;
     MyQueue().input.push_back(m);
-}
-void TypeChar(char c, bool alt) {
-    QueueInput(alt ? WM_SYSCHAR : WM_CHAR, (WPARAM)(unsigned char)c, 1 | (alt ? kAltBit : 0));
-}
-int QueuedMessageCount() {
-    Queue& q = MyQueue();
-    return (int)(q.posted.size() + q.input.size());
 }
 bool QuitPosted() {
     return MyQueue().quit;
@@ -311,9 +267,6 @@ void AddIcon(int id) {
 void SetAccelerators(int id, std::vector<ACCEL> entries) {
     g_accels[id] = std::move(entries);
 }
-void RemoveAccelerators(int id) {
-    g_accels.erase(id);
-}
 HMODULE ModuleHandle() {
     return (HMODULE)kModule;
 }
@@ -324,18 +277,12 @@ HICON IconHandle(int id) {
     return (HICON)(kIconBase + (uintptr_t)id);
 }
 HCURSOR ArrowCursor() {
-    return (HCURSOR)(kCursorBase + 32512);
+    return (HCURSOR)(kCursorBase + (uintptr_t)IDC_ARROW);
 }
 HACCEL AcceleratorHandle(int id) {
     return (HACCEL)(kAccelBase + (uintptr_t)id);
 }
 
-void SetDllDirectoriesAvailable(bool available) {
-    if (available)
-        g_hiddenExports.erase("SetDefaultDllDirectories");
-    else
-        g_hiddenExports.insert("SetDefaultDllDirectories");
-}
 void HideExport(const std::string& name) {
     g_hiddenExports.insert(name);
 }
@@ -356,7 +303,6 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     if (!name) return Done(s, (HMODULE)kModule);
     std::string n = Upper(name);
     if (n == "KERNEL32.DLL" || n == "KERNEL32") return Done(s, (HMODULE)kKernel32);
-    if (n == "USER32.DLL" || n == "USER32") return Done(s, (HMODULE)kUser32);
     return Failed(s, ERROR_MOD_NOT_FOUND, (HMODULE) nullptr);
 }
 
@@ -390,8 +336,6 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
     Scope s = Enter("LoadIconA", {Ptr(instance), Resource(name)});
     if (s.fail) return Injected<HICON>(s);
     uintptr_t id = (uintptr_t)name;
-    if (instance == nullptr && IsIntResource(name) && id >= 32512 && id <= 32518)
-        return Done(s, (HICON)(kSystemIconBase + id));
     if (instance != nullptr && IsOwnModule(instance) && IsIntResource(name) &&
         std::find(g_icons.begin(), g_icons.end(), (int)id) != g_icons.end())
         return Done(s, IconHandle((int)id));
@@ -402,7 +346,7 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     Scope s = Enter("LoadCursorA", {Ptr(instance), Resource(name)});
     if (s.fail) return Injected<HCURSOR>(s);
     uintptr_t id = (uintptr_t)name;
-    if (instance == nullptr && IsIntResource(name) && id >= 32512 && id <= 32651)
+    if (instance == nullptr && IsIntResource(name) && id == (uintptr_t)IDC_ARROW)
         return Done(s, (HCURSOR)(kCursorBase + id));
     return Failed(s, ERROR_RESOURCE_NAME_NOT_FOUND, (HCURSOR) nullptr);
 }
@@ -483,8 +427,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle,
     w.menu = menu;
     w.instance = instance;
     w.param = param;
-    w.visible = w.everVisible = (style & WS_VISIBLE) != 0;
-    w.needsPaint = w.visible;
+    w.everVisible = (style & WS_VISIBLE) != 0;
 
     CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, (LONG)style, windowName, className, exStyle};
     MINMAXINFO minMax{};
@@ -529,31 +472,6 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     return Done(s, TRUE);
 }
 
-BOOL WINAPI ShowWindow(HWND hwnd, int command) {
-    Scope s = Enter("ShowWindow", {Ptr(hwnd), Num(command)});
-    if (s.fail) return Injected<BOOL>(s);
-    WindowState* w = MyWindow(hwnd);
-    if (!w) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    BOOL wasVisible = w->record.visible ? TRUE : FALSE;
-    bool show = command != SW_HIDE;
-    if (show != (bool)wasVisible) {
-        Deliver(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-        w = FindWindowState(hwnd);
-        w->record.visible = show;
-        if (show) w->record.everVisible = w->record.needsPaint = true;
-    }
-    return Done(s, wasVisible);
-}
-
-BOOL WINAPI UpdateWindow(HWND hwnd) {
-    Scope s = Enter("UpdateWindow", {Ptr(hwnd)});
-    if (s.fail) return Injected<BOOL>(s);
-    WindowState* w = MyWindow(hwnd);
-    if (!w) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    if (w->record.visible && w->record.needsPaint) Deliver(hwnd, WM_PAINT, 0, 0);
-    return Done(s, TRUE);
-}
-
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Scope s = Enter("DefWindowProcA", {Ptr(hwnd), Num(message), Num((long long)wParam), Num((long long)lParam)});
     if (s.fail) return Injected<LRESULT>(s);
@@ -562,12 +480,6 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case WM_NCCREATE:
         case WM_NCACTIVATE:
             standard = TRUE;
-            break;
-        case WM_CLOSE:
-            DestroyNow(hwnd);
-            break;
-        case WM_PAINT:
-            if (WindowState* w = MyWindow(hwnd)) w->record.needsPaint = false;
             break;
         default:
             break;
@@ -581,7 +493,6 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     if (s.fail) return Injected<HDC>(s);
     WindowState* w = MyWindow(hwnd);
     if (!w || !paint) return Failed(s, w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE, (HDC) nullptr);
-    w->record.needsPaint = false;
     *paint = PAINTSTRUCT{};
     paint->hdc = (HDC)(kDcBase + ((uintptr_t)hwnd & 0xffff));
     return Done(s, paint->hdc);
@@ -598,8 +509,8 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     Scope s = Enter("GetMessageA", {Ptr(msg), Ptr(hwnd), Num(filterMin), Num(filterMax)});
     if (s.fail) return Injected<BOOL>(s);
-    if (hwnd && hwnd != (HWND)(intptr_t)-1 && !MyWindow(hwnd)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, (BOOL)-1);
-    if (!Retrieve(msg, hwnd, filterMin, filterMax, true)) {
+    RequireNoFilter("GetMessageA", hwnd, filterMin, filterMax);
+    if (!Retrieve(msg, true)) {
         g_stalled = true;
         *msg = MSG{};
         msg->message = WM_QUIT;
@@ -612,8 +523,8 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     Scope s = Enter("PeekMessageA", {Ptr(msg), Ptr(hwnd), Num(filterMin), Num(filterMax), Num(removeFlags)});
     if (s.fail) return Injected<BOOL>(s);
-    if (hwnd && hwnd != (HWND)(intptr_t)-1 && !MyWindow(hwnd)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    return Done(s, Retrieve(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE);
+    RequireNoFilter("PeekMessageA", hwnd, filterMin, filterMax);
+    return Done(s, Retrieve(msg, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE);
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
@@ -621,17 +532,9 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
     if (s.fail) return Injected<BOOL>(s);
     if (!msg) return Done(s, FALSE);
     UINT m = msg->message;
-    if (m != WM_KEYDOWN && m != WM_KEYUP && m != WM_SYSKEYDOWN && m != WM_SYSKEYUP) return Done(s, FALSE);
-    // Letters, digits and the space bar make characters; the simulation has no keyboard layout.
-    WPARAM key = msg->wParam;
-    bool printable = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == ' ';
-    if ((m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && printable) {
-        MSG c = *msg;
-        c.message = m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        c.wParam = (key >= 'A' && key <= 'Z') ? key - 'A' + 'a' : key;
-        MyQueue().posted.push_back(c);
-    }
-    return Done(s, TRUE);
+    // Key messages would make characters; with no keyboard simulated, none are ever queued.
+    bool key = m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP;
+    return Done(s, key ? TRUE : FALSE);
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
@@ -685,17 +588,13 @@ int WINAPI TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
     if (!MyWindow(hwnd)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, 0);
     bool alt = (msg->lParam & kAltBit) != 0;
     for (const ACCEL& a : it->second) {
-        bool match = false;
-        if (msg->message == WM_CHAR || msg->message == WM_SYSCHAR) {
-            // A character entry matches the character code; Alt must be held exactly when FALT says so.
-            match = !(a.fVirt & FVIRTKEY) && a.key == (msg->wParam & 0xffff) && ((a.fVirt & FALT) != 0) == alt;
-        } else if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
-            // Virtual keys; the simulation holds no Shift or Ctrl state, so entries needing them never match.
-            match = (a.fVirt & FVIRTKEY) && a.key == (msg->wParam & 0xffff) && !(a.fVirt & (FSHIFT | FCONTROL)) &&
-                    ((a.fVirt & FALT) != 0) == alt;
-        }
+        // Only character entries are simulated: an entry matches the character code, with Alt held
+        // exactly when FALT says so. Virtual-key entries never match.
+        bool character = msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
+        bool match =
+            character && !(a.fVirt & FVIRTKEY) && a.key == (msg->wParam & 0xffff) && ((a.fVirt & FALT) != 0) == alt;
         if (match) {
-            Deliver(hwnd, WM_COMMAND, (WPARAM)(0x10000u | a.cmd), 0);
+            Deliver(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);  // notification 1: from an accelerator
             return Done(s, 1);
         }
     }
@@ -722,12 +621,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
     // Wine 8 sends these to a hidden owner: cancel-mode and disable when the box opens, enable
     // and activation when it closes.
-    bool disables = g_boxModalLoop && MyWindow(owner);
+    bool disables = MyWindow(owner) != nullptr;
     if (disables) {
         Deliver(owner, WM_CANCELMODE, 0, 0);
         Deliver(owner, WM_ENABLE, FALSE, 0);
     }
-    if (g_boxModalLoop) RunModalLoop();
+    RunModalLoop();
     int answer = IDOK;
     if (g_boxHandler) {
         answer = g_boxHandler(box);
@@ -735,7 +634,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         answer = g_answers.front();
         g_answers.pop_front();
     }
-    if (g_boxModalLoop) RunModalLoop();  // what the handler posted arrives before the box closes
+    RunModalLoop();  // what the handler posted arrives before the box closes
     if (disables && MyWindow(owner)) {
         Deliver(owner, WM_ENABLE, TRUE, 0);
         Deliver(owner, WM_NCACTIVATE, TRUE, 0);

@@ -32,9 +32,7 @@ void AnswerBoxes(std::vector<int> answers);
 void OnBox(std::function<int(const Box&)> handler);
 // While a box is up, as the platform's modal loop does: the owner gets WM_CANCELMODE and
 // WM_ENABLE FALSE when it opens, the messages posted to the process are dispatched, and the owner
-// gets WM_ENABLE TRUE, WM_NCACTIVATE, WM_ACTIVATE and WM_SETFOCUS when it closes. On by default;
-// off, a box sends and dispatches nothing.
-void SetBoxModalLoop(bool on);
+// gets WM_ENABLE TRUE, WM_NCACTIVATE, WM_ACTIVATE and WM_SETFOCUS when it closes.
 // Every box shown, in order, over all processes. A box whose call failed is not in it.
 const std::vector<Box>& Boxes();
 
@@ -66,9 +64,7 @@ struct Window {
     LPVOID param = nullptr;
     // what happened to it
     bool alive = true;
-    bool visible = false;
-    bool everVisible = false;  // visible at any moment of its life
-    bool needsPaint = false;
+    bool everVisible = false;  // made visible (WS_VISIBLE); nothing else can show a window here
 };
 // Every window that creation got as far as making, in creation order, over all processes.
 std::vector<Window> Windows();
@@ -92,7 +88,6 @@ struct Delivery {
     LPARAM lParam = 0;
     LRESULT result = 0;
 };
-const std::vector<Delivery>& Deliveries();
 std::vector<Delivery> DeliveriesOf(UINT message);
 
 // Replaces DefWindowProcA's result: the hook gets the arguments and the result the simulation's
@@ -100,19 +95,14 @@ std::vector<Delivery> DeliveriesOf(UINT message);
 void OnDefWindowProc(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM, LRESULT standard)> hook);
 
 // ---- Message queue of the current process.
-// Key input: queued as input, behind posted messages, ahead of the quit message. A NULL window
-// means the process's keyboard focus when the message is retrieved: its first live window.
-void QueueInput(UINT message, WPARAM wParam, LPARAM lParam, HWND hwnd = nullptr);
-// A typed character: WM_SYSCHAR with the Alt bit (bit 29 of lParam) when alt is held, else WM_CHAR.
-void TypeChar(char c, bool alt);
-// Messages waiting for the current process (posted and input; not the quit message).
-int QueuedMessageCount();
+// Key input for a window: queued as input, behind posted messages, ahead of the quit message.
+void QueueInput(UINT message, WPARAM wParam, LPARAM lParam, HWND hwnd);
 bool QuitPosted();  // the current process has a quit message waiting
 int QuitCode();
 
 // GetMessageA with an empty queue would wait for ever: the simulation then records a stall and
 // returns 0 with a WM_QUIT whose wParam is kStallCode, so a hung loop ends visibly.
-const WPARAM kStallCode = 259;  // STILL_ACTIVE
+const WPARAM kStallCode = STILL_ACTIVE;
 bool Stalled();
 
 // ---- Resources of the program's module (the module of every process); Reset() gives none.
@@ -120,16 +110,14 @@ void SetString(UINT id, const std::string& text);
 void RemoveString(UINT id);
 void AddIcon(int id);  // an icon group
 void SetAccelerators(int id, std::vector<ACCEL> entries);
-void RemoveAccelerators(int id);
 HMODULE ModuleHandle();    // GetModuleHandleA(NULL) in every process
 HMODULE Kernel32Handle();  // GetModuleHandleA("kernel32.dll")
 HICON IconHandle(int id);  // LoadIconA's result for the program's icon group id
 HCURSOR ArrowCursor();     // LoadCursorA(NULL, IDC_ARROW)
 HACCEL AcceleratorHandle(int id);
 
-// Whether kernel32 exports SetDefaultDllDirectories (default: yes). Calls of it are logged as
-// "SetDefaultDllDirectories"; DllDirectoryFlags() is the current process's setting (0: never set).
-void SetDllDirectoriesAvailable(bool available);
+// Calls of SetDefaultDllDirectories are logged under its name; DllDirectoryFlags() is the current
+// process's setting (0: never set).
 DWORD DllDirectoryFlags();
 // kernel32 exports SetDefaultDllDirectories and GetProcessId to GetProcAddress; a hidden export is
 // missing there (NULL, ERROR_PROC_NOT_FOUND), as on a Windows that predates it.

@@ -66,8 +66,7 @@ TEST(ShellCreation, NeverShownWhateverTheShowCommandOrCommandLineArgument) {
         SCOPED_TRACE(std::string("\"") + c.cmdLine + "\", show command " + std::to_string(c.nCmdShow));
         shell::FreshProcess(program::Phase::Removal);
         EXPECT_EQ(0, shell::RunWinMainWith(c.cmdLine, c.nCmdShow));
-        EXPECT_EQ(0, sim::CallCount("ShowWindow"));
-        EXPECT_EQ(0, sim::CallCount("UpdateWindow"));
+        // ShowWindow and UpdateWindow are not on the simulated platform: a call would not compile.
         for (const sim::Window& w : sim::Windows()) EXPECT_FALSE(w.everVisible);
         // The shell does the same thing every time: neither argument is looked at.
         ASSERT_EQ(reference.size(), sim::Calls().size());

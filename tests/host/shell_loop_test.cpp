@@ -24,7 +24,7 @@ TEST(ShellStart, RunsOnWhenTheDllSearchCannotBeRestricted) {
         const char* name;
         void (*arrange)();
     } cases[] = {
-        {"kernel32 without SetDefaultDllDirectories", [] { sim::SetDllDirectoriesAvailable(false); }},
+        {"kernel32 without SetDefaultDllDirectories", [] { sim::HideExport("SetDefaultDllDirectories"); }},
         {"the lookup of kernel32 fails", [] { sim::FailCall("GetModuleHandleA", 1, 0, ERROR_MOD_NOT_FOUND); }},
         {"the call itself fails", [] { sim::FailCall("SetDefaultDllDirectories", 0, FALSE, ERROR_INVALID_PARAMETER); }},
     };
