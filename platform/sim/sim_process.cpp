@@ -302,6 +302,9 @@ void SetInputIdleResult(DWORD result) {
 DWORD Now() {
     return g_clock;
 }
+void AdvanceClock(DWORD milliseconds) {
+    AdvanceBy(milliseconds);
+}
 bool Deadlocked() {
     return g_deadlocked;
 }

@@ -84,6 +84,8 @@ void SetInputIdleResult(DWORD result);
 // The virtual clock, in milliseconds, as GetTickCount reports it. Starts at kStartTick.
 const DWORD kStartTick = 1000000;
 DWORD Now();
+// Time passes outside any wait (e.g. while a message is handled); scheduled ends fall due on the way.
+void AdvanceClock(DWORD milliseconds);
 
 // A wait that could only end by a process end that will never come (INFINITE, nothing scheduled)
 // returns WAIT_FAILED at once and is recorded here, so a hung product shows up as a failure.
