@@ -40,29 +40,6 @@ std::vector<ProcessRecord> ProcessList();
 // The process with that pid; a record with pid 0 when there never was one.
 ProcessRecord ProcessOf(int pid);
 
-// One CreateProcessA call with everything it was given; pointers as whether they were NULL, the
-// records they pointed to as copies.
-struct Start {
-    int parent = 0;
-    std::string applicationName;
-    bool applicationNameIsNull = true;
-    std::string commandLine;
-    bool commandLineIsNull = true;
-    bool processAttributesIsNull = true;
-    SECURITY_ATTRIBUTES processAttributes{};
-    bool threadAttributesIsNull = true;
-    SECURITY_ATTRIBUTES threadAttributes{};
-    BOOL inheritHandles = FALSE;
-    DWORD creationFlags = 0;
-    bool environmentIsNull = true;
-    std::string currentDirectory;
-    bool currentDirectoryIsNull = true;
-    bool startupInfoIsNull = true;
-    STARTUPINFOA startupInfo{};
-    bool processInformationIsNull = true;
-    BOOL result = FALSE;
-    int child = 0;  // the new process's pid; 0 when none was made
-};
 const std::vector<Start>& Starts();
 
 // Runs body as process pid (GetCommandLineA, the current folder, the message queue and the
@@ -82,7 +59,7 @@ void EndProcessAt(int pid, DWORD tick, DWORD exitCode = 0);
 void SetInputIdleResult(DWORD result);
 
 // The virtual clock, in milliseconds, as GetTickCount reports it. Starts at kStartTick.
-const DWORD kStartTick = 1000000;
+const DWORD kStartTick = detail::kFirstTick;
 DWORD Now();
 // Time passes outside any wait (e.g. while a message is handled); scheduled ends fall due on the way.
 void AdvanceClock(DWORD milliseconds);

@@ -14,16 +14,6 @@
 namespace sim {
 
 // ---- Message boxes.
-struct Box {
-    int pid = 0;
-    HWND owner = nullptr;
-    std::string text;
-    bool textIsNull = false;
-    std::string caption;
-    bool captionIsNull = false;
-    UINT style = 0;
-    int answer = 0;
-};
 // The next boxes are answered with these, in order, in whichever process they appear; after
 // the list is used up every box is answered with IDOK.
 void AnswerBoxes(std::vector<int> answers);
@@ -37,57 +27,16 @@ void OnBox(std::function<int(const Box&)> handler);
 const std::vector<Box>& Boxes();
 
 // ---- Classes and windows.
-struct ClassRecord {
-    int pid = 0;
-    WNDCLASSEXA fields{};  // as passed; the two name pointers are only valid during the call
-    std::string name;
-    std::string menuName;
-    bool menuNameIsNull = true;
-    ATOM atom = 0;
-};
 // Every class registered, in order, over all processes.
 const std::vector<ClassRecord>& Classes();
 
-struct Window {
-    HWND hwnd = nullptr;
-    int pid = 0;
-    // CreateWindowExA's arguments
-    DWORD exStyle = 0;
-    std::string className;
-    std::string title;
-    bool titleIsNull = false;
-    DWORD style = 0;
-    int x = 0, y = 0, width = 0, height = 0;
-    HWND parent = nullptr;
-    HMENU menu = nullptr;
-    HINSTANCE instance = nullptr;
-    LPVOID param = nullptr;
-    // what happened to it
-    bool alive = true;
-    bool everVisible = false;  // made visible (WS_VISIBLE); nothing else can show a window here
-};
 // Every window that creation got as far as making, in creation order, over all processes.
 std::vector<Window> Windows();
 // The record of a window, or nullptr for a value that never was one.
 const Window* FindWindowRecord(HWND hwnd);
 
-// How CreateWindowExA reports a creation whose WM_CREATE ran.
-enum class CreationReport {
-    Platform,  // the handle; NULL when the window was destroyed during its creation, as on Wine
-    Handle,    // the handle, even when the window is already destroyed
-    Null,      // NULL, after all creation messages have been delivered
-};
 void SetCreationReport(CreationReport report);
 
-// One message as a window procedure received it (sent by the platform or dispatched).
-struct Delivery {
-    int pid = 0;
-    HWND hwnd = nullptr;
-    UINT message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-    LRESULT result = 0;
-};
 std::vector<Delivery> DeliveriesOf(UINT message);
 
 // Replaces DefWindowProcA's result: the hook gets the arguments and the result the simulation's
@@ -102,7 +51,6 @@ int QuitCode();
 
 // GetMessageA with an empty queue would wait for ever: the simulation then records a stall and
 // returns 0 with a WM_QUIT whose wParam is kStallCode, so a hung loop ends visibly.
-const WPARAM kStallCode = STILL_ACTIVE;
 bool Stalled();
 
 // ---- Resources of the program's module (the module of every process); Reset() gives none.

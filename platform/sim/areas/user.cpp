@@ -10,63 +10,19 @@
 #include <deque>
 #include <set>
 
-#include "platform/sim/sim_state.h"
-#include "platform/sim/sim_user.h"
+#include "platform/sim/areas/user.h"
 
-namespace sim {
-namespace detail {
+namespace sim::detail {
 
 namespace {
 
-const uintptr_t kModule = 0x00400000;
-const uintptr_t kKernel32 = 0x7B400000;
 const uintptr_t kFirstWindow = 0x00010020;
-const uintptr_t kIconBase = 0x00020000;
-const uintptr_t kCursorBase = 0x00030000;
-const uintptr_t kAccelBase = 0x00040000;
 const uintptr_t kDcBase = 0x00050000;
 const ATOM kFirstAtom = 0xC000;
 const LPARAM kAltBit = 0x20000000;
 
-struct Queue {
-    std::deque<MSG> posted;
-    std::deque<MSG> input;
-    bool quit = false;
-    int quitCode = 0;
-    DWORD dllDirectories = 0;
-};
+UserState g_user;
 
-struct WindowState {
-    sim::Window record;
-    WNDPROC proc = nullptr;
-    bool destroying = false;
-};
-
-std::map<int, Queue> g_queues;  // by pid
-std::map<uintptr_t, WindowState> g_windows;
-std::vector<uintptr_t> g_windowOrder;
-uintptr_t g_nextWindow = kFirstWindow;
-std::vector<ClassRecord> g_classes;
-std::vector<Box> g_boxes;
-std::deque<int> g_answers;
-std::function<int(const Box&)> g_boxHandler;
-std::vector<Delivery> g_deliveries;
-std::function<LRESULT(HWND, UINT, WPARAM, LPARAM, LRESULT)> g_defHook;
-CreationReport g_creationReport = CreationReport::Platform;
-bool g_stalled = false;
-std::map<UINT, std::string> g_strings;
-std::vector<int> g_icons;
-std::map<int, std::vector<ACCEL>> g_accels;
-std::set<std::string> g_hiddenExports;
-
-Queue& MyQueue() {
-    return g_queues[Current().pid];
-}
-
-WindowState* FindWindowState(HWND hwnd) {
-    auto it = g_windows.find((uintptr_t)hwnd);
-    return it == g_windows.end() ? nullptr : &it->second;
-}
 // A live window of the current process.
 WindowState* MyWindow(HWND hwnd) {
     WindowState* w = FindWindowState(hwnd);
@@ -93,10 +49,10 @@ LRESULT Deliver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowState* w = FindWindowState(hwnd);
     if (!w || !w->record.alive || !w->proc) return 0;
     WNDPROC proc = w->proc;
-    size_t index = g_deliveries.size();
-    g_deliveries.push_back({Current().pid, hwnd, message, wParam, lParam, 0});
+    size_t index = g_user.deliveries.size();
+    g_user.deliveries.push_back({Current().pid, hwnd, message, wParam, lParam, 0});
     LRESULT result = proc(hwnd, message, wParam, lParam);
-    g_deliveries[index].result = result;
+    g_user.deliveries[index].result = result;
     return result;
 }
 
@@ -110,7 +66,7 @@ bool DestroyNow(HWND hwnd) {
     w = FindWindowState(hwnd);
     w->record.alive = false;
     // Messages still queued for a destroyed window are dropped with it.
-    Queue& q = g_queues[w->record.pid];
+    Queue& q = g_user.queues[w->record.pid];
     auto forIt = [hwnd](const MSG& m) { return m.hwnd == hwnd; };
     q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), forIt), q.posted.end());
     q.input.erase(std::remove_if(q.input.begin(), q.input.end(), forIt), q.input.end());
@@ -173,23 +129,25 @@ BOOL WINAPI SimSetDefaultDllDirectories(DWORD flags) {
 
 }  // namespace
 
+UserState& User() {
+    return g_user;
+}
+
+Queue& MyQueue() {
+    return g_user.queues[Current().pid];
+}
+
+WindowState* FindWindowState(HWND hwnd) {
+    auto it = g_user.windows.find((uintptr_t)hwnd);
+    return it == g_user.windows.end() ? nullptr : &it->second;
+}
+HMODULE ProgramModule() {
+    return (HMODULE)kModule;
+}
+
 void ResetUser() {
-    g_queues.clear();
-    g_windows.clear();
-    g_windowOrder.clear();
-    g_nextWindow = kFirstWindow;
-    g_classes.clear();
-    g_boxes.clear();
-    g_answers.clear();
-    g_boxHandler = nullptr;
-    g_deliveries.clear();
-    g_defHook = nullptr;
-    g_creationReport = CreationReport::Platform;
-    g_stalled = false;
-    g_strings.clear();
-    g_icons.clear();
-    g_accels.clear();
-    g_hiddenExports.clear();
+    g_user = UserState();
+    g_user.nextWindow = kFirstWindow;
 }
 
 bool HasQueuedMessage() {
@@ -197,100 +155,7 @@ bool HasQueuedMessage() {
     return Retrieve(&m, false);
 }
 
-}  // namespace detail
-
-using namespace detail;
-
-void AnswerBoxes(std::vector<int> answers) {
-    g_answers.assign(answers.begin(), answers.end());
-}
-void OnBox(std::function<int(const Box&)> handler) {
-    g_boxHandler = std::move(handler);
-}
-const std::vector<Box>& Boxes() {
-    return g_boxes;
-}
-
-const std::vector<ClassRecord>& Classes() {
-    return g_classes;
-}
-std::vector<Window> Windows() {
-    std::vector<Window> out;
-    for (uintptr_t value : g_windowOrder) out.push_back(g_windows[value].record);
-    return out;
-}
-const Window* FindWindowRecord(HWND hwnd) {
-    WindowState* w = FindWindowState(hwnd);
-    return w ? &w->record : nullptr;
-}
-void SetCreationReport(CreationReport report) {
-    g_creationReport = report;
-}
-
-std::vector<Delivery> DeliveriesOf(UINT message) {
-    std::vector<Delivery> out;
-    for (const Delivery& d : g_deliveries)
-        if (d.message == message) out.push_back(d);
-    return out;
-}
-void OnDefWindowProc(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM, LRESULT)> hook) {
-    g_defHook = std::move(hook);
-}
-
-void QueueInput(UINT message, WPARAM wParam, LPARAM lParam, HWND hwnd) {
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    MyQueue().input.push_back(m);
-}
-bool QuitPosted() {
-    return MyQueue().quit;
-}
-int QuitCode() {
-    return MyQueue().quitCode;
-}
-bool Stalled() {
-    return g_stalled;
-}
-
-void SetString(UINT id, const std::string& text) {
-    g_strings[id] = text;
-}
-void RemoveString(UINT id) {
-    g_strings.erase(id);
-}
-void AddIcon(int id) {
-    g_icons.push_back(id);
-}
-void SetAccelerators(int id, std::vector<ACCEL> entries) {
-    g_accels[id] = std::move(entries);
-}
-HMODULE ModuleHandle() {
-    return (HMODULE)kModule;
-}
-HMODULE Kernel32Handle() {
-    return (HMODULE)kKernel32;
-}
-HICON IconHandle(int id) {
-    return (HICON)(kIconBase + (uintptr_t)id);
-}
-HCURSOR ArrowCursor() {
-    return (HCURSOR)(kCursorBase + (uintptr_t)IDC_ARROW);
-}
-HACCEL AcceleratorHandle(int id) {
-    return (HACCEL)(kAccelBase + (uintptr_t)id);
-}
-
-void HideExport(const std::string& name) {
-    g_hiddenExports.insert(name);
-}
-DWORD DllDirectoryFlags() {
-    return MyQueue().dllDirectories;
-}
-
-}  // namespace sim
+}  // namespace sim::detail
 
 using namespace sim;
 using namespace sim::detail;
@@ -309,7 +174,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     Scope s = Enter("GetProcAddress", {Ptr(module), Resource(name)});
     if (s.fail) return Injected<FARPROC>(s);
-    if ((uintptr_t)module != kKernel32 || IsIntResource(name) || g_hiddenExports.count(name))
+    if ((uintptr_t)module != kKernel32 || IsIntResource(name) || g_user.hiddenExports.count(name))
         return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
     if (std::strcmp(name, "SetDefaultDllDirectories") == 0)
         return Done(s, (FARPROC)(void (*)(void))SimSetDefaultDllDirectories);
@@ -324,8 +189,8 @@ int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax)
     if (s.fail) return Injected<int>(s);
     if (!buffer || bufferMax <= 0) return Done(s, 0);
     buffer[0] = '\0';
-    auto it = g_strings.find(id);
-    if (!IsOwnModule(instance) || it == g_strings.end()) return Failed(s, ERROR_RESOURCE_NAME_NOT_FOUND, 0);
+    auto it = g_user.strings.find(id);
+    if (!IsOwnModule(instance) || it == g_user.strings.end()) return Failed(s, ERROR_RESOURCE_NAME_NOT_FOUND, 0);
     size_t n = std::min(it->second.size(), (size_t)bufferMax - 1);
     std::memcpy(buffer, it->second.data(), n);
     buffer[n] = '\0';
@@ -337,8 +202,8 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
     if (s.fail) return Injected<HICON>(s);
     uintptr_t id = (uintptr_t)name;
     if (instance != nullptr && IsOwnModule(instance) && IsIntResource(name) &&
-        std::find(g_icons.begin(), g_icons.end(), (int)id) != g_icons.end())
-        return Done(s, IconHandle((int)id));
+        std::find(g_user.icons.begin(), g_user.icons.end(), (int)id) != g_user.icons.end())
+        return Done(s, (HICON)(kIconBase + id));
     return Failed(s, ERROR_RESOURCE_NAME_NOT_FOUND, (HICON) nullptr);
 }
 
@@ -355,8 +220,8 @@ HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
     Scope s = Enter("LoadAcceleratorsA", {Ptr(instance), Resource(name)});
     if (s.fail) return Injected<HACCEL>(s);
     uintptr_t id = (uintptr_t)name;
-    if (instance != nullptr && IsOwnModule(instance) && IsIntResource(name) && g_accels.count((int)id))
-        return Done(s, AcceleratorHandle((int)id));
+    if (instance != nullptr && IsOwnModule(instance) && IsIntResource(name) && g_user.accels.count((int)id))
+        return Done(s, (HACCEL)(kAccelBase + id));
     return Failed(s, ERROR_RESOURCE_NAME_NOT_FOUND, (HACCEL) nullptr);
 }
 
@@ -367,7 +232,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     if (s.fail) return Injected<ATOM>(s);
     if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpszClassName || IsIntResource(wc->lpszClassName))
         return Failed(s, ERROR_INVALID_PARAMETER, (ATOM)0);
-    for (const ClassRecord& c : g_classes) {
+    for (const ClassRecord& c : g_user.classes) {
         if (c.pid == Current().pid && Upper(c.name) == Upper(wc->lpszClassName))
             return Failed(s, ERROR_CLASS_ALREADY_EXISTS, (ATOM)0);
     }
@@ -377,8 +242,8 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     record.name = wc->lpszClassName;
     record.menuNameIsNull = wc->lpszMenuName == nullptr;
     if (wc->lpszMenuName) record.menuName = Resource(wc->lpszMenuName);
-    record.atom = (ATOM)(kFirstAtom + g_classes.size());
-    g_classes.push_back(record);
+    record.atom = (ATOM)(kFirstAtom + g_user.classes.size());
+    g_user.classes.push_back(record);
     return Done(s, record.atom);
 }
 
@@ -398,7 +263,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle,
                                         Num(width), Num(height), Ptr(parent), Ptr(menu), Ptr(instance), Ptr(param)});
     if (s.fail) return Injected<HWND>(s);
     const ClassRecord* cls = nullptr;
-    for (const ClassRecord& c : g_classes) {
+    for (const ClassRecord& c : g_user.classes) {
         if (c.pid != Current().pid) continue;
         if (IsIntResource(className) ? c.atom == (ATOM)(uintptr_t)className
                                      : className && Upper(c.name) == Upper(className))
@@ -406,10 +271,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle,
     }
     if (!cls) return Failed(s, ERROR_CANNOT_FIND_WND_CLASS, (HWND) nullptr);
     if (parent && !MyWindow(parent)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
-    HWND hwnd = (HWND)g_nextWindow;
-    g_nextWindow += 0x10;
-    WindowState& state = g_windows[(uintptr_t)hwnd];
-    g_windowOrder.push_back((uintptr_t)hwnd);
+    HWND hwnd = (HWND)g_user.nextWindow;
+    g_user.nextWindow += 0x10;
+    WindowState& state = g_user.windows[(uintptr_t)hwnd];
+    g_user.windowOrder.push_back((uintptr_t)hwnd);
     state.proc = cls->fields.lpfnWndProc;
     Window& w = state.record;
     w.hwnd = hwnd;
@@ -448,7 +313,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle,
         Deliver(hwnd, WM_MOVE, 0, 0);
         if (style & WS_VISIBLE) Deliver(hwnd, WM_SHOWWINDOW, TRUE, 0);
     }
-    switch (g_creationReport) {
+    switch (g_user.creationReport) {
         case CreationReport::Platform:
             // A window destroyed during its own WM_CREATE is reported as not created: Wine 8
             // returns NULL with ERROR_INVALID_WINDOW_HANDLE, as Windows does.
@@ -484,7 +349,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         default:
             break;
     }
-    if (g_defHook) standard = g_defHook(hwnd, message, wParam, lParam, standard);
+    if (g_user.defHook) standard = g_user.defHook(hwnd, message, wParam, lParam, standard);
     return Done(s, standard);
 }
 
@@ -511,7 +376,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (s.fail) return Injected<BOOL>(s);
     RequireNoFilter("GetMessageA", hwnd, filterMin, filterMax);
     if (!Retrieve(msg, true)) {
-        g_stalled = true;
+        g_user.stalled = true;
         *msg = MSG{};
         msg->message = WM_QUIT;
         msg->wParam = kStallCode;
@@ -559,7 +424,7 @@ BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     WindowState* w = FindWindowState(hwnd);
     if (!w || !w->record.alive) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    g_queues[w->record.pid].posted.push_back(m);
+    g_user.queues[w->record.pid].posted.push_back(m);
     return Done(s, TRUE);
 }
 
@@ -581,8 +446,8 @@ int WINAPI TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
     Scope s = Enter("TranslateAcceleratorA", args);
     if (s.fail) return Injected<int>(s);
     uintptr_t id = (uintptr_t)table - kAccelBase;
-    auto it = g_accels.find((int)id);
-    if (!table || (uintptr_t)table < kAccelBase || it == g_accels.end())
+    auto it = g_user.accels.find((int)id);
+    if (!table || (uintptr_t)table < kAccelBase || it == g_user.accels.end())
         return Failed(s, ERROR_INVALID_ACCEL_HANDLE, 0);
     if (!msg) return Done(s, 0);
     if (!MyWindow(hwnd)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, 0);
@@ -606,8 +471,8 @@ int WINAPI TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     Scope s = Enter("MessageBoxA", {Ptr(owner), Str(text), Str(caption), Num(type)});
     if (s.fail) return Injected<int>(s);
-    const Window* ownerRecord = FindWindowRecord(owner);
-    if (owner && !(ownerRecord && ownerRecord->alive)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, 0);
+    const WindowState* ownerState = FindWindowState(owner);
+    if (owner && !(ownerState && ownerState->record.alive)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, 0);
     Box box;
     box.pid = Current().pid;
     box.owner = owner;
@@ -616,8 +481,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     box.captionIsNull = caption == nullptr;
     if (caption) box.caption = caption;
     box.style = type;
-    size_t index = g_boxes.size();
-    g_boxes.push_back(box);
+    size_t index = g_user.boxes.size();
+    g_user.boxes.push_back(box);
 
     // Wine 8 sends these to a hidden owner: cancel-mode and disable when the box opens, enable
     // and activation when it closes.
@@ -628,11 +493,11 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
     RunModalLoop();
     int answer = IDOK;
-    if (g_boxHandler) {
-        answer = g_boxHandler(box);
-    } else if (!g_answers.empty()) {
-        answer = g_answers.front();
-        g_answers.pop_front();
+    if (g_user.boxHandler) {
+        answer = g_user.boxHandler(box);
+    } else if (!g_user.answers.empty()) {
+        answer = g_user.answers.front();
+        g_user.answers.pop_front();
     }
     RunModalLoop();  // what the handler posted arrives before the box closes
     if (disables && MyWindow(owner)) {
@@ -641,6 +506,6 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         Deliver(owner, WM_ACTIVATE, 1, 0);
         Deliver(owner, WM_SETFOCUS, 0, 0);
     }
-    g_boxes[index].answer = answer;
+    g_user.boxes[index].answer = answer;
     return Done(s, answer);
 }
