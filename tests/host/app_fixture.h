@@ -11,7 +11,7 @@
 #include "platform/sim/sim_user.h"
 #include "tests/host/program.h"
 
-namespace shell {
+namespace app_fixture {
 
 // A process starts with the shell's module-level state zero; so does each run here.
 inline void ResetAppState() {
@@ -75,4 +75,4 @@ inline std::string Arg(const void* p) {
     return p ? std::to_string((long long)(intptr_t)p) : "NULL";
 }
 
-}  // namespace shell
+}  // namespace app_fixture
