@@ -7,8 +7,8 @@
 // wait advances the virtual clock instead of sleeping: a wait ends at the moment its object is
 // signalled (a process that ended, or one whose end is scheduled within the wait) or at its time-out.
 // MsgWaitForMultipleObjects also ends at once when the process has a message waiting (no message
-// arrives during a wait). In the call log it shows count, the array pointer, each handle value,
-// then waitAll, the time-out and the wake mask.
+// arrives during a wait). Events (CreateEventA) can be waited on; nothing sets them. In the call log it shows count,
+// the array pointer, each handle value, then waitAll, the time-out and the wake mask.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,5 @@
 // The tests' control of the simulated user interface: message boxes, windows and classes, each
-// process's message queue, key input and the program's resources. Only tests include this.
+// process's message queue, input and the program's resources. Only tests include this.
 //
 // Calls that take a MSG record log the pointer followed by the record's hwnd, message, wParam and
 // lParam, so that the call log shows which message was passed.
@@ -23,6 +23,7 @@ void OnBox(std::function<int(const Box&)> handler);
 // While a box is up, as the platform's modal loop does: the owner gets WM_CANCELMODE and
 // WM_ENABLE FALSE when it opens, the messages posted to the process are dispatched, and the owner
 // gets WM_ENABLE TRUE, WM_NCACTIVATE, WM_ACTIVATE and WM_SETFOCUS when it closes.
+//
 // Every box shown, in order, over all processes. A box whose call failed is not in it.
 const std::vector<Box>& Boxes();
 
@@ -37,10 +38,12 @@ const Window* FindWindowRecord(HWND hwnd);
 
 void SetCreationReport(CreationReport report);
 
+// The messages of that kind that window procedures received (from the platform or dispatched);
+// they are not calls of the product and not in the call log.
 std::vector<Delivery> DeliveriesOf(UINT message);
 
 // Replaces DefWindowProcA's result: the hook gets the arguments and the result the simulation's
-// own default processing gave (its effects, like destroying on WM_CLOSE, have happened).
+// own default processing gave (TRUE for WM_NCCREATE and WM_NCACTIVATE, else 0).
 void OnDefWindowProc(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM, LRESULT standard)> hook);
 
 // ---- Message queue of the current process.
@@ -57,12 +60,12 @@ bool Stalled();
 void SetString(UINT id, const std::string& text);
 void RemoveString(UINT id);
 void AddIcon(int id);  // an icon group
-void SetAccelerators(int id, std::vector<ACCEL> entries);
+// An accelerator table: LoadAcceleratorsA finds it; TranslateAcceleratorA translates nothing.
+void AddAcceleratorTable(int id);
 HMODULE ModuleHandle();    // GetModuleHandleA(NULL) in every process
 HMODULE Kernel32Handle();  // GetModuleHandleA("kernel32.dll")
 HICON IconHandle(int id);  // LoadIconA's result for the program's icon group id
 HCURSOR ArrowCursor();     // LoadCursorA(NULL, IDC_ARROW)
-HACCEL AcceleratorHandle(int id);
 
 // Calls of SetDefaultDllDirectories are logged under its name; DllDirectoryFlags() is the current
 // process's setting (0: never set).

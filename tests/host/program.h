@@ -15,13 +15,14 @@ namespace program {
 const char kTitle[] = "Tovrick";
 const char kClassName[] = "TOVRICK";
 
-// The string table, the two icon groups and the accelerator table of the executable.
+// The string table, the two icon groups and the accelerator table of the executable (its entries
+// are checked on the built executable, not simulated).
 inline void AddResources() {
     sim::SetString(IDS_APP_TITLE, kTitle);
     sim::SetString(IDC_UNINSTALLFREE, kClassName);
     sim::AddIcon(IDI_UNINSTALLFREE);
     sim::AddIcon(IDI_SMALL);
-    sim::SetAccelerators(IDC_UNINSTALLFREE, {{FALT, '?', IDM_ABOUT}, {FALT, '/', IDM_ABOUT}});
+    sim::AddAcceleratorTable(IDC_UNINSTALLFREE);
 }
 
 // The copy a launcher made in the temporary folder, which the removal phase runs from.

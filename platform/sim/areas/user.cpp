@@ -19,7 +19,6 @@ namespace {
 const uintptr_t kFirstWindow = 0x00010020;
 const uintptr_t kDcBase = 0x00050000;
 const ATOM kFirstAtom = 0xC000;
-const LPARAM kAltBit = 0x20000000;
 
 UserState g_user;
 
@@ -220,7 +219,7 @@ HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
     Scope s = Enter("LoadAcceleratorsA", {Ptr(instance), Resource(name)});
     if (s.fail) return Injected<HACCEL>(s);
     uintptr_t id = (uintptr_t)name;
-    if (instance != nullptr && IsOwnModule(instance) && IsIntResource(name) && g_user.accels.count((int)id))
+    if (instance != nullptr && IsOwnModule(instance) && IsIntResource(name) && g_user.accelTables.count((int)id))
         return Done(s, (HACCEL)(kAccelBase + id));
     return Failed(s, ERROR_RESOURCE_NAME_NOT_FOUND, (HACCEL) nullptr);
 }
@@ -446,23 +445,12 @@ int WINAPI TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
     Scope s = Enter("TranslateAcceleratorA", args);
     if (s.fail) return Injected<int>(s);
     uintptr_t id = (uintptr_t)table - kAccelBase;
-    auto it = g_user.accels.find((int)id);
-    if (!table || (uintptr_t)table < kAccelBase || it == g_user.accels.end())
+    if (!table || (uintptr_t)table < kAccelBase || !g_user.accelTables.count((int)id))
         return Failed(s, ERROR_INVALID_ACCEL_HANDLE, 0);
     if (!msg) return Done(s, 0);
     if (!MyWindow(hwnd)) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, 0);
-    bool alt = (msg->lParam & kAltBit) != 0;
-    for (const ACCEL& a : it->second) {
-        // Only character entries are simulated: an entry matches the character code, with Alt held
-        // exactly when FALT says so. Virtual-key entries never match.
-        bool character = msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
-        bool match =
-            character && !(a.fVirt & FVIRTKEY) && a.key == (msg->wParam & 0xffff) && ((a.fVirt & FALT) != 0) == alt;
-        if (match) {
-            Deliver(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);  // notification 1: from an accelerator
-            return Done(s, 1);
-        }
-    }
+    // The tables' entries are not simulated: nothing is translated. A test that needs a
+    // translation injects this call's result.
     return Done(s, 0);
 }
 

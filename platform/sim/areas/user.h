@@ -51,7 +51,7 @@ struct UserState {
     bool stalled = false;
     std::map<UINT, std::string> strings;
     std::vector<int> icons;
-    std::map<int, std::vector<ACCEL>> accels;
+    std::set<int> accelTables;  // ids of the accelerator tables
     std::set<std::string> hiddenExports;
 };
 UserState& User();

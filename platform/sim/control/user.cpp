@@ -69,8 +69,8 @@ void RemoveString(UINT id) {
 void AddIcon(int id) {
     User().icons.push_back(id);
 }
-void SetAccelerators(int id, std::vector<ACCEL> entries) {
-    User().accels[id] = std::move(entries);
+void AddAcceleratorTable(int id) {
+    User().accelTables.insert(id);
 }
 HMODULE ModuleHandle() {
     return (HMODULE)kModule;
@@ -83,9 +83,6 @@ HICON IconHandle(int id) {
 }
 HCURSOR ArrowCursor() {
     return (HCURSOR)(kCursorBase + (uintptr_t)IDC_ARROW);
-}
-HACCEL AcceleratorHandle(int id) {
-    return (HACCEL)(kAccelBase + (uintptr_t)id);
 }
 
 void HideExport(const std::string& name) {
