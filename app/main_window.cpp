@@ -2,12 +2,10 @@
 // it is never shown.
 #include "app/main_window.h"
 
-#include "flow/flow.h"
 #include "res/resource.h"
 
 char g_windowTitle[kMaxLoadString];
 char g_windowClass[kMaxLoadString];
-HWND g_mainWindow = NULL;
 
 void RegisterMainClass(HINSTANCE hInstance) {
     WNDCLASSEXA wcex;

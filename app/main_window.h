@@ -1,7 +1,7 @@
 // The never-shown main window: its class, its creation and its window procedure.
 #pragma once
 
-#include "platform/platform.h"
+#include "flow/flow.h"
 
 // Room for the window title and class name loaded from the string table.
 const int kMaxLoadString = 100;
@@ -9,10 +9,6 @@ const int kMaxLoadString = 100;
 // Loaded by WinMain before the class is registered and the window created.
 extern char g_windowTitle[kMaxLoadString];
 extern char g_windowClass[kMaxLoadString];
-
-// The main window, stored by MainWndProc on entry for every message; the owner of the flow's
-// message boxes.
-extern HWND g_mainWindow;
 
 void RegisterMainClass(HINSTANCE hInstance);
 BOOL CreateMainWindow(HINSTANCE hInstance);

@@ -2,7 +2,20 @@
 // to a temporary copy of the program.
 #pragma once
 
+#include <stddef.h>
+
 #include "platform/platform.h"
+
+// The owner of the flow's message boxes: the main window, stored by its window procedure on
+// entry for every message.
+extern HWND g_mainWindow;
+
+// Room for a path or command line of the hand-over (GetModuleFileNameA, GetTempPathA, the child's
+// command line), with its terminator.
+const size_t kPathBufferSize = 2048;
+
+// How long the child waits for the launcher at most.
+const DWORD kLauncherWaitMs = 5000;
 
 // Runs this process's phase: without the removal marker on the command line, asks and hands
 // over to a temporary copy; with it, removes the product and shows the outcome.
@@ -10,16 +23,20 @@ void RunUninstall(void);
 
 // Copies the running program into the temporary folder, holds the copy delete-on-close, starts it
 // with the marker and a handle on this process, waits briefly for it to become idle, releases the
-// copy and returns. Shows and reports nothing.
-void RelaunchFromTempCopy(void);
+// copy and returns whether a child was started. Shows nothing; leaves nothing behind when it
+// started nothing.
+bool RelaunchFromTempCopy(void);
 
-// True when "Test" stands as a whole argument after the program's own path. *launcher gets the
-// launcher's process handle when the next argument is a plain decimal number, else NULL.
-bool FindRemovalMarker(const char* commandLine, HANDLE* launcher);
+// The child's command line: the quoted copy path, the marker and, when there is one, the
+// launcher's handle. False when it does not fit whole.
+bool ComposeChildCommandLine(char* out, size_t size, const char* copyPath, HANDLE launcher);
+
+// True when the argument "Test" stands among the arguments, split by the run-time's rules after
+// the program's own part (the module's path, bare or quoted, when the line starts with it).
+// *launcher gets the next argument when it is a plain decimal number, else NULL.
+bool FindRemovalMarker(const char* commandLine, const char* modulePath, HANDLE* launcher);
 
 // The child's wait for the launcher's process to end, bounded, dispatching messages meanwhile so
-// that the launcher's idle wait ends at once; closes the handle.
+// that the launcher's idle wait ends at once; closes the handle. A value that names no other
+// process is neither waited on nor closed.
 void WaitForLauncher(HANDLE launcher);
-
-// How long the child waits for the launcher at most.
-const DWORD kLauncherWaitMs = 5000;

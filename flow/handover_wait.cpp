@@ -2,6 +2,21 @@
 // runs from, without blocking the launcher's idle wait.
 #include "flow/flow.h"
 
+typedef DWORD(WINAPI* GetProcessIdFn)(HANDLE);
+
+// The value after the marker is only believed when it is a handle on another process: a number
+// typed by hand may name nothing (a full wait for nothing), this process itself (the same), or
+// some other handle of ours that must not be waited on or closed. Looked up at run time, so that
+// the program still starts where the call is missing; without it nothing can be believed.
+static bool NamesOtherProcess(HANDLE handle) {
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    if (!kernel) return false;
+    GetProcessIdFn getProcessId = (GetProcessIdFn)(void (*)(void))GetProcAddress(kernel, "GetProcessId");
+    if (!getProcessId) return false;
+    DWORD id = getProcessId(handle);
+    return id != 0 && id != GetCurrentProcessId();
+}
+
 // Dispatches what is queued; false when the quit message came, which is put back for the loop.
 static bool DispatchQueued(void) {
     MSG msg;
@@ -17,6 +32,7 @@ static bool DispatchQueued(void) {
 }
 
 void WaitForLauncher(HANDLE launcher) {
+    if (!NamesOtherProcess(launcher)) return;
     DWORD start = GetTickCount();
     for (;;) {
         DWORD elapsed = GetTickCount() - start;  // unsigned: right across the counter's wrap

@@ -4,6 +4,10 @@ namespace {
 
 const FILEOP_FLAGS kDeleteFlags = FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS | FOF_NOERRORUI;
 
+// The folder named is itself a link: removing the link leaves what it points to, the product's
+// files among it, on the machine, which the user must be told.
+const int kLinkTargetKept = ERROR_CANT_ACCESS_FILE;
+
 // Judged by the folder itself, not by the last-error value: the shell delete's last-error value
 // differs between platforms (Wine leaves 0), and "already gone" is what we wanted.
 bool FolderStillThere(const char* path) {
@@ -15,6 +19,30 @@ bool FolderStillThere(const char* path) {
 }  // namespace
 
 void DeleteTree(const char* pathList, int* outcome) {
+    DWORD attributes = GetFileAttributesA(pathList);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD why = GetLastError();
+        // A folder we cannot even look at cannot be walked for links: it stays.
+        if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) {
+            *outcome |= (int)why;
+            return;
+        }
+    } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // Never entered, never handed to the shell: only the link itself may go, and what it
+        // points to stays either way.
+        if (!RemoveDirectoryA(pathList))
+            *outcome |= (int)(GetLastError() != 0 ? GetLastError() : ERROR_ACCESS_DENIED);
+        else
+            *outcome |= kLinkTargetKept;
+        return;
+    } else {
+        DWORD linkFailure = RemoveLinks(pathList);
+        if (linkFailure != 0) {
+            *outcome |= (int)linkFailure;  // the tree stays as it is
+            return;
+        }
+    }
+
     SHFILEOPSTRUCTA request = {};
     request.hwnd = NULL;  // the progress window belongs to no window of ours
     request.wFunc = FO_DELETE;
@@ -25,5 +53,6 @@ void DeleteTree(const char* pathList, int* outcome) {
     request.hNameMappings = NULL;
     request.lpszProgressTitle = "Deleting Files";
     int result = SHFileOperationA(&request);
-    if (result != 0 && FolderStillThere(pathList)) *outcome |= result;
+    // A 0 is not proof: a cancel in the progress window can end the delete half-way with 0.
+    if (FolderStillThere(pathList)) *outcome |= result != 0 ? result : ERROR_CANCELLED;
 }

@@ -4,9 +4,16 @@
 
 namespace {
 
-const char kMaker[] = "Kestrune";
-const char kProduct[] = "Orlavex";
+const char kMakerFolder[] = "Kestrune";
+const char kProductFolder[] = "Kestrune\\Orlavex";
+const char kShortcut[] = "Orlavex Free Image Editor.lnk";
+const char kMenuShortcut[] = "Kestrune\\Orlavex\\Orlavex Free Image Editor.lnk";
+const char kPlusExe[] = "Kestrune\\Orlavex\\OrlavexPlus.exe";
+const char kFreeExe[] = "Kestrune\\Orlavex\\OrlavexFree.exe";
+const char kUninstaller[] = "Kestrune\\Orlavex\\UninstallFree.exe";
+const char kMakerSearch[] = "Kestrune\\*.*";
 const char kMakerUserKey[] = "Software\\Kestrune";
+const char kProductUserKey[] = "Orlavex";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char kUninstallEntry[] = "Orlavex Free Image Editor";
 
@@ -14,18 +21,57 @@ const char kUninstallEntry[] = "Orlavex Free Image Editor";
 const int kUnknownFolderFailure = ERROR_PATH_NOT_FOUND;
 // The Plus edition's presence could not be learnt: the shared parts stay, and the user is told.
 const int kUnknownEditionFailure = ERROR_ACCESS_DENIED;
+// The maker's folder is a link: the product folder in it would be reached through the link.
+const int kThroughLinkFailure = ERROR_CANT_ACCESS_FILE;
 
-// A known folder (under MAX_PATH) with the longest fixed part composed after it, the product's
+// A known folder (under MAX_PATH) with the longest part composed after it, the product's
 // Start-menu shortcut, and the second NUL of a list.
 const size_t kComposedPathSize = 460;
 static_assert(kComposedPathSize >= MAX_PATH + sizeof "\\Kestrune\\Orlavex\\Orlavex Free Image Editor.lnk" + 1,
               "a composed path must never be cut short");
 
-bool LookUpFolder(int csidl, char* folder) {
+bool LookUpFolder(int csidl, char* folder, int* outcome) {
     folder[0] = '\0';
     BOOL found = SHGetSpecialFolderPathA(NULL, folder, csidl, FALSE);
     folder[MAX_PATH - 1] = '\0';
-    return found && folder[0] != '\0';
+    if (found && folder[0] != '\0') return true;
+    folder[0] = '\0';
+    *outcome |= kUnknownFolderFailure;
+    return false;
+}
+
+// The one rule for a known folder we could not learn: its buffer is empty, nothing is composed
+// from it (that would name the root of the current drive), and the step is skipped. Every path is
+// written as a double-NUL list: "%c" with 0 gives the first NUL, the formatting's end the second.
+bool Compose(char* out, size_t size, const char* knownFolder, const char* below) {
+    if (knownFolder[0] == '\0') return false;
+    snprintf(out, size, "%s\\%s%c", knownFolder, below, 0);
+    return true;
+}
+
+void DeleteFileBelow(const char* knownFolder, const char* below) {
+    char path[kComposedPathSize];
+    if (Compose(path, sizeof path, knownFolder, below)) DeleteProductFile(path);
+}
+
+void DeleteProductFolder(const char* knownFolder, int* outcome) {
+    char path[kComposedPathSize];
+    if (!Compose(path, sizeof path, knownFolder, kMakerFolder)) return;
+    if (IsLink(path)) {
+        *outcome |= kThroughLinkFailure;
+        return;
+    }
+    Compose(path, sizeof path, knownFolder, kProductFolder);
+    DeleteTree(path, outcome);
+}
+
+// A maker folder goes only when nothing but "." and ".." is left in it: what else is there belongs
+// to another product of the maker.
+void DeleteMakerFolderIfEmpty(const char* knownFolder, int* outcome) {
+    char path[kComposedPathSize];
+    if (!Compose(path, sizeof path, knownFolder, kMakerSearch) || !ProbeFolderEmpty(path)) return;
+    Compose(path, sizeof path, knownFolder, kMakerFolder);
+    DeleteTree(path, outcome);
 }
 
 // The registry steps' results never count: the files are what the user can see.
@@ -36,14 +82,22 @@ void DeleteSubkey(HKEY root, const char* keyPath, REGSAM access, const char* sub
     RegCloseKey(key);
 }
 
-// A maker folder goes only when nothing but "." and ".." is left in it: what else is there belongs
-// to another product of the maker.
-void DeleteMakerFolderIfEmpty(const char* knownFolder, int* outcome) {
-    char path[kComposedPathSize];
-    snprintf(path, sizeof path, "%s\\%s\\*.*", knownFolder, kMaker);
-    if (!ProbeFolderEmpty(path)) return;
-    snprintf(path, sizeof path, "%s\\%s%c", knownFolder, kMaker, 0);
-    DeleteTree(path, outcome);
+enum Edition { kFreeAlone, kWithPlus, kUnknown };
+
+// The Plus edition is there when its executable (file or folder) is found. Whenever the edition
+// cannot be learnt, what the Plus edition shares is kept and the user is told. The search that
+// found it stays open until *plusSearch is closed by the caller.
+Edition ProbeEdition(const char* programFiles, HANDLE* plusSearch, int* outcome) {
+    *plusSearch = INVALID_HANDLE_VALUE;
+    char probe[kComposedPathSize];
+    if (!Compose(probe, sizeof probe, programFiles, kPlusExe)) return kUnknown;
+    WIN32_FIND_DATAA found;
+    *plusSearch = FindFirstFileA(probe, &found);
+    if (*plusSearch != INVALID_HANDLE_VALUE) return kWithPlus;
+    DWORD why = GetLastError();
+    if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) return kFreeAlone;
+    *outcome |= kUnknownEditionFailure;
+    return kUnknown;
 }
 
 }  // namespace
@@ -51,62 +105,32 @@ void DeleteMakerFolderIfEmpty(const char* knownFolder, int* outcome) {
 int RemoveProduct(void) {
     int outcome = 0;
     char programs[MAX_PATH], programFiles[MAX_PATH], desktop[MAX_PATH];
-    bool havePrograms = LookUpFolder(CSIDL_COMMON_PROGRAMS, programs);
-    bool haveProgramFiles = LookUpFolder(CSIDL_PROGRAM_FILES, programFiles);
-    bool haveDesktop = LookUpFolder(CSIDL_COMMON_DESKTOPDIRECTORY, desktop);
-    if (!havePrograms || !haveProgramFiles || !haveDesktop) outcome |= kUnknownFolderFailure;
+    LookUpFolder(CSIDL_COMMON_PROGRAMS, programs, &outcome);
+    LookUpFolder(CSIDL_PROGRAM_FILES, programFiles, &outcome);
+    LookUpFolder(CSIDL_COMMON_DESKTOPDIRECTORY, desktop, &outcome);
 
-    // Double-NUL lists: "%c" with 0 writes the first NUL, the formatting's own end the second.
-    char menuPath[kComposedPathSize], programPath[kComposedPathSize];
-    char plusProbe[kComposedPathSize], shortcut[kComposedPathSize];
-    snprintf(menuPath, sizeof menuPath, "%s\\%s\\%s%c", programs, kMaker, kProduct, 0);
-    snprintf(programPath, sizeof programPath, "%s\\%s\\%s%c", programFiles, kMaker, kProduct, 0);
-    snprintf(plusProbe, sizeof plusProbe, "%s\\%s\\%s\\OrlavexPlus.exe", programFiles, kMaker, kProduct);
+    HANDLE plusSearch;
+    Edition edition = ProbeEdition(programFiles, &plusSearch, &outcome);
 
-    // Whenever the edition is unknown (no program-files folder, or a probe that failed for another
-    // reason than the file's absence), keep what the Plus edition shares and tell the user.
-    HANDLE plusSearch = INVALID_HANDLE_VALUE;
-    bool plusPresent = true;
-    if (haveProgramFiles) {
-        WIN32_FIND_DATAA found;
-        plusSearch = FindFirstFileA(plusProbe, &found);
-        if (plusSearch == INVALID_HANDLE_VALUE) {
-            DWORD why = GetLastError();
-            plusPresent = why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND;
-            if (plusPresent) outcome |= kUnknownEditionFailure;
-        }
-    }
+    DeleteFileBelow(desktop, kShortcut);
+    DeleteFileBelow(programs, kShortcut);
 
-    if (haveDesktop) {
-        snprintf(shortcut, sizeof shortcut, "%s\\Orlavex Free Image Editor.lnk", desktop);
-        DeleteFileA(shortcut);
-    }
-    if (havePrograms) {
-        snprintf(shortcut, sizeof shortcut, "%s\\Orlavex Free Image Editor.lnk", programs);
-        DeleteFileA(shortcut);
-    }
-
-    if (plusPresent) {
-        if (plusSearch != INVALID_HANDLE_VALUE) FindClose(plusSearch);
-        if (havePrograms) {
-            snprintf(menuPath, sizeof menuPath, "%s\\%s\\%s\\Orlavex Free Image Editor.lnk", programs, kMaker,
-                     kProduct);
-            DeleteFileA(menuPath);
-        }
-        if (haveProgramFiles) {
-            snprintf(programPath, sizeof programPath, "%s\\%s\\%s\\OrlavexFree.exe", programFiles, kMaker, kProduct);
-            DeleteFileA(programPath);
-            snprintf(programPath, sizeof programPath, "%s\\%s\\%s\\UninstallFree.exe", programFiles, kMaker, kProduct);
-            DeleteFileA(programPath);
-        }
-    } else {
-        if (havePrograms) DeleteTree(menuPath, &outcome);
-        DeleteTree(programPath, &outcome);
-        if (havePrograms) DeleteMakerFolderIfEmpty(programs, &outcome);
+    if (edition == kFreeAlone) {
+        DeleteProductFolder(programs, &outcome);
+        DeleteProductFolder(programFiles, &outcome);
+        DeleteMakerFolderIfEmpty(programs, &outcome);
         DeleteMakerFolderIfEmpty(programFiles, &outcome);
-        DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, kProduct);
+        DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, kProductUserKey);
+    } else {
+        if (plusSearch != INVALID_HANDLE_VALUE) FindClose(plusSearch);
+        DeleteFileBelow(programs, kMenuShortcut);
+        DeleteFileBelow(programFiles, kFreeExe);
+        DeleteFileBelow(programFiles, kUninstaller);
     }
 
-    DeleteSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ | KEY_WRITE, kUninstallEntry);
+    // Without the program-files folder nothing of the program was even tried: the entry is the
+    // user's way back to this uninstaller, so it stays.
+    if (programFiles[0] != '\0')
+        DeleteSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ | KEY_WRITE, kUninstallEntry);
     return outcome;
 }

@@ -1,6 +1,7 @@
 // Simulated Windows: files, folders, sharing, searches and the temporary folder.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/sim/sim_state.h"
@@ -20,6 +21,17 @@ SearchOrder g_order = SearchOrder::DotsFirstSorted;
 unsigned g_tempCounter = 0;
 std::string g_tempFolder;
 TempNameLimit g_tempNameLimit = TempNameLimit::Windows;
+LinkRules g_linkRules = LinkRules::Windows;
+// Links followed in one path before it counts as a loop of links.
+const int kMaxLinkHops = 32;
+
+Node NewNode(const std::string& path, bool folder, const std::string& content = "") {
+    Node node;
+    node.path = path;
+    node.folder = folder;
+    node.content = content;
+    return node;
+}
 
 bool LessNoCase(const std::string& a, const std::string& b) {
     return Upper(a) < Upper(b);
@@ -50,7 +62,61 @@ bool IsBelow(const std::string& path, const std::string& folder) {
     std::string p = Upper(path), f = Upper(folder);
     return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '\\';
 }
+
+// Replaces the first folder link on the way to the last part by its target; false when there is none.
+bool FollowFirstLink(std::string* path) {
+    for (size_t at = path->find('\\'); at != std::string::npos;) {
+        size_t next = path->find('\\', at + 1);
+        if (next == std::string::npos) break;
+        Node* node = FindNode(path->substr(0, next));
+        if (node && node->link && node->folder) {
+            *path = node->target + path->substr(next);
+            return true;
+        }
+        at = next;
+    }
+    return false;
+}
 }  // namespace
+
+LinkRules CurrentLinkRules() {
+    return g_linkRules;
+}
+
+bool IsInvalidName(const std::string& path) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        char c = path[i];
+        if (c == '*' || c == '?' || c == '<' || c == '>' || c == '|' || c == '"' || (c == ':' && i != 1)) return true;
+    }
+    return false;
+}
+
+std::string ContentsOf(const std::string& fullPath) {
+    std::string path = fullPath;
+    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+        Node* node = FindNode(path);
+        if (!node || !node->link || !node->folder) break;
+        path = node->target;
+    }
+    return path;
+}
+
+DWORD AttributesOf(const Node& node) {
+    const DWORD extra = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (node.link && node.folder) return FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (node.link && g_linkRules == LinkRules::Wine) {
+        Node* target = FindNode(node.target);
+        return target && target != &node ? AttributesOf(*target) : (DWORD)FILE_ATTRIBUTE_ARCHIVE;
+    }
+    if (node.link) return FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT | (node.attributes & extra);
+    if (node.folder) return FILE_ATTRIBUTE_DIRECTORY | (node.attributes & extra);
+    return node.attributes ? node.attributes : (DWORD)FILE_ATTRIBUTE_NORMAL;
+}
+
+Node* Reached(Node* node) {
+    if (!node || !node->link || node->folder || g_linkRules != LinkRules::Wine) return node;
+    return FindNode(node->target);
+}
 
 std::map<std::string, Node>& Nodes() {
     return g_nodes;
@@ -70,6 +136,8 @@ std::string Resolve(const std::string& raw) {
     for (char c : path)
         if (!(c == '\\' && !out.empty() && out.back() == '\\')) out += c;
     while (out.size() > 2 && out.back() == '\\') out.pop_back();
+    for (int hops = 0; hops < kMaxLinkHops && FollowFirstLink(&out); ++hops) {
+    }
     return out;
 }
 
@@ -134,7 +202,8 @@ void ResetFiles() {
     g_tempCounter = 0x1A2B;
     g_tempFolder = kTempFolder;
     g_tempNameLimit = TempNameLimit::Windows;
-    g_nodes["C:"] = Node{"C:", true, "", false};
+    g_linkRules = LinkRules::Windows;
+    g_nodes["C:"] = NewNode("C:", true);
     AddFolder(kProgramsFolder);
     AddFolder(kProgramFilesFolder);
     AddFolder(kDesktopFolder);
@@ -151,13 +220,51 @@ void AddFolder(const std::string& path) {
     if (FindNode(full)) return;
     std::string parent = ParentOf(full);
     if (!parent.empty()) AddFolder(parent);
-    g_nodes[Upper(full)] = Node{full, true, "", false};
+    g_nodes[Upper(full)] = NewNode(full, true);
 }
 
 void AddFile(const std::string& path, const std::string& content) {
     std::string full = Resolve(path);
     AddFolder(ParentOf(full));
-    g_nodes[Upper(full)] = Node{full, false, content, false};
+    g_nodes[Upper(full)] = NewNode(full, false, content);
+}
+
+namespace {
+void AddLink(const std::string& path, const std::string& target, bool folder) {
+    std::string full = Resolve(path);
+    AddFolder(ParentOf(full));
+    Node link = NewNode(full, folder);
+    link.link = true;
+    link.target = Resolve(target);
+    g_nodes[Upper(full)] = link;
+}
+}  // namespace
+
+void AddFolderLink(const std::string& path, const std::string& target) {
+    AddLink(path, target, true);
+}
+void AddFileLink(const std::string& path, const std::string& target) {
+    AddLink(path, target, false);
+}
+bool IsLink(const std::string& path) {
+    Node* node = FindNode(Resolve(path));
+    return node && node->link;
+}
+void SetLinkRules(LinkRules rules) {
+    g_linkRules = rules;
+}
+
+void SetAttributes(const std::string& path, DWORD attributes) {
+    Node* node = FindNode(Resolve(path));
+    if (!node) {
+        std::fprintf(stderr, "sim: SetAttributes(%s): no such entry\n", path.c_str());
+        std::abort();
+    }
+    node->attributes = attributes & ~(DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+}
+DWORD Attributes(const std::string& path) {
+    Node* node = FindNode(Resolve(path));
+    return node ? AttributesOf(*node) : INVALID_FILE_ATTRIBUTES;
 }
 
 bool Exists(const std::string& path) {
@@ -169,6 +276,7 @@ bool IsFolder(const std::string& path) {
 }
 std::string FileContent(const std::string& path) {
     Node* node = FindNode(Resolve(path));
+    if (node && node->link && !node->folder) node = FindNode(node->target);
     return node ? node->content : std::string();
 }
 
@@ -207,9 +315,9 @@ void SetTempNameLimit(TempNameLimit limit) {
     g_tempNameLimit = limit;
 }
 
-void SetTempFolder(const std::string& path) {
+void SetTempFolder(const std::string& path, bool make) {
     g_tempFolder = path;
-    AddFolder(path);
+    if (make) AddFolder(path);
 }
 
 }  // namespace sim
@@ -219,7 +327,7 @@ using namespace sim::detail;
 namespace {
 void FillFindData(const Node* node, const std::string& name, LPWIN32_FIND_DATAA data) {
     std::memset(data, 0, sizeof *data);
-    data->dwFileAttributes = (!node || node->folder) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    data->dwFileAttributes = node ? AttributesOf(*node) : FILE_ATTRIBUTE_DIRECTORY;  // no node: "." or ".."
     if (node && !node->folder) data->nFileSizeLow = (DWORD)node->content.size();
     std::snprintf(data->cFileName, sizeof data->cFileName, "%s", name.c_str());
 }
@@ -278,37 +386,85 @@ BOOL WINAPI FindClose(HANDLE handle) {
 BOOL WINAPI DeleteFileA(LPCSTR path) {
     Scope s = Enter("DeleteFileA", {Str(path)});
     if (s.fail) return Injected<BOOL>(s);
+    if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, FALSE);
     std::string full = Resolve(path);
     Node* node = FindNode(full);
     if (!node) return Failed(s, MissingError(full), FALSE);
-    DWORD blocker = node->folder ? ERROR_ACCESS_DENIED : DeleteBlocker(full);
-    if (blocker) return Failed(s, blocker, FALSE);
+    if (node->folder) return Failed(s, ERROR_ACCESS_DENIED, FALSE);  // a folder link too
+    // A file link goes as a link; under Wine's rules the file it points to goes instead.
+    node = Reached(node);
+    if (!node) return Failed(s, ERROR_FILE_NOT_FOUND, FALSE);
+    if (node->folder || (!node->link && (node->attributes & FILE_ATTRIBUTE_READONLY)))
+        return Failed(s, ERROR_ACCESS_DENIED, FALSE);
+    std::string victim = node->path;
+    if (DWORD blocker = DeleteBlocker(victim)) return Failed(s, blocker, FALSE);
+    RemoveNode(victim);
+    return Done(s, TRUE);
+}
+
+BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
+    Scope s = Enter("RemoveDirectoryA", {Str(path)});
+    if (s.fail) return Injected<BOOL>(s);
+    if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, FALSE);
+    std::string full = Resolve(path);
+    Node* node = FindNode(full);
+    if (!node) return Failed(s, MissingError(full), FALSE);
+    if (!node->folder) return Failed(s, ERROR_DIRECTORY, FALSE);
+    if (full.size() <= 2) return Failed(s, ERROR_ACCESS_DENIED, FALSE);  // a drive root
+    if (node->link) {
+        // Windows removes the link itself; Wine looks through it and finds a folder to empty first.
+        if (g_linkRules == sim::LinkRules::Wine) return Failed(s, ERROR_DIR_NOT_EMPTY, FALSE);
+    } else {
+        if (!ChildrenOf(full).empty()) return Failed(s, ERROR_DIR_NOT_EMPTY, FALSE);
+        if (node->attributes & FILE_ATTRIBUTE_READONLY) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
+    }
+    if (DWORD blocker = DeleteBlocker(full)) return Failed(s, blocker, FALSE);
     RemoveNode(full);
+    return Done(s, TRUE);
+}
+
+BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
+    Scope s = Enter("SetFileAttributesA", {Str(path), Num(attributes)});
+    if (s.fail) return Injected<BOOL>(s);
+    if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, FALSE);
+    std::string full = Resolve(path);
+    Node* node = FindNode(full);
+    if (!node) return Failed(s, MissingError(full), FALSE);
+    node = Reached(node);
+    if (!node) return Failed(s, ERROR_FILE_NOT_FOUND, FALSE);
+    const DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
+    if (attributes & ~settable) return Failed(s, ERROR_INVALID_PARAMETER, FALSE);
+    node->attributes = attributes & ~(DWORD)FILE_ATTRIBUTE_NORMAL;  // NORMAL alone: none of the others
     return Done(s, TRUE);
 }
 
 DWORD WINAPI GetFileAttributesA(LPCSTR path) {
     Scope s = Enter("GetFileAttributesA", {Str(path)});
     if (s.fail) return Injected<DWORD>(s);
+    if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, INVALID_FILE_ATTRIBUTES);
     std::string full = Resolve(path);
     Node* node = FindNode(full);
     if (!node) return Failed(s, MissingError(full), INVALID_FILE_ATTRIBUTES);
-    return Done(s, (DWORD)(node->folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE));
+    return Done(s, AttributesOf(*node));
 }
 
 BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     Scope s = Enter("CopyFileA", {Str(from), Str(to), Num(failIfExists)});
     if (s.fail) return Injected<BOOL>(s);
+    if (IsInvalidName(Str(from)) || IsInvalidName(Str(to))) return Failed(s, ERROR_INVALID_NAME, FALSE);
     Node* source = FindNode(Resolve(from));
+    if (source && source->link && !source->folder) source = FindNode(source->target);  // copies what it points to
     std::string target = Resolve(to);
     if (!source || source->folder) return Failed(s, source ? ERROR_ACCESS_DENIED : MissingError(Resolve(from)), FALSE);
     Node* existing = FindNode(target);
     if (existing && (failIfExists || existing->folder))
         return Failed(s, existing->folder ? ERROR_ACCESS_DENIED : ERROR_FILE_EXISTS, FALSE);
+    if (existing && (existing->attributes & FILE_ATTRIBUTE_READONLY)) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
     Node* parent = FindNode(ParentOf(target));
     if (!parent || !parent->folder) return Failed(s, ERROR_PATH_NOT_FOUND, FALSE);
     std::string content = source->content;
-    sim::detail::Nodes()[Upper(target)] = Node{existing ? existing->path : target, false, content, false};
+    sim::detail::Nodes()[Upper(target)] = NewNode(existing ? existing->path : target, false, content);
     return Done(s, TRUE);
 }
 
@@ -322,12 +478,20 @@ HANDLE WINAPI CreateFileA(LPCSTR path,
     Scope s = Enter("CreateFileA", {Str(path), Num(access), Num(share), Ptr(security), Num(disposition), Num(flags),
                                     Ptr(templateFile)});
     if (s.fail) return Injected<HANDLE>(s);
+    if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
     std::string full = Resolve(path);
     Node* node = FindNode(full);
+    if (node && node->link && !node->folder && FindNode(node->target)) {  // opens what it points to
+        full = node->target;
+        node = FindNode(full);
+    }
     if (node && node->folder) return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (!node && (disposition == OPEN_EXISTING)) return Failed(s, MissingError(full), INVALID_HANDLE_VALUE);
     if (node && disposition == CREATE_NEW) return Failed(s, ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
     bool deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    if (node && (node->attributes & FILE_ATTRIBUTE_READONLY) &&
+        ((access & (GENERIC_WRITE | DELETE)) || deleteOnClose || disposition == CREATE_ALWAYS))
+        return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     // Sharing: each side must allow what the other asks for.
     for (auto& [value, other] : Handles()) {
         if ((other.kind != Kind::File && other.kind != Kind::Hold) || Upper(other.path) != Upper(full)) continue;
@@ -368,15 +532,16 @@ DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {
 UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR result) {
     Scope s = Enter("GetTempFileNameA", {Str(folder), Str(prefix), Num(unique), Ptr(result)});
     if (s.fail) return Injected<UINT>(s);
-    std::string dir = folder ? folder : "";
+    if (!folder || !prefix || !result) return Failed(s, ERROR_INVALID_PARAMETER, 0u);
+    std::string dir = folder;
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    if (g_tempNameLimit == sim::TempNameLimit::Windows && dir.size() > MAX_PATH - 14)
+        return Failed(s, ERROR_BUFFER_OVERFLOW, 0u);
+    if (IsInvalidName(dir) || IsInvalidName(prefix)) return Failed(s, ERROR_INVALID_NAME, 0u);
+    // A folder that is not there: Windows checks it first and gives ERROR_DIRECTORY.
     Node* node = FindNode(Resolve(dir));
-    if (!node || !node->folder) return Failed(s, ERROR_PATH_NOT_FOUND, 0u);
-    if (g_tempNameLimit == sim::TempNameLimit::Windows && dir.size() > MAX_PATH - 14) {
-        SetLastError(111);  // ERROR_BUFFER_OVERFLOW
-        return Done(s, 0u);
-    }
-    std::string pre = std::string(prefix ? prefix : "").substr(0, 3);
+    if (!node || !node->folder) return Failed(s, ERROR_DIRECTORY, 0u);
+    std::string pre = std::string(prefix).substr(0, 3);
     UINT number = unique & 0xFFFF;
     char name[MAX_PATH];
     for (;;) {

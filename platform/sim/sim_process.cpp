@@ -39,6 +39,8 @@ const char* KindName(Kind kind) {
             return "Thread";
         case Kind::Hold:
             return "Hold";
+        case Kind::Event:
+            return "Event";
     }
     return "?";
 }
@@ -100,6 +102,10 @@ bool SignalDelay(HANDLE handle, DWORD* delay) {
         process = &Current();
     } else {
         Object* object = FindHandle(handle);
+        if (object && object->kind == Kind::Event) {  // nothing sets an event during a wait
+            *delay = 0;
+            return object->signalled;
+        }
         process = object ? FindProcess(object->pid) : nullptr;
     }
     if (!process || !process->running) {
@@ -116,7 +122,14 @@ bool SignalDelay(HANDLE handle, DWORD* delay) {
 bool Waitable(HANDLE handle) {
     if (handle == kCurrentProcess) return true;
     Object* object = FindHandle(handle);
-    return object && (object->kind == Kind::Process || object->kind == Kind::Thread) && HeldBy(*object, Current().pid);
+    return object && (object->kind == Kind::Process || object->kind == Kind::Thread || object->kind == Kind::Event) &&
+           HeldBy(*object, Current().pid);
+}
+
+// An auto-reset event that ended a wait is reset by it.
+void Consume(HANDLE handle) {
+    Object* object = FindHandle(handle);
+    if (object && object->kind == Kind::Event && !object->manualReset) object->signalled = false;
 }
 
 // The common part of the waits: WAIT_OBJECT_0 + index of the handle that ended it, WAIT_TIMEOUT,
@@ -146,6 +159,8 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
     }
     if (reachable && (milliseconds == INFINITE || best <= milliseconds)) {
         AdvanceBy(best);
+        for (DWORD i = 0; i < count; ++i)
+            if (waitAll || i == bestIndex) Consume(handles[i]);
         return WAIT_OBJECT_0 + (waitAll ? 0 : bestIndex);
     }
     if (milliseconds == INFINITE) {
@@ -343,6 +358,34 @@ DWORD WINAPI GetCurrentProcessId(void) {
     Scope s = Enter("GetCurrentProcessId", {});
     if (s.fail) return Injected<DWORD>(s);
     return Done(s, (DWORD)Current().pid);
+}
+
+DWORD WINAPI GetProcessId(HANDLE process) {
+    Scope s = Enter("GetProcessId", {Ptr(process)});
+    if (s.fail) return Injected<DWORD>(s);
+    if (process == kCurrentProcess) return Done(s, (DWORD)Current().pid);
+    Object* object = FindHandle(process);
+    if (!object || object->kind != Kind::Process || !HeldBy(*object, Current().pid))
+        return Failed(s, ERROR_INVALID_HANDLE, (DWORD)0);
+    if (!(object->access & (PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION)))
+        return Failed(s, ERROR_ACCESS_DENIED, (DWORD)0);
+    return Done(s, (DWORD)object->pid);
+}
+
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCSTR name) {
+    Scope s = Enter("CreateEventA", {Ptr(security), Num(manualReset), Num(initialState), Str(name)});
+    if (s.fail) return Injected<HANDLE>(s);
+    if (name) {
+        std::fprintf(stderr, "sim: named events are not simulated\n");
+        std::abort();
+    }
+    Object event;
+    event.kind = Kind::Event;
+    event.owner = Current().pid;
+    event.inheritable = security && security->bInheritHandle;
+    event.manualReset = manualReset != FALSE;
+    event.signalled = initialState != FALSE;
+    return Done(s, AddHandle(event));
 }
 
 BOOL WINAPI DuplicateHandle(HANDLE sourceProcess,

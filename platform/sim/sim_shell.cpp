@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "platform/sim/sim_state.h"
 
@@ -17,9 +18,20 @@ std::map<int, KnownFolder> g_known;
 std::vector<ShellRequest> g_requests;
 bool g_setsLastError = false;
 DWORD g_lastErrorAfter = 0;
+int g_abortAfter = -1;  // entries the next delete removes before it is cancelled; -1: not cancelled
+
+// One tree delete in progress: the folders being emptied (reached again through a link, they are
+// left to the level that empties them) and what is left of a cancel's allowance.
+struct Deletion {
+    std::set<std::string> emptying;
+    int allowance = -1;
+    bool aborted = false;
+};
 
 // The longest double-NUL list we accept before calling it unterminated.
 const size_t kMaxListChars = 32768;
+// The shell's pre-Win32 code for a source that is not there at all.
+const int kInvalidFiles = 0x7C;
 
 std::vector<std::string> ParseList(LPCSTR list) {
     std::vector<std::string> entries;
@@ -37,21 +49,48 @@ std::vector<std::string> ParseList(LPCSTR list) {
     return entries;
 }
 
+// Removes one entry unless the cancel's allowance is used up.
+bool Spend(Deletion& deletion, const std::string& full) {
+    if (deletion.allowance == 0) {
+        deletion.aborted = true;
+        return false;
+    }
+    if (deletion.allowance > 0) --deletion.allowance;
+    RemoveNode(full);
+    return true;
+}
+
 // Deletes children first, in sorted order, and stops at the first entry that cannot go, as the
-// shell does; returns the failure code or 0.
-DWORD DeleteEntry(std::string full) {  // a copy: the node that holds the path goes
+// shell does; returns the failure code or 0 (also when cancelled: see deletion.aborted). Read-only
+// files go too. A folder link is gone through: what it points to is emptied, then the link goes.
+DWORD DeleteEntry(Deletion& deletion, std::string full) {  // a copy: the node that holds the path goes
     Node* node = FindNode(full);
-    if (node && node->folder) {
-        for (Node* child : ChildrenOf(full)) {
-            DWORD code = DeleteEntry(child->path);
-            if (code) return code;
+    if (!node) return 0;  // already deleted on another way to it
+    if (node->folder) {
+        std::string contents = ContentsOf(full);
+        if (!deletion.emptying.insert(Upper(contents)).second) return 0;
+        std::vector<std::string> children;
+        for (Node* child : ChildrenOf(contents)) children.push_back(child->path);
+        for (const std::string& child : children) {
+            DWORD code = DeleteEntry(deletion, child);
+            if (code || deletion.aborted) return code;
         }
+        deletion.emptying.erase(Upper(contents));
+        if (!node->link && !ChildrenOf(full).empty()) return ERROR_DIR_NOT_EMPTY;
+    } else if (node->link && CurrentLinkRules() == sim::LinkRules::Wine) {
+        // An unmarked file link: the file it points to goes, the link stays and keeps its folder.
+        Node* target = Reached(node);
+        if (!target || target->folder) return 0;
+        std::string victim = target->path;
+        if (DWORD blocker = DeleteBlocker(victim)) return blocker;
+        Spend(deletion, victim);
+        return 0;
     }
     DWORD blocker = DeleteBlocker(full);
     if (blocker) return blocker;
-    RemoveNode(full);
+    if (!Spend(deletion, full)) return 0;
     // An entry that stays pending keeps its folder.
-    if (FindNode(full)) return 0x91;
+    if (FindNode(full)) return ERROR_DIR_NOT_EMPTY;
     return 0;
 }
 }  // namespace
@@ -63,6 +102,7 @@ void ResetShell() {
     g_known[CSIDL_COMMON_DESKTOPDIRECTORY] = {kDesktopFolder};
     g_requests.clear();
     g_setsLastError = false;
+    g_abortAfter = -1;
 }
 
 }  // namespace detail
@@ -81,6 +121,9 @@ void SetShellDeleteLastError(DWORD value) {
 }
 const std::vector<ShellRequest>& ShellRequests() {
     return g_requests;
+}
+void AbortShellDeleteAfter(int entries) {
+    g_abortAfter = entries;
 }
 
 }  // namespace sim
@@ -118,16 +161,25 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
         std::fprintf(stderr, "sim: only FO_DELETE is simulated\n");
         std::abort();
     }
+    Deletion deletion;
+    deletion.allowance = g_abortAfter;
+    g_abortAfter = -1;
     int result = 0;
     for (const std::string& entry : request.from) {
         std::string full = Resolve(entry);
         if (!FindNode(full)) {
-            result = FindNode(ParentOf(full)) ? ERROR_FILE_NOT_FOUND : 0x7C;
+            // The shell's own code for a path whose folder is missing too (DE_INVALIDFILES).
+            result = FindNode(ParentOf(full)) ? ERROR_FILE_NOT_FOUND : kInvalidFiles;
             break;
         }
-        result = (int)DeleteEntry(full);
-        if (result) break;
+        result = (int)DeleteEntry(deletion, full);
+        if (result || deletion.aborted) break;
     }
+    if (deletion.aborted) {
+        op->fAnyOperationsAborted = TRUE;
+        result = 0;
+    }
+    g_requests.back().anyAbortedReturned = op->fAnyOperationsAborted;
     if (g_setsLastError) SetLastError(g_lastErrorAfter);
     return Done(s, result);
 }

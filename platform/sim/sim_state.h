@@ -74,11 +74,26 @@ struct Node {
     std::string path;  // as first written
     bool folder = false;
     std::string content;
-    bool deletePending = false;  // goes when its last holder lets go
+    bool deletePending = false;                 // goes when its last holder lets go
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;  // the settable ones; folders report only read-only, hidden, system
+    bool link = false;                          // a link entry: a folder link when folder is set
+    std::string target;                         // what a link points to, a full path; it need not exist
 };
 std::map<std::string, Node>& Nodes();  // keyed by Upper(path)
 // A full path from what the caller passed: "\x" is on the current drive, "x" in the current folder.
+// Folder links on the way are followed (C:\a\link\x is the link's target\x); the last part is
+// not, so that the path can name a link itself.
 std::string Resolve(const std::string& path);
+// What a folder's entries are listed from: a folder link's target, any other folder itself.
+std::string ContentsOf(const std::string& fullPath);
+// The attributes GetFileAttributesA and the searches report for an entry.
+DWORD AttributesOf(const Node& node);
+// The entry a file operation reaches: under Wine's link rules a file link is not marked and
+// operations on it reach the file it points to (nullptr when that is missing).
+Node* Reached(Node* node);
+LinkRules CurrentLinkRules();
+// A path with a character no name may hold ('*', '?', '<', '>', '|', '"', a ':' past the drive).
+bool IsInvalidName(const std::string& path);
 std::string ParentOf(const std::string& path);
 std::string NameOf(const std::string& path);
 Node* FindNode(const std::string& fullPath);
@@ -91,7 +106,7 @@ void RemoveNode(const std::string& fullPath);
 void Collect(const std::string& fullPath);
 
 // ---- Handles.
-enum class Kind { Search, File, Key, Process, Thread, Hold };
+enum class Kind { Search, File, Key, Process, Thread, Hold, Event };
 struct Object {
     Kind kind = Kind::File;
     int owner = 0;  // pid; 0 for a hold by a process outside the simulation
@@ -109,6 +124,9 @@ struct Object {
     std::string keyPath;
     // Process and Thread
     int pid = 0;
+    // Event
+    bool signalled = false;
+    bool manualReset = false;
     // Processes that inherited this handle: they hold the same value on the same object.
     std::vector<int> alsoHeldBy;
 };

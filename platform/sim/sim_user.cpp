@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <set>
 
 #include "platform/sim/sim_state.h"
 #include "platform/sim/sim_user.h"
@@ -59,7 +60,7 @@ bool g_stalled = false;
 std::map<UINT, std::string> g_strings;
 std::vector<int> g_icons;
 std::map<int, std::vector<ACCEL>> g_accels;
-bool g_dllDirectoriesAvailable = true;
+std::set<std::string> g_hiddenExports;
 
 Queue& MyQueue() {
     return g_queues[Current().pid];
@@ -220,7 +221,7 @@ void ResetUser() {
     g_icons = {107, 108};
     g_accels.clear();
     g_accels[109] = {{FALT, '?', 104}, {FALT, '/', 104}};
-    g_dllDirectoriesAvailable = true;
+    g_hiddenExports.clear();
 }
 
 bool HasQueuedMessage() {
@@ -331,7 +332,13 @@ HACCEL AcceleratorHandle(int id) {
 }
 
 void SetDllDirectoriesAvailable(bool available) {
-    g_dllDirectoriesAvailable = available;
+    if (available)
+        g_hiddenExports.erase("SetDefaultDllDirectories");
+    else
+        g_hiddenExports.insert("SetDefaultDllDirectories");
+}
+void HideExport(const std::string& name) {
+    g_hiddenExports.insert(name);
 }
 DWORD DllDirectoryFlags() {
     return MyQueue().dllDirectories;
@@ -357,9 +364,11 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     Scope s = Enter("GetProcAddress", {Ptr(module), Resource(name)});
     if (s.fail) return Injected<FARPROC>(s);
-    if ((uintptr_t)module == kKernel32 && !IsIntResource(name) && std::strcmp(name, "SetDefaultDllDirectories") == 0 &&
-        g_dllDirectoriesAvailable)
+    if ((uintptr_t)module != kKernel32 || IsIntResource(name) || g_hiddenExports.count(name))
+        return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
+    if (std::strcmp(name, "SetDefaultDllDirectories") == 0)
         return Done(s, (FARPROC)(void (*)(void))SimSetDefaultDllDirectories);
+    if (std::strcmp(name, "GetProcessId") == 0) return Done(s, (FARPROC)(void (*)(void))GetProcessId);
     return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
 }
 

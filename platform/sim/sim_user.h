@@ -133,5 +133,8 @@ HACCEL AcceleratorHandle(int id);
 // "SetDefaultDllDirectories"; DllDirectoryFlags() is the current process's setting (0: never set).
 void SetDllDirectoriesAvailable(bool available);
 DWORD DllDirectoryFlags();
+// kernel32 exports SetDefaultDllDirectories and GetProcessId to GetProcAddress; a hidden export is
+// missing there (NULL, ERROR_PROC_NOT_FOUND), as on a Windows that predates it.
+void HideExport(const std::string& name);
 
 }  // namespace sim

@@ -59,6 +59,7 @@ typedef struct _PROCESS_INFORMATION {
 #define DUPLICATE_SAME_ACCESS 0x00000002
 
 #define PROCESS_QUERY_INFORMATION 0x0400
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
 #define PROCESS_ALL_ACCESS 0x001FFFFFu
 #define THREAD_ALL_ACCESS 0x001FFFFFu
 
@@ -68,13 +69,14 @@ typedef struct _PROCESS_INFORMATION {
 
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_INSUFFICIENT_BUFFER 122L
-#define ERROR_DIRECTORY 267L
 
 LPSTR WINAPI GetCommandLineA(void);
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
 HANDLE WINAPI GetCurrentProcess(void);
 DWORD WINAPI GetCurrentProcessId(void);
+DWORD WINAPI GetProcessId(HANDLE process);
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCSTR name);
 BOOL WINAPI DuplicateHandle(HANDLE sourceProcess,
                             HANDLE source,
                             HANDLE targetProcess,

@@ -70,7 +70,7 @@ const std::map<std::string, Failure> kFailures = {
     {"GetModuleFileNameA", {0, ERROR_INSUFFICIENT_BUFFER}},
     {"GetTempPathA", {0, ERROR_PATH_NOT_FOUND}},
     {"GetTempFileNameA", {0, ERROR_ACCESS_DENIED}},
-    {"CopyFileA", {FALSE, 112}},  // ERROR_DISK_FULL
+    {"CopyFileA", {FALSE, ERROR_DISK_FULL}},
     {"CreateFileA", {-1, ERROR_SHARING_VIOLATION}},
     {"DuplicateHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"CreateProcessA", {FALSE, ERROR_FILE_NOT_FOUND}},
@@ -249,9 +249,20 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
         // Nothing of the product goes in the launcher: only the copy may appear in the temporary folder.
         ExpectOnlyProductGone(Layout::PlusPresent, before);
         for (const std::string& path : before) EXPECT_TRUE(sim::Exists(path)) << "the launcher deleted " << path;
-        // The confirmation at most; the launch phase reports nothing.
-        ASSERT_LE(sim::Boxes().size(), 1u);
-        for (const sim::Box& box : sim::Boxes()) EXPECT_EQ(flow_fixture::kConfirmText, box.text);
+        // The confirmation first; after OK, the error box exactly when no child was started, and
+        // then nothing of the hand-over is left in the temporary folder.
+        const bool started = !sim::Starts().empty() && sim::Starts().back().child != 0;
+        ASSERT_LE(sim::Boxes().size(), 2u);
+        if (!sim::Boxes().empty()) EXPECT_EQ(flow_fixture::kConfirmText, sim::Boxes()[0].text);
+        if (sim::Boxes().size() == 2) {
+            EXPECT_FALSE(started);
+            EXPECT_EQ(flow_fixture::kErrorText, sim::Boxes()[1].text);
+        }
+        const bool confirmed = sim::CallsOf("MessageBoxA").size() > 0 && sim::CallsOf("MessageBoxA")[0].result == IDOK;
+        if (confirmed && !started) {
+            EXPECT_EQ(2u, sim::CallsOf("MessageBoxA").size()) << "a hand-over that started nothing is told";
+            EXPECT_TRUE(flow_fixture::TempCopies().empty());
+        }
     }
 }
 

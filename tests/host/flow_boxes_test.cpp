@@ -33,13 +33,13 @@ TEST(Boxes, ConfirmationComesFirstAndAlone) {
     sim::AnswerBoxes({IDCANCEL});
     RunUninstall();
     ExpectOnlyBox(kConfirmation, g_mainWindow);
-    // Nothing but reading the command line before it.
+    // Nothing but reading the command line, and the own path to read it by, before it.
     std::vector<std::string> before;
     for (const sim::Call& call : sim::Calls()) {
         if (call.op == "MessageBoxA") break;
         before.push_back(call.op);
     }
-    EXPECT_EQ(std::vector<std::string>{"GetCommandLineA"}, before);
+    EXPECT_EQ((std::vector<std::string>{"GetCommandLineA", "GetModuleFileNameA"}), before);
 }
 
 // The removal phase, with the machine arranged so that RemoveProduct's outcome is what the case
@@ -141,7 +141,7 @@ TEST(Boxes, DeclinedConfirmationDoesNothingElse) {
         EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, installation::kUserKey));
         EXPECT_EQ(1, sim::CallCount("MessageBoxA"));
         EXPECT_EQ(1u, sim::ProcessList().size());
-        for (const char* op : {"GetModuleFileNameA", "GetTempFileNameA", "CopyFileA", "CreateFileA", "CreateProcessA",
+        for (const char* op : {"GetTempPathA", "GetTempFileNameA", "CopyFileA", "CreateFileA", "CreateProcessA",
                                "SHGetSpecialFolderPathA", "SHFileOperationA", "DeleteFileA", "SHDeleteKeyA"})
             EXPECT_EQ(0, sim::CallCount(op)) << op;
     }

@@ -60,7 +60,7 @@ TEST(Handover, ChildRemovesOnlyOnceTheLauncherHasEnded) {
         HandOverAndRunChild(c.launcherEnd);
         const int child = ChildPid();
         HANDLE onLine = nullptr;
-        ASSERT_TRUE(FindRemovalMarker(sim::ProcessOf(child).commandLine.c_str(), &onLine));
+        ASSERT_TRUE(FindRemovalMarker(sim::ProcessOf(child).commandLine.c_str(), sim::ProcessOf(child).modulePath.c_str(), &onLine));
 
         // One wait on the launcher's handle, all input waking it, for the whole bound.
         const std::vector<std::string> waits = Trace({"MsgWaitForMultipleObjects"}, child);
@@ -125,30 +125,84 @@ TEST(Handover, ChildDispatchesMessagesWhileWaiting) {
     }
 }
 
+// The bound holds however long the messages take: a message that takes a second to handle does
+// not restart the wait, which ends 5000 ms after it began.
+TEST(Handover, SlowMessagesDoNotStretchTheBound) {
+    static const UINT kSlow = WM_USER + 9;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == kSlow) {
+            sim::AdvanceClock(1000);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, w, l);
+    };
+    wc.hInstance = sim::ModuleHandle();
+    wc.lpszClassName = "SlowToHandle";
+    HandOverAndRunChild(kNever, [&] {
+        RegisterClassExA(&wc);
+        HWND slow = CreateWindowExA(0, "SlowToHandle", "", 0, 0, 0, 1, 1, nullptr, nullptr, sim::ModuleHandle(),
+                                    nullptr);
+        PostMessageA(slow, kSlow, 0, 0);
+    });
+    const int child = ChildPid();
+    EXPECT_EQ(1u, sim::DeliveriesOf(kSlow).size());
+    EXPECT_EQ(5000u, Waited(child));
+}
+
 // Started by hand with the marker there is no launcher to wait for: the removal begins at once.
+// A value after the marker is believed only when it is a handle on another process: anything else
+// is neither waited on nor closed.
 TEST(Handover, StartByHandDoesNotWait) {
     struct HandCase {
         const char* name;
-        const char* arguments;
-        int waits;  // MsgWaitForMultipleObjects calls
+        std::function<std::string()> arguments;  // made in the process that then runs the flow
+        bool hideGetProcessId;
     };
     const HandCase cases[] = {
-        {"marker alone", " Test", 0},
-        {"marker and something else", " Test /S", 0},
-        {"marker and a value that is not a plain number", " Test 0x104", 0},
-        {"marker and zero", " Test 0", 0},
-        {"marker and a number that is no handle of this process", " Test 999", 1},
+        {"marker alone", [] { return std::string(" Test"); }, false},
+        {"marker and something else", [] { return std::string(" Test /S"); }, false},
+        {"marker and a value that is not a plain number", [] { return std::string(" Test 0x104"); }, false},
+        {"marker and zero", [] { return std::string(" Test 0"); }, false},
+        {"marker and a number that is no handle", [] { return std::string(" Test 999"); }, false},
+        {"marker and the value of the own process's pseudo-handle",
+         [] { return std::string(" Test 4294967295"); }, false},
+        {"marker and an event handle of this process",
+         [] { return " Test " + Value(CreateEventA(nullptr, TRUE, FALSE, nullptr)); }, false},
+        {"marker and a file handle of this process",
+         [] {
+             HANDLE file = CreateFileA(kFolders.FreeExe().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+             return " Test " + Value(file);
+         },
+         false},
+        {"marker and a real handle on this process",
+         [] {
+             HANDLE self = nullptr;
+             DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                             SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
+             return " Test " + Value(self);
+         },
+         false},
+        {"GetProcessId missing", [] { return std::string(" Test 260"); }, true},
     };
     for (const HandCase& c : cases) {
         SCOPED_TRACE(c.name);
         installation::LayOutFree();
-        sim::SetProcess(Quoted(kFolders.Uninstaller()) + c.arguments, kFolders.Uninstaller(), "C:\\users\\tester");
+        if (c.hideGetProcessId) sim::HideExport("GetProcessId");
+        const std::string arguments = c.arguments();
+        const int handlesBefore = sim::OpenHandleCount();
+        sim::SetProcess(Quoted(kFolders.Uninstaller()) + arguments, kFolders.Uninstaller(), "C:\\users\\tester");
         MakeMainWindow();
+        sim::ClearCalls();
         const DWORD start = sim::Now();
         RunUninstall();
-        EXPECT_EQ(c.waits, sim::CallCount("MsgWaitForMultipleObjects"));
+        EXPECT_EQ(0, sim::CallCount("MsgWaitForMultipleObjects"));
+        EXPECT_EQ(0, sim::CallCount("CloseHandle")) << "a handle of this process's own was closed";
         EXPECT_EQ(start, sim::Calls()[RemovalStart(1)].tick);
         EXPECT_EQ(1u, sim::Boxes().size());
+        EXPECT_LE(handlesBefore, sim::OpenHandleCount());
     }
 }
 

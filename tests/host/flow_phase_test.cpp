@@ -1,6 +1,8 @@
 // Which phase a process runs, decided from its raw command line: the removal marker "Test" counts
-// only as a whole argument after the program's own path, byte for byte; the argument right after
-// it, when a plain decimal number, is the launcher's handle.
+// only as a whole argument after the program's own part, byte for byte, the arguments split as the
+// C run-time splits them; the argument right after it, when a plain decimal number, is the
+// launcher's handle. The program's own part is the module's path when the line starts with it,
+// blanks and all.
 #include <string>
 
 #include "tests/host/flow_fixture.h"
@@ -12,12 +14,15 @@ using namespace flow_fixture;
 const std::string kExe = "C:\\Program Files\\Kestrune\\Orlavex\\UninstallFree.exe";
 const std::string kQuoted = "\"" + kExe + "\"";
 const std::string kCopy = "\"C:\\users\\tester\\Temp\\Del1A2B.tmp\"";
+// Unquoted program paths with blanks are common in shortcuts and uninstall entries.
+const std::string kBlankExe = "C:\\My Test Dir\\UninstallFree.exe";
 
 struct PhaseCase {
     const char* name;
     std::string commandLine;
     bool removal;
     unsigned long long launcher;  // the handle value found, 0 for none
+    std::string module = kExe;    // what GetModuleFileNameA gives the process
 };
 
 const PhaseCase kCases[] = {
@@ -40,7 +45,22 @@ const PhaseCase kCases[] = {
     {"lower case test", kQuoted + " test", false, 0},
     {"upper case TEST", kQuoted + " TEST", false, 0},
     {"Test inside an option", kQuoted + " /mode=Test", false, 0},
-    {"quoted \"Test\"", kQuoted + " \"Test\"", false, 0},
+    {"Test inside a quoted argument with blanks", kQuoted + " \"a Test b\"", false, 0},
+    {"Test quoted with a blank", kQuoted + " \"Test \"", false, 0},
+    {"escaped quotes around Test", kQuoted + " \\\"Test\\\"", false, 0},
+    {"a trailing backslash", kQuoted + " Test\\", false, 0},
+    {"doubled quote inside quotes is a literal quote", kQuoted + " \"Test\"\"", false, 0},
+    {"two backslashes before a quote keep one", kQuoted + " \\\\\"Test\"", false, 0},
+    // The program's own path with blanks, unquoted: its words are not arguments.
+    {"unquoted path with a Test folder", kBlankExe, false, 0, kBlankExe},
+    {"unquoted path with a Test folder, other letter case", "c:\\my test dir\\UNINSTALLFREE.EXE", false, 0,
+     kBlankExe},
+    {"unquoted path with a Test folder, then an argument", kBlankExe + " /v", false, 0, kBlankExe},
+    {"unquoted path with a Test folder, then Test", kBlankExe + " Test 12", true, 12, kBlankExe},
+    {"quoted path with a Test folder, then Test", Quoted(kBlankExe) + " Test", true, 0, kBlankExe},
+    {"line not starting with the module path reads by the first blank", kBlankExe, true, 0,
+     "C:\\MYTEST~1\\UNINST~1.EXE"},
+    {"module path only as the start of a longer name", kBlankExe + "x Test", true, 0, kBlankExe},
     {"Test with a trailing period", kQuoted + " Test.", false, 0},
     // The marker as a whole argument.
     {"quoted program, Test", kQuoted + " Test", true, 0},
@@ -52,6 +72,9 @@ const PhaseCase kCases[] = {
     {"Test after a tab", kQuoted + "\tTest", true, 0},
     {"Test between tabs and blanks", kQuoted + " \t Test \t", true, 0},
     {"Test after a Testing", kQuoted + " Testing Test", true, 0},
+    {"quoted \"Test\"", kQuoted + " \"Test\"", true, 0},
+    {"Test quoted in parts", kQuoted + " Te\"s\"t", true, 0},
+    {"empty quotes before Test", kQuoted + " \"\"Test", true, 0},
     // The launcher's handle after the marker.
     {"copy's line with handle", kCopy + " Test 260", true, 260},
     {"handle after a tab", kCopy + " Test\t260", true, 260},
@@ -65,7 +88,8 @@ const PhaseCase kCases[] = {
     {"plus sign", kCopy + " Test +260", true, 0},
     {"hexadecimal", kCopy + " Test 0x104", true, 0},
     {"digits then letters", kCopy + " Test 260a", true, 0},
-    {"quoted digits", kCopy + " Test \"260\"", true, 0},
+    {"quoted digits", kCopy + " Test \"260\"", true, 260},
+    {"digits with a blank inside quotes", kCopy + " Test \"26 0\"", true, 0},
     {"number not right after the marker", kCopy + " Test /v 260", true, 0},
     {"number before the marker", kCopy + " 260 Test", true, 0},
     {"marker in the copy's folder too", "\"C:\\Test\\Del1A2B.tmp\" Test 260", true, 260},
@@ -75,14 +99,14 @@ TEST(Phase, DecidedFromTheRawCommandLine) {
     for (const PhaseCase& c : kCases) {
         SCOPED_TRACE(c.name);
         HANDLE launcher = (HANDLE)(intptr_t)0x55;
-        EXPECT_EQ(c.removal, FindRemovalMarker(c.commandLine.c_str(), &launcher));
+        EXPECT_EQ(c.removal, FindRemovalMarker(c.commandLine.c_str(), c.module.c_str(), &launcher));
         EXPECT_EQ(c.launcher, (unsigned long long)(uintptr_t)launcher);
     }
 }
 
 TEST(Phase, NoCommandLineIsTheLaunchPhase) {
     HANDLE launcher = (HANDLE)(intptr_t)0x55;
-    EXPECT_FALSE(FindRemovalMarker(nullptr, &launcher));
+    EXPECT_FALSE(FindRemovalMarker(nullptr, kExe.c_str(), &launcher));
     EXPECT_EQ(nullptr, launcher);
 }
 
@@ -92,7 +116,7 @@ TEST(Phase, RunUninstallRunsThePhaseOfItsCommandLine) {
     for (const PhaseCase& c : kCases) {
         SCOPED_TRACE(c.name);
         installation::LayOutFree();
-        sim::SetProcess(c.commandLine, kExe, "C:\\users\\tester");
+        sim::SetProcess(c.commandLine, c.module, "C:\\users\\tester");
         MakeMainWindow();
         sim::AnswerBoxes({IDCANCEL});
         RunUninstall();

@@ -41,8 +41,8 @@ TEST(Relaunch, CallsInOrderWithTheirArguments) {
         "CopyFileA(" + kFolders.Uninstaller() + ", " + copy + ", 0)",
         // no access, FILE_SHARE_READ, no security attributes, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE
         "CreateFileA(" + copy + ", 0, 1, NULL, 3, 67108864, NULL)",
-        // this process, SYNCHRONIZE, inheritable
-        "DuplicateHandle(-1, -1, -1, &handle, 1048576, 1, 0)",
+        // this process, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION (for the child to check it), inheritable
+        "DuplicateHandle(-1, -1, -1, &handle, 1052672, 1, 0)",
         "CreateProcessA(NULL, " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " + kTemp +
             ", &startup, &process)",
         "WaitForInputIdle(child, 1000)",
@@ -76,9 +76,9 @@ TEST(Relaunch, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
     ASSERT_EQ(1u, inherited.size());
     EXPECT_EQ("Process", inherited[0].kind);
     EXPECT_EQ(1, inherited[0].targetPid);
-    EXPECT_EQ((DWORD)SYNCHRONIZE, inherited[0].access);
+    EXPECT_EQ((DWORD)(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION), inherited[0].access);
     HANDLE onLine = nullptr;
-    EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), &onLine));
+    EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), child.modulePath.c_str(), &onLine));
     EXPECT_EQ(inherited[0].value, onLine);
 
     // The launcher keeps only the child's process and thread handles, which go when it ends.
@@ -195,7 +195,7 @@ TEST(Relaunch, AnyTemporaryFolder) {
         const std::string self = Value(ProcessHandle(child.pid, 1));
         EXPECT_EQ(Quoted(copy) + " Test " + self, child.commandLine);
         HANDLE onLine = nullptr;
-        EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), &onLine));
+        EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), child.modulePath.c_str(), &onLine));
         EXPECT_EQ(self, Value(onLine));
     }
 }

@@ -25,7 +25,7 @@ const LastError kLastErrors[] = {
 };
 
 // The installation for a last-error case: for "before", the programs-folder shortcut is missing,
-// and its deletion, the last call before the first folder deletion, leaves ERROR_INVALID_HANDLE.
+// and its deletion, the last step before the folder deletions, leaves ERROR_INVALID_HANDLE.
 Parts PartsFor(const LastError& le) {
     Parts parts;
     parts.programsShortcut = !le.before;
@@ -35,21 +35,17 @@ void Arrange(const LastError& le) {
     if (le.shellLeaves) sim::SetShellDeleteLastError(le.after);
     if (le.before) sim::FailCall("DeleteFileA", 2, FALSE, ERROR_INVALID_HANDLE);
 }
-// The case was what it says: the value going into the first folder deletion, and after each
-// failed one.
+// The case was what it says: ERROR_INVALID_HANDLE left by the shortcut deletion ahead of the
+// folder deletions, and the shell's value after each failed one.
 void ExpectArranged(const LastError& le) {
     const std::vector<sim::Call>& calls = sim::Calls();
-    bool first = true;
-    for (size_t i = 1; i < calls.size(); ++i) {
-        if (calls[i].op != "SHFileOperationA") continue;
-        if (first && le.before) {
-            EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, calls[i - 1].lastError);
-        }
-        first = false;
-        if (calls[i].result != 0 && le.shellLeaves) {
-            EXPECT_EQ(le.after, calls[i].lastError);
-        }
+    if (le.before) {
+        std::vector<sim::Call> deletes = sim::CallsOf("DeleteFileA");
+        ASSERT_GE(deletes.size(), 2u);
+        EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, deletes[1].lastError);
     }
+    for (const sim::Call& call : calls)
+        if (call.op == "SHFileOperationA" && call.result != 0 && le.shellLeaves) EXPECT_EQ(le.after, call.lastError);
 }
 
 TEST(FolderDeletionFailures, ProductFoldersAlreadyGoneAreNoFailure) {
@@ -163,6 +159,28 @@ TEST(FolderDeletionFailures, FailuresOfTwoFoldersAreCombined) {
     EXPECT_EQ(ERROR_SHARING_VIOLATION | ERROR_ACCESS_DENIED, RemoveProduct());
     EXPECT_TRUE(sim::Exists(f.FreeExe()));
     EXPECT_TRUE(sim::Exists(f.MenuShortcut()));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace installation;
+
+// The user presses Cancel in the shell's progress window: the delete ends half-way and may say 0.
+// The folder still there is what counts, and the user is told.
+TEST(FolderDeletionFailures, ACancelledShellDeleteIsNoSuccess) {
+    Folders f;
+    LayOutFree(f);
+    sim::AbortShellDeleteAfter(2);  // the Start-menu folder's delete, two entries in
+
+    EXPECT_EQ(ERROR_CANCELLED, RemoveProduct());
+
+    ASSERT_FALSE(sim::ShellRequests().empty());
+    EXPECT_TRUE(sim::ShellRequests()[0].anyAbortedReturned);
+    EXPECT_TRUE(sim::Exists(f.MenuProduct()));
+    EXPECT_TRUE(sim::Exists(f.MenuMaker()));
+    EXPECT_FALSE(sim::Exists(f.ProgramFolder()));
 }
 
 }  // namespace

@@ -18,10 +18,17 @@ std::vector<std::string> ExpectedTrace(const Folders& f) {
         "FindFirstFileA(" + f.PlusExe() + ")",
         "DeleteFileA(" + f.DesktopShortcut() + ")",
         "DeleteFileA(" + f.ProgramsShortcut() + ")",
+        // Each tree is walked for links before the shell deletes it.
+        "FindFirstFileA(" + f.MenuProduct() + "\\*.*)",
         "SHFileOperationA(" + f.MenuProduct() + ")",
+        "FindFirstFileA(" + f.ProgramFolder() + "\\*.*)",
+        "FindFirstFileA(" + f.ProgramFolder() + "\\plugins\\*.*)",
+        "FindFirstFileA(" + f.ProgramFolder() + "\\samples\\*.*)",
         "SHFileOperationA(" + f.ProgramFolder() + ")",
-        "FindFirstFileA(" + f.MenuMaker() + "\\*.*)",
+        "FindFirstFileA(" + f.MenuMaker() + "\\*.*)",  // the emptiness probe
+        "FindFirstFileA(" + f.MenuMaker() + "\\*.*)",  // the walk
         "SHFileOperationA(" + f.MenuMaker() + ")",
+        "FindFirstFileA(" + f.FilesMaker() + "\\*.*)",
         "FindFirstFileA(" + f.FilesMaker() + "\\*.*)",
         "SHFileOperationA(" + f.FilesMaker() + ")",
         "RegOpenKeyExA(HKCU, Software\\Kestrune, 0, 2)",
@@ -77,8 +84,10 @@ TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
     }
 }
 
-// Known folders as long as the platform gives them: every composed path comes out whole.
-TEST(FullRemoval, LongestKnownFoldersComposeWholePaths) {
+// Known folders as long as the platform gives them: every composed path comes out whole. Below
+// such a folder the product's trees reach past MAX_PATH, where the narrow calls cannot search them
+// for links: they stay, untouched, and the user is told.
+TEST(FullRemoval, LongestKnownFolders) {
     struct Case {
         const char* name;
         bool programs, programFiles, desktop;
@@ -96,7 +105,20 @@ TEST(FullRemoval, LongestKnownFoldersComposeWholePaths) {
         if (c.programFiles) f.programFiles = LongFolder("C:\\Apps");
         if (c.desktop) f.desktop = LongFolder("C:\\Desk");
         ASSERT_EQ(MAX_PATH - 1u, (c.programs ? f.programs : c.programFiles ? f.programFiles : f.desktop).size());
-        ExpectCompleteRemoval(f);
+        if (!c.programs && !c.programFiles) {
+            ExpectCompleteRemoval(f);
+            continue;
+        }
+        LayOutFree(f);
+        std::vector<std::string> kept = sim::Tree(c.programs ? f.MenuProduct() : f.ProgramFolder());
+        EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, RemoveProduct());
+        EXPECT_EQ(kept, sim::Tree(c.programs ? f.MenuProduct() : f.ProgramFolder()));
+        EXPECT_FALSE(sim::Exists(f.DesktopShortcut()));
+        for (const std::string& deleted : DeletedTrees()) {
+            if (c.programs) EXPECT_NE(deleted, f.MenuProduct());
+            if (c.programFiles) EXPECT_NE(deleted, f.ProgramFolder());
+        }
+        ExpectHandlesClosed();
     }
 }
 

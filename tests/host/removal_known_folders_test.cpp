@@ -104,7 +104,9 @@ TEST(UnknownKnownFolder, WhatStaysAndWhatGoes) {
             for (const std::string& path : e.goes) EXPECT_FALSE(sim::Exists(path)) << "goes: " << path;
             EXPECT_EQ(e.userKeyStays, sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
         }
-        EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey)) << "the Free edition is gone from the list";
+        // Without the program-files folder nothing of the program was even tried: its entry, the way
+        // back to this uninstaller, stays.
+        EXPECT_EQ(c.csidl == CSIDL_PROGRAM_FILES, sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     }
 }
 

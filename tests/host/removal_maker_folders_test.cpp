@@ -75,12 +75,17 @@ TEST_P(MakerFolders, BothAreSearchedForEveryEntry) {
     LayOutFree(f);
     sim::SetSearchOrder(GetParam());
     RemoveProduct();
+    // Each maker folder: the emptiness probe, then the walk for links before its deletion.
     const std::vector<std::string> searches = {
-        "FindFirstFileA(" + f.PlusExe() + ")",
+        "FindFirstFileA(" + f.MenuMaker() + "\\*.*)",
         "FindFirstFileA(" + f.MenuMaker() + "\\*.*)",
         "FindFirstFileA(" + f.FilesMaker() + "\\*.*)",
+        "FindFirstFileA(" + f.FilesMaker() + "\\*.*)",
     };
-    EXPECT_EQ(searches, Trace({"FindFirstFileA"}));
+    std::vector<std::string> makerSearches;
+    for (const std::string& call : Trace({"FindFirstFileA"}))
+        if (call.find("\\Kestrune\\*.*") != std::string::npos) makerSearches.push_back(call);
+    EXPECT_EQ(searches, makerSearches);
 }
 
 // The user removed a maker folder (and with it the product's folder in it) before uninstalling.
@@ -135,23 +140,33 @@ TEST_P(MakerFolders, OneThatCannotBeSearchedThroughStays) {
     struct Fault {
         const char* name;
         const char* op;
-        int nth;
         long long result;
         DWORD lastError;
         bool menuStays;
     };
-    // The searches: the edition probe, then the Start-menu maker folder, then the program-files one.
+    // The probe's first call of op fails; which call that is, is counted on a run without faults.
     const Fault faults[] = {
-        {"Start-menu maker folder's search refused", "FindFirstFileA", 2, -1, ERROR_ACCESS_DENIED, true},
-        {"program-files maker folder's search refused", "FindFirstFileA", 3, -1, ERROR_ACCESS_DENIED, false},
-        {"Start-menu maker folder's search breaks off", "FindNextFileA", 1, FALSE, ERROR_NOT_ENOUGH_MEMORY, true},
+        {"Start-menu maker folder's search refused", "FindFirstFileA", -1, ERROR_ACCESS_DENIED, true},
+        {"program-files maker folder's search refused", "FindFirstFileA", -1, ERROR_ACCESS_DENIED, false},
+        {"Start-menu maker folder's search breaks off", "FindNextFileA", FALSE, ERROR_NOT_ENOUGH_MEMORY, true},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         Folders f;
         LayOutFree(f);
         sim::SetSearchOrder(GetParam());
-        sim::FailCall(fault.op, fault.nth, fault.result, fault.lastError);
+        RemoveProduct();
+        const std::string probe = "FindFirstFileA(" + (fault.menuStays ? f.MenuMaker() : f.FilesMaker()) + "\\*.*)";
+        int nth = 0;
+        for (const sim::Call& call : sim::Calls()) {
+            if (call.op == fault.op) ++nth;
+            if (installation::Render(call) == probe) break;
+        }
+        if (std::string(fault.op) == "FindNextFileA") ++nth;  // the first one after the probe opened
+
+        LayOutFree(f);
+        sim::SetSearchOrder(GetParam());
+        sim::FailCall(fault.op, nth, fault.result, fault.lastError);
 
         EXPECT_EQ(0, RemoveProduct());
 

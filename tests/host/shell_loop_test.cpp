@@ -68,6 +68,13 @@ TEST(ShellExit, ZeroOnEveryPath) {
          },
          true, true, false},
         {"the box fails", [] { sim::FailCall("MessageBoxA", 0, 0, ERROR_NOT_ENOUGH_MEMORY); }, true, true, false},
+        // A failing retrieval ends the loop at once: asking again would spin for ever.
+        {"GetMessageA fails while the loop runs",
+         [] {
+             sim::SetCreationReport(sim::CreationReport::Handle);
+             sim::FailCall("GetMessageA", 0, -1, ERROR_INVALID_HANDLE);
+         },
+         true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,76 @@
+// After OK, a hand-over that starts no child is told with the error box, and leaves nothing behind:
+// no copy in the temporary folder, nothing of the product removed. An empty temporary path must
+// never put the copy into the launcher's current folder, the program folder.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/host/flow_fixture.h"
+
+namespace {
+
+using namespace flow_fixture;
+
+struct FailureCase {
+    const char* name;
+    std::function<void()> arrange;
+};
+
+const std::string kOutsideCodePage = "C:\\users\\tester\\Temp ????\\";  // how the narrow call shows it
+
+const FailureCase kCases[] = {
+    // The first call is the phase decision's; the second the hand-over's.
+    {"own path not to be had", [] { sim::FailCall("GetModuleFileNameA", 2, 0, ERROR_INSUFFICIENT_BUFFER); }},
+    {"no temporary folder", [] { sim::FailCall("GetTempPathA", 1, 0, ERROR_PATH_NOT_FOUND); }},
+    {"TEMP names a missing folder", [] { sim::SetTempFolder("C:\\users\\tester\\NoTemp\\", false); }},
+    {"TEMP outside the ANSI code page", [] { sim::SetTempFolder(kOutsideCodePage, false); }},
+    {"TEMP too long for a temporary name", [] { sim::SetTempFolder("C:\\" + std::string(250, 't') + "\\"); }},
+    {"TEMP too long for the buffer", [] { sim::SetTempFolder("C:\\" + std::string(2100, 't') + "\\"); }},
+    // The cut path names another program: it must not be copied and started in our place.
+    {"own path cut by the buffer",
+     [] {
+         const std::string longPath = "C:\\" + std::string(2100, 'p') + "\\UninstallFree.exe";
+         sim::AddFile(longPath, "MZ uninstall");
+         sim::AddFile(longPath.substr(0, kPathBufferSize - 2), "MZ another program");
+         sim::SetProcess(Quoted(longPath), longPath, "C:\\users\\tester");
+     }},
+    {"no unique name", [] { sim::FailCall("GetTempFileNameA", 1, 0, ERROR_ACCESS_DENIED); }},
+    {"disk full while copying", [] { sim::FailCall("CopyFileA", 1, FALSE, ERROR_DISK_FULL); }},
+    {"the start fails", [] { sim::FailCall("CreateProcessA", 1, FALSE, ERROR_NOT_ENOUGH_MEMORY); }},
+    {"no hold on the copy, and the start fails",
+     [] {
+         sim::FailCall("CreateFileA", 1, -1, ERROR_SHARING_VIOLATION);
+         sim::FailCall("CreateProcessA", 1, FALSE, ERROR_NOT_ENOUGH_MEMORY);
+     }},
+};
+
+TEST(HandoverFailure, IsToldAndLeavesNothing) {
+    for (const FailureCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        c.arrange();
+        const std::vector<std::string> before = sim::Tree();
+        sim::AnswerBoxes({IDOK, IDOK});
+
+        RunUninstall();
+
+        EXPECT_EQ((std::vector<std::string>{kConfirmText, kErrorText}), BoxTexts(1));
+        ASSERT_EQ(2u, sim::Boxes().size());
+        EXPECT_EQ(g_mainWindow, sim::Boxes()[1].owner);
+        EXPECT_EQ((UINT)(MB_OK | MB_ICONWARNING), sim::Boxes()[1].style);
+        EXPECT_EQ(before, sim::Tree()) << "a copy or a removal was left";
+        EXPECT_TRUE(sim::Starts().empty() || sim::Starts().back().child == 0);
+        EXPECT_EQ(0, sim::OpenHandleCount());
+    }
+}
+
+// A child that started is the child's to report: the launcher shows nothing more.
+TEST(HandoverFailure, AStartedChildIsNotReportedByTheLauncher) {
+    LayOutLauncher();
+    sim::AnswerBoxes({IDOK});
+    RunUninstall();
+    EXPECT_NE(0, ChildPid());
+    EXPECT_EQ(std::vector<std::string>{kConfirmText}, BoxTexts(1));
+}
+
+}  // namespace

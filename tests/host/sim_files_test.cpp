@@ -1,0 +1,106 @@
+// Rules of the simulated files that the product's guards rely on and that are easy to model
+// wrongly: read-only files, a cancelled shell delete, names no file may have, a missing TEMP.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/sim/sim.h"
+
+namespace {
+
+int ShellDelete(const char* list, BOOL* aborted = nullptr) {
+    SHFILEOPSTRUCTA op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = list;
+    op.fFlags = FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS | FOF_NOERRORUI;
+    int result = SHFileOperationA(&op);
+    if (aborted) *aborted = op.fAnyOperationsAborted;
+    return result;
+}
+
+TEST(SimulatedFiles, ReadOnlyFileStaysForDeleteFileUntilCleared) {
+    sim::Reset();
+    sim::AddFile("C:\\a\\ro.lnk");
+    sim::SetAttributes("C:\\a\\ro.lnk", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ((DWORD)(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE), GetFileAttributesA("C:\\a\\ro.lnk"));
+    EXPECT_FALSE(DeleteFileA("C:\\a\\ro.lnk"));
+    EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+    EXPECT_TRUE(SetFileAttributesA("C:\\a\\ro.lnk", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ((DWORD)FILE_ATTRIBUTE_NORMAL, GetFileAttributesA("C:\\a\\ro.lnk"));
+    EXPECT_TRUE(DeleteFileA("C:\\a\\ro.lnk"));
+}
+
+TEST(SimulatedFiles, ShellDeleteRemovesReadOnlyFiles) {
+    sim::Reset();
+    sim::AddFile("C:\\a\\ro.txt");
+    sim::SetAttributes("C:\\a\\ro.txt", FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(0, ShellDelete("C:\\a\0"));
+    EXPECT_FALSE(sim::Exists("C:\\a"));
+}
+
+TEST(SimulatedFiles, CancelledShellDeleteReturnsZeroAndLeavesTheRest) {
+    sim::Reset();
+    sim::AddFile("C:\\a\\1.txt");
+    sim::AddFile("C:\\a\\2.txt");
+    sim::AddFile("C:\\a\\3.txt");
+    sim::AbortShellDeleteAfter(2);
+    BOOL aborted = FALSE;
+    EXPECT_EQ(0, ShellDelete("C:\\a\0", &aborted));
+    EXPECT_EQ(TRUE, aborted);
+    EXPECT_EQ(TRUE, sim::ShellRequests().back().anyAbortedReturned);
+    EXPECT_FALSE(sim::Exists("C:\\a\\1.txt"));
+    EXPECT_FALSE(sim::Exists("C:\\a\\2.txt"));
+    EXPECT_TRUE(sim::Exists("C:\\a\\3.txt"));
+    // Only the next delete is cancelled.
+    EXPECT_EQ(0, ShellDelete("C:\\a\0", &aborted));
+    EXPECT_EQ(FALSE, aborted);
+    EXPECT_FALSE(sim::Exists("C:\\a"));
+}
+
+TEST(SimulatedFiles, RemoveDirectoryOnlyEmptyFolders) {
+    sim::Reset();
+    sim::AddFile("C:\\a\\b\\x.txt");
+    struct Row {
+        const char* path;
+        BOOL result;
+        DWORD lastError;
+    };
+    const Row rows[] = {
+        {"C:\\a", FALSE, ERROR_DIR_NOT_EMPTY},     {"C:\\a\\b\\x.txt", FALSE, ERROR_DIRECTORY},
+        {"C:\\a\\c", FALSE, ERROR_FILE_NOT_FOUND}, {"C:\\a\\c\\d", FALSE, ERROR_PATH_NOT_FOUND},
+        {"C:\\a\\*", FALSE, ERROR_INVALID_NAME},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(row.result, RemoveDirectoryA(row.path));
+        EXPECT_EQ(row.lastError, GetLastError());
+    }
+    ASSERT_TRUE(DeleteFileA("C:\\a\\b\\x.txt"));
+    EXPECT_TRUE(RemoveDirectoryA("C:\\a\\b"));
+    EXPECT_FALSE(sim::Exists("C:\\a\\b"));
+}
+
+TEST(SimulatedFiles, NamesWithWildcardsAreNeverMade) {
+    sim::Reset();
+    sim::AddFile("C:\\a\\x.exe");
+    char name[MAX_PATH];
+    EXPECT_EQ(0u, GetTempFileNameA("C:\\T?mp\\", "Del", 0, name));
+    EXPECT_EQ((DWORD)ERROR_INVALID_NAME, GetLastError());
+    EXPECT_FALSE(CopyFileA("C:\\a\\x.exe", "C:\\a\\y*.exe", FALSE));
+    EXPECT_EQ((DWORD)ERROR_INVALID_NAME, GetLastError());
+    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA("C:\\a\\?.tmp", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    EXPECT_EQ((DWORD)ERROR_INVALID_NAME, GetLastError());
+}
+
+TEST(SimulatedFiles, TemporaryNameInAMissingFolder) {
+    sim::Reset();
+    sim::SetTempFolder("C:\\gone\\", false);
+    char temp[MAX_PATH];
+    ASSERT_EQ(strlen("C:\\gone\\"), GetTempPathA(sizeof temp, temp));
+    EXPECT_FALSE(sim::Exists("C:\\gone"));
+    char name[MAX_PATH];
+    EXPECT_EQ(0u, GetTempFileNameA(temp, "Del", 0, name));
+    EXPECT_EQ((DWORD)ERROR_DIRECTORY, GetLastError());
+}
+
+}  // namespace
