@@ -22,7 +22,8 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            file_held_open nothing_installed start_menu_removed_by_hand marker_argument
            marker_lookalikes
            link_in_program_folder link_in_start_menu_folder link_to_maker_folder
-           program_folder_is_link file_link_in_program_folder
+           program_folder_is_link maker_folder_is_link start_menu_folder_is_link
+           file_link_in_program_folder
            read_only_shortcuts read_only_plus_files
            temp_missing temp_outside_code_page
            marker_quoted_argument_with_blanks marker_quoted marker_unquoted_path_with_blanks
@@ -509,23 +510,68 @@ scenario_program_folder_is_link() {
         "$W_PROGRAMS\\$FIXTURE_MAKER"
 }
 
+# The maker's program-files folder itself a link to where the maker's products really are:
+# nothing reached through it goes (the program folder is below it), the error box. Under Wine
+# the link stays; the rest of the product goes, the other product's Start-menu folder stays.
+scenario_maker_folder_is_link() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_install_other
+    local maker="$W_PROGRAM_FILES\\$FIXTURE_MAKER" moved='C:\Tools\Kestrune'
+    mkdir -p "$(fixture_linux_path 'C:\Tools')"
+    mv "$(fixture_linux_path "$maker")" "$(fixture_linux_path "$moved")"
+    fixture_link "$maker" "$moved"
+    keep_digest "$moved"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_digest "$moved"
+    expect_changes --outside "$maker" before "${FREE_PARTS[@]}"
+}
+
+# The product's Start-menu folder itself a link: what it points to stays, the error box; the
+# program folder and the maker's program-files folder go, the Start-menu maker folder holding
+# the link stays under Wine.
+scenario_start_menu_folder_is_link() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    local moved='C:\Tools\Orlavex Menu'
+    mkdir -p "$(fixture_linux_path 'C:\Tools')"
+    mv "$(fixture_linux_path "$W_MENU")" "$(fixture_linux_path "$moved")"
+    fixture_link "$W_MENU" "$moved"
+    keep_digest "$moved"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_digest "$moved"
+    expect_changes --outside "$W_PROGRAMS\\$FIXTURE_MAKER" before "${FREE_PARTS[@]}" "$W_PROGRAM_FILES\\$FIXTURE_MAKER"
+}
+
 # A link to a single file in the program folder (a favourite brush kept in the user's folder).
-# Wine shows such a link as a plain file (attributes 0x20, no reparse point, dwReserved0 0) and
-# the shell's tree delete removes the file it points to, leaving the link dangling: no program
-# can tell it from the product's own files by its attributes. The brush must survive; where it
-# does not, this is the known Wine limitation and the scenario is skipped, saying so.
+# Wine shows such a link as a plain file (attributes 0x20, no reparse point, dwReserved0 0), the
+# shell's tree delete removes the file it points to and leaves the link dangling, and DeleteFileA
+# on it would do the same: a walk by attributes cannot tell it from the product's own files. The
+# brush must survive; where it does not, that is this known Wine limitation and the scenario is
+# skipped, saying so. Either way the dangling or kept link keeps the program folder: the error
+# box.
 scenario_file_link_in_program_folder() {
     free_and_user_files || return
     local brush="$W_USER_BRUSHES\\favourite.brush"
     run_with_link "$W_PROGRAM\\Brushes\\favourite.brush" "$brush"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
     expect_no_temp_copy
+    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" \
+        "$W_PROGRAMS\\$FIXTURE_MAKER"
     if [ "$(digest "$brush")" = missing ]; then
         skip "known Wine limitation: the shell's tree delete removed $brush through a file link" \
              "in the program folder (Wine shows the link as a plain file, attributes 0x20)"
         return
     fi
     expect_digest "$brush"
-    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
 }
 
 # ---- Read-only files: the product's own go all the same ---------------------------------------
