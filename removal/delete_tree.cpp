@@ -1,39 +1,35 @@
 #include "removal/removal.h"
 
-namespace {
-
 const FILEOP_FLAGS kDeleteFlags = FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS | FOF_NOERRORUI;
 
 // The folder named is itself a link: removing the link leaves what it points to, the product's
 // files among it, on the machine, which the user must be told.
 const int kLinkTargetKept = ERROR_CANT_ACCESS_FILE;
 
-// Judged by the folder itself, not by the last-error value: the shell delete's last-error value
-// differs between platforms (Wine leaves 0), and "already gone" is what we wanted.
-bool FolderStillThere(const char* path) {
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
-    DWORD why = GetLastError();
-    return why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND;
+static bool IsNotFound(DWORD why) {
+    return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND;
 }
 
-}  // namespace
+// Judged by the folder itself, not by the last-error value: the shell delete's last-error value
+// differs between platforms (Wine leaves 0), and "already gone" is what we wanted.
+static bool FolderStillThere(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES || !IsNotFound(GetLastError());
+}
 
 void DeleteTree(const char* pathList, int* outcome) {
     DWORD attributes = GetFileAttributesA(pathList);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        DWORD why = GetLastError();
         // A folder we cannot even look at cannot be walked for links: it stays.
-        if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) {
+        DWORD why = GetLastError();
+        if (!IsNotFound(why)) {
             *outcome |= (int)why;
             return;
         }
     } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // Never entered, never handed to the shell: only the link itself may go, and what it
         // points to stays either way.
-        if (!RemoveDirectoryA(pathList))
-            *outcome |= (int)(GetLastError() != 0 ? GetLastError() : ERROR_ACCESS_DENIED);
-        else
-            *outcome |= kLinkTargetKept;
+        DWORD why = RemoveDirectoryA(pathList) ? (DWORD)kLinkTargetKept : GetLastError();
+        *outcome |= (int)(why != 0 ? why : ERROR_ACCESS_DENIED);
         return;
     } else {
         DWORD linkFailure = RemoveLinks(pathList);
@@ -54,5 +50,5 @@ void DeleteTree(const char* pathList, int* outcome) {
     request.lpszProgressTitle = "Deleting Files";
     int result = SHFileOperationA(&request);
     // A 0 is not proof: a cancel in the progress window can end the delete half-way with 0.
-    if (FolderStillThere(pathList)) *outcome |= result != 0 ? result : ERROR_CANCELLED;
+    if (FolderStillThere(pathList)) *outcome |= result != 0 ? result : (int)ERROR_CANCELLED;
 }

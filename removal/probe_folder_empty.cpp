@@ -2,13 +2,9 @@
 
 #include "removal/removal.h"
 
-namespace {
-
 bool IsDotEntry(const char* name) {
     return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
-
-}  // namespace
 
 bool ProbeFolderEmpty(const char* pattern) {
     WIN32_FIND_DATAA entry;

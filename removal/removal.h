@@ -23,5 +23,8 @@ void DeleteProductFile(const char* path);
 // searched is not empty: we cannot know what is in it.
 bool ProbeFolderEmpty(const char* pattern);
 
+// True for the "." and ".." entries a search of a folder yields.
+bool IsDotEntry(const char* name);
+
 // True when the entry is a link (a reparse point), whatever it points to.
 bool IsLink(const char* path);

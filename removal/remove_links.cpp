@@ -6,19 +6,13 @@
 
 #include "removal/removal.h"
 
-namespace {
-
-bool IsDotEntry(const char* name) {
-    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-}
-
-DWORD FailureOrDefault(DWORD why) {
+static DWORD FailureOrDefault(DWORD why) {
     return why != 0 ? why : ERROR_ACCESS_DENIED;
 }
 
 // Removes one link; it counts as removed only when it is really gone (Wine, for one, keeps a
 // folder link that it was asked to remove).
-DWORD RemoveLink(const char* path, DWORD attributes) {
+static DWORD RemoveLink(const char* path, DWORD attributes) {
     BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path) : DeleteFileA(path);
     if (!removed) return FailureOrDefault(GetLastError());
     if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return ERROR_ACCESS_DENIED;
@@ -27,7 +21,7 @@ DWORD RemoveLink(const char* path, DWORD attributes) {
 
 // path holds a folder of `length` characters in a buffer of MAX_PATH; entries are appended to it
 // in place and cut off again, so the walk needs no buffer per level.
-DWORD WalkFolder(char* path, size_t length) {
+static DWORD WalkFolder(char* path, size_t length) {
     static const char kAll[] = "\\*.*";
     if (length + sizeof kAll > MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
     memcpy(path + length, kAll, sizeof kAll);
@@ -66,8 +60,6 @@ DWORD WalkFolder(char* path, size_t length) {
     FindClose(search);
     return failure;
 }
-
-}  // namespace
 
 DWORD RemoveLinks(const char* folder) {
     char path[MAX_PATH];

@@ -2,8 +2,6 @@
 
 #include "removal/removal.h"
 
-namespace {
-
 const char kMakerFolder[] = "Kestrune";
 const char kProductFolder[] = "Kestrune\\Orlavex";
 const char kShortcut[] = "Orlavex Free Image Editor.lnk";
@@ -30,7 +28,7 @@ const size_t kComposedPathSize = 460;
 static_assert(kComposedPathSize >= MAX_PATH + sizeof "\\Kestrune\\Orlavex\\Orlavex Free Image Editor.lnk" + 1,
               "a composed path must never be cut short");
 
-bool LookUpFolder(int csidl, char* folder, int* outcome) {
+static bool LookUpFolder(int csidl, char* folder, int* outcome) {
     folder[0] = '\0';
     BOOL found = SHGetSpecialFolderPathA(NULL, folder, csidl, FALSE);
     folder[MAX_PATH - 1] = '\0';
@@ -43,18 +41,18 @@ bool LookUpFolder(int csidl, char* folder, int* outcome) {
 // The one rule for a known folder we could not learn: its buffer is empty, nothing is composed
 // from it (that would name the root of the current drive), and the step is skipped. Every path is
 // written as a double-NUL list: "%c" with 0 gives the first NUL, the formatting's end the second.
-bool Compose(char* out, size_t size, const char* knownFolder, const char* below) {
+static bool Compose(char* out, size_t size, const char* knownFolder, const char* below) {
     if (knownFolder[0] == '\0') return false;
     snprintf(out, size, "%s\\%s%c", knownFolder, below, 0);
     return true;
 }
 
-void DeleteFileBelow(const char* knownFolder, const char* below) {
+static void DeleteFileBelow(const char* knownFolder, const char* below) {
     char path[kComposedPathSize];
     if (Compose(path, sizeof path, knownFolder, below)) DeleteProductFile(path);
 }
 
-void DeleteProductFolder(const char* knownFolder, int* outcome) {
+static void DeleteProductFolder(const char* knownFolder, int* outcome) {
     char path[kComposedPathSize];
     if (!Compose(path, sizeof path, knownFolder, kMakerFolder)) return;
     if (IsLink(path)) {
@@ -67,7 +65,7 @@ void DeleteProductFolder(const char* knownFolder, int* outcome) {
 
 // A maker folder goes only when nothing but "." and ".." is left in it: what else is there belongs
 // to another product of the maker.
-void DeleteMakerFolderIfEmpty(const char* knownFolder, int* outcome) {
+static void DeleteMakerFolderIfEmpty(const char* knownFolder, int* outcome) {
     char path[kComposedPathSize];
     if (!Compose(path, sizeof path, knownFolder, kMakerSearch) || !ProbeFolderEmpty(path)) return;
     Compose(path, sizeof path, knownFolder, kMakerFolder);
@@ -75,7 +73,7 @@ void DeleteMakerFolderIfEmpty(const char* knownFolder, int* outcome) {
 }
 
 // The registry steps' results never count: the files are what the user can see.
-void DeleteSubkey(HKEY root, const char* keyPath, REGSAM access, const char* subkey) {
+static void DeleteSubkey(HKEY root, const char* keyPath, REGSAM access, const char* subkey) {
     HKEY key;
     if (RegOpenKeyExA(root, keyPath, 0, access, &key) != ERROR_SUCCESS) return;
     SHDeleteKeyA(key, subkey);
@@ -87,7 +85,7 @@ enum Edition { kFreeAlone, kWithPlus, kUnknown };
 // The Plus edition is there when its executable (file or folder) is found. Whenever the edition
 // cannot be learnt, what the Plus edition shares is kept and the user is told. The search that
 // found it stays open until *plusSearch is closed by the caller.
-Edition ProbeEdition(const char* programFiles, HANDLE* plusSearch, int* outcome) {
+static Edition ProbeEdition(const char* programFiles, HANDLE* plusSearch, int* outcome) {
     *plusSearch = INVALID_HANDLE_VALUE;
     char probe[kComposedPathSize];
     if (!Compose(probe, sizeof probe, programFiles, kPlusExe)) return kUnknown;
@@ -99,8 +97,6 @@ Edition ProbeEdition(const char* programFiles, HANDLE* plusSearch, int* outcome)
     *outcome |= kUnknownEditionFailure;
     return kUnknown;
 }
-
-}  // namespace
 
 int RemoveProduct(void) {
     int outcome = 0;
@@ -130,7 +126,6 @@ int RemoveProduct(void) {
 
     // Without the program-files folder nothing of the program was even tried: the entry is the
     // user's way back to this uninstaller, so it stays.
-    if (programFiles[0] != '\0')
-        DeleteSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ | KEY_WRITE, kUninstallEntry);
+    if (programFiles[0] != '\0') DeleteSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ | KEY_WRITE, kUninstallEntry);
     return outcome;
 }

@@ -12,7 +12,7 @@
 #include "platform/sim/sim_process.h"
 #include "tests/host/flow_fixture.h"
 #include "tests/host/installation.h"
-#include "tests/host/shell_fixture.h"
+#include "tests/host/app_fixture.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ enum class Layout { FreeAlone, FreeWithNeighbour, PlusPresent };
 
 void LayOut(Layout layout) {
     installation::LayOutFree();
-    shell::ResetAppState();
+    app_fixture::ResetAppState();
     if (layout == Layout::FreeWithNeighbour) {
         sim::AddFile(kFolders.MenuMaker() + "\\Brushwick\\Brushwick.lnk");
         sim::AddFile(kFolders.FilesMaker() + "\\Brushwick\\Brushwick.exe");
@@ -159,7 +159,7 @@ class FaultInjection : public ::testing::TestWithParam<Layout> {};
 // The child's run: started from the temporary copy with the marker, as the launcher starts it.
 int RunRemovalPhase(Layout layout) {
     LayOut(layout);
-    return shell::RunWinMain("Test");
+    return app_fixture::RunWinMain("Test");
 }
 
 TEST_P(FaultInjection, RemovalPhaseWithEachCallFailingInTurn) {
@@ -171,7 +171,7 @@ TEST_P(FaultInjection, RemovalPhaseWithEachCallFailingInTurn) {
         LayOut(layout);
         std::vector<std::string> before = sim::Tree();
         Inject(injection);
-        EXPECT_EQ(0, shell::RunWinMain("Test"));
+        EXPECT_EQ(0, app_fixture::RunWinMain("Test"));
         ExpectOnlyProductGone(layout, before);
 
         const std::vector<sim::Box>& boxes = sim::Boxes();
@@ -204,7 +204,7 @@ TEST_P(FaultInjection, EachKnownFolderMissingOrEmpty) {
             sim::AddFile("C:\\Kestrune\\Orlavex\\OrlavexFree.exe");
             sim::AddFile("C:\\Orlavex Free Image Editor.lnk");
             std::vector<std::string> before = sim::Tree();
-            EXPECT_EQ(0, shell::RunWinMain("Test"));
+            EXPECT_EQ(0, app_fixture::RunWinMain("Test"));
             ExpectOnlyProductGone(layout, before);
             ASSERT_EQ(1u, sim::Boxes().size());
             EXPECT_EQ(flow_fixture::kErrorText, sim::Boxes()[0].text);
@@ -236,7 +236,7 @@ void StartLauncher() {
 TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
     std::vector<Injection> injections = CallsOfCleanRun([] {
         StartLauncher();
-        shell::RunWinMain();
+        app_fixture::RunWinMain();
     });
     ASSERT_FALSE(injections.empty());
     for (const Injection& injection : injections) {
@@ -244,7 +244,7 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
         StartLauncher();
         std::vector<std::string> before = sim::Tree();
         Inject(injection);
-        EXPECT_EQ(0, shell::RunWinMain());
+        EXPECT_EQ(0, app_fixture::RunWinMain());
         EXPECT_FALSE(sim::Deadlocked());
         // Nothing of the product goes in the launcher: only the copy may appear in the temporary folder.
         ExpectOnlyProductGone(Layout::PlusPresent, before);
@@ -253,7 +253,9 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
         // then nothing of the hand-over is left in the temporary folder.
         const bool started = !sim::Starts().empty() && sim::Starts().back().child != 0;
         ASSERT_LE(sim::Boxes().size(), 2u);
-        if (!sim::Boxes().empty()) EXPECT_EQ(flow_fixture::kConfirmText, sim::Boxes()[0].text);
+        if (!sim::Boxes().empty()) {
+            EXPECT_EQ(flow_fixture::kConfirmText, sim::Boxes()[0].text);
+        }
         if (sim::Boxes().size() == 2) {
             EXPECT_FALSE(started);
             EXPECT_EQ(flow_fixture::kErrorText, sim::Boxes()[1].text);

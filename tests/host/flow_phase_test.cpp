@@ -53,8 +53,7 @@ const PhaseCase kCases[] = {
     {"two backslashes before a quote keep one", kQuoted + " \\\\\"Test\"", false, 0},
     // The program's own path with blanks, unquoted: its words are not arguments.
     {"unquoted path with a Test folder", kBlankExe, false, 0, kBlankExe},
-    {"unquoted path with a Test folder, other letter case", "c:\\my test dir\\UNINSTALLFREE.EXE", false, 0,
-     kBlankExe},
+    {"unquoted path with a Test folder, other letter case", "c:\\my test dir\\UNINSTALLFREE.EXE", false, 0, kBlankExe},
     {"unquoted path with a Test folder, then an argument", kBlankExe + " /v", false, 0, kBlankExe},
     {"unquoted path with a Test folder, then Test", kBlankExe + " Test 12", true, 12, kBlankExe},
     {"quoted path with a Test folder, then Test", Quoted(kBlankExe) + " Test", true, 0, kBlankExe},

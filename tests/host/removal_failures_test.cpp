@@ -44,8 +44,11 @@ void ExpectArranged(const LastError& le) {
         ASSERT_GE(deletes.size(), 2u);
         EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, deletes[1].lastError);
     }
-    for (const sim::Call& call : calls)
-        if (call.op == "SHFileOperationA" && call.result != 0 && le.shellLeaves) EXPECT_EQ(le.after, call.lastError);
+    for (const sim::Call& call : calls) {
+        if (call.op == "SHFileOperationA" && call.result != 0 && le.shellLeaves) {
+            EXPECT_EQ(le.after, call.lastError);
+        }
+    }
 }
 
 TEST(FolderDeletionFailures, ProductFoldersAlreadyGoneAreNoFailure) {

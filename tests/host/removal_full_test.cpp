@@ -115,8 +115,8 @@ TEST(FullRemoval, LongestKnownFolders) {
         EXPECT_EQ(kept, sim::Tree(c.programs ? f.MenuProduct() : f.ProgramFolder()));
         EXPECT_FALSE(sim::Exists(f.DesktopShortcut()));
         for (const std::string& deleted : DeletedTrees()) {
-            if (c.programs) EXPECT_NE(deleted, f.MenuProduct());
-            if (c.programFiles) EXPECT_NE(deleted, f.ProgramFolder());
+            EXPECT_FALSE(c.programs && deleted == f.MenuProduct()) << deleted;
+            EXPECT_FALSE(c.programFiles && deleted == f.ProgramFolder()) << deleted;
         }
         ExpectHandlesClosed();
     }

@@ -19,7 +19,8 @@ TEST(RemovalReadOnly, TheProductsOwnFilesGoReadOnlyOrNot) {
     const Case cases[] = {
         {"shortcuts outside the product's folders", false, {f.DesktopShortcut(), f.ProgramsShortcut()}},
         {"files in the product's folders", false, {f.MenuShortcut(), f.FreeExe(), f.Uninstaller()}},
-        {"with Plus: every file of the Free edition", true,
+        {"with Plus: every file of the Free edition",
+         true,
          {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(), f.Uninstaller()}},
     };
     for (const Case& c : cases) {

@@ -21,7 +21,7 @@ void HandOver() {
     RelaunchFromTempCopy();
 }
 
-TEST(Relaunch, CallsInOrderWithTheirArguments) {
+TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
     HandOver();
     ASSERT_EQ(1u, TempCopies().size());
     const std::string copy = TempCopies()[0];
@@ -55,7 +55,7 @@ TEST(Relaunch, CallsInOrderWithTheirArguments) {
     EXPECT_EQ(0u, sim::Boxes().size());
 }
 
-TEST(Relaunch, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
+TEST(HandoverLauncher, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
     HandOver();
     const std::string copy = TempCopies().at(0);
     const sim::Start& start = sim::Starts().at(0);
@@ -90,7 +90,7 @@ TEST(Relaunch, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
 
 // Released by the launcher, the copy stays while the child runs from it and is gone once the
 // child has ended, with nobody deleting it.
-TEST(Relaunch, CopyGoesWhenTheChildEnds) {
+TEST(HandoverLauncher, CopyGoesWhenTheChildEnds) {
     HandOver();
     const std::string copy = TempCopies().at(0);
     sim::EndProcess(1);
@@ -102,7 +102,7 @@ TEST(Relaunch, CopyGoesWhenTheChildEnds) {
 
 // Whatever the idle wait reports, the launcher goes on: at once when the child became idle,
 // after the time-out otherwise.
-TEST(Relaunch, IdleWaitResultIsNotLookedAt) {
+TEST(HandoverLauncher, IdleWaitResultIsNotLookedAt) {
     struct IdleCase {
         DWORD result;
         DWORD releasedAfter;
@@ -122,7 +122,7 @@ TEST(Relaunch, IdleWaitResultIsNotLookedAt) {
 
 // The guards: no wait for a child that did not start (and the platform deletes the released
 // copy); a failed hold is not closed, and the child starts all the same.
-TEST(Relaunch, Guards) {
+TEST(HandoverLauncher, Guards) {
     struct GuardCase {
         const char* name;
         const char* failing;
@@ -161,7 +161,7 @@ TEST(Relaunch, Guards) {
 // is its own argument, whatever the temporary folder's path holds: blanks, the marker, or as many
 // characters as GetTempFileNameA's result can have (MAX_PATH-1: a 248-character folder, as Wine
 // takes it; Windows takes at most MAX_PATH-14).
-TEST(Relaunch, AnyTemporaryFolder) {
+TEST(HandoverLauncher, AnyTemporaryFolder) {
     struct TempCase {
         const char* name;
         std::string folder;

@@ -10,7 +10,7 @@
 #include "app/main_window.h"
 #include "platform/sim/sim_user.h"
 
-namespace shell {
+namespace app_fixture {
 
 // A process starts with the shell's module-level state zero; so does each run here.
 inline void ResetAppState() {
@@ -44,4 +44,4 @@ inline std::string Arg(const void* p) {
     return p ? std::to_string((long long)(intptr_t)p) : "NULL";
 }
 
-}  // namespace shell
+}  // namespace app_fixture

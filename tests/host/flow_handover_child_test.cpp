@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/host/flow_fixture.h"
-#include "tests/host/shell_fixture.h"
+#include "tests/host/app_fixture.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ DWORD Waited(int child) {
     return sim::Calls()[removal].tick - sim::Calls()[wait].tick;
 }
 
-TEST(Handover, ChildRemovesOnlyOnceTheLauncherHasEnded) {
+TEST(HandoverChild, ChildRemovesOnlyOnceTheLauncherHasEnded) {
     struct EndCase {
         const char* name;
         DWORD launcherEnd;
@@ -60,7 +60,8 @@ TEST(Handover, ChildRemovesOnlyOnceTheLauncherHasEnded) {
         HandOverAndRunChild(c.launcherEnd);
         const int child = ChildPid();
         HANDLE onLine = nullptr;
-        ASSERT_TRUE(FindRemovalMarker(sim::ProcessOf(child).commandLine.c_str(), sim::ProcessOf(child).modulePath.c_str(), &onLine));
+        ASSERT_TRUE(FindRemovalMarker(sim::ProcessOf(child).commandLine.c_str(),
+                                      sim::ProcessOf(child).modulePath.c_str(), &onLine));
 
         // One wait on the launcher's handle, all input waking it, for the whole bound.
         const std::vector<std::string> waits = Trace({"MsgWaitForMultipleObjects"}, child);
@@ -90,7 +91,7 @@ TEST(Handover, ChildRemovesOnlyOnceTheLauncherHasEnded) {
 
 // While it waits the child dispatches what comes in, so that the launcher's idle wait ends; the
 // bound counts from the first wait. A quit message ends the wait and stays for the loop.
-TEST(Handover, ChildDispatchesMessagesWhileWaiting) {
+TEST(HandoverChild, ChildDispatchesMessagesWhileWaiting) {
     struct MessageCase {
         const char* name;
         bool quit;
@@ -127,7 +128,7 @@ TEST(Handover, ChildDispatchesMessagesWhileWaiting) {
 
 // The bound holds however long the messages take: a message that takes a second to handle does
 // not restart the wait, which ends 5000 ms after it began.
-TEST(Handover, SlowMessagesDoNotStretchTheBound) {
+TEST(HandoverChild, SlowMessagesDoNotStretchTheBound) {
     static const UINT kSlow = WM_USER + 9;
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
@@ -142,8 +143,8 @@ TEST(Handover, SlowMessagesDoNotStretchTheBound) {
     wc.lpszClassName = "SlowToHandle";
     HandOverAndRunChild(kNever, [&] {
         RegisterClassExA(&wc);
-        HWND slow = CreateWindowExA(0, "SlowToHandle", "", 0, 0, 0, 1, 1, nullptr, nullptr, sim::ModuleHandle(),
-                                    nullptr);
+        HWND slow =
+            CreateWindowExA(0, "SlowToHandle", "", 0, 0, 0, 1, 1, nullptr, nullptr, sim::ModuleHandle(), nullptr);
         PostMessageA(slow, kSlow, 0, 0);
     });
     const int child = ChildPid();
@@ -154,7 +155,7 @@ TEST(Handover, SlowMessagesDoNotStretchTheBound) {
 // Started by hand with the marker there is no launcher to wait for: the removal begins at once.
 // A value after the marker is believed only when it is a handle on another process: anything else
 // is neither waited on nor closed.
-TEST(Handover, StartByHandDoesNotWait) {
+TEST(HandoverChild, StartByHandDoesNotWait) {
     struct HandCase {
         const char* name;
         std::function<std::string()> arguments;  // made in the process that then runs the flow
@@ -166,8 +167,8 @@ TEST(Handover, StartByHandDoesNotWait) {
         {"marker and a value that is not a plain number", [] { return std::string(" Test 0x104"); }, false},
         {"marker and zero", [] { return std::string(" Test 0"); }, false},
         {"marker and a number that is no handle", [] { return std::string(" Test 999"); }, false},
-        {"marker and the value of the own process's pseudo-handle",
-         [] { return std::string(" Test 4294967295"); }, false},
+        {"marker and the value of the own process's pseudo-handle", [] { return std::string(" Test 4294967295"); },
+         false},
         {"marker and an event handle of this process",
          [] { return " Test " + Value(CreateEventA(nullptr, TRUE, FALSE, nullptr)); }, false},
         {"marker and a file handle of this process",
@@ -212,11 +213,11 @@ TEST(Handover, StartByHandDoesNotWait) {
 TEST(EndToEnd, FromTheProgramFolderEverythingGoes) {
     const std::vector<std::string> clean = installation::TreeWithoutProduct();
     installation::LayOutFree();
-    shell::ResetAppState();
+    app_fixture::ResetAppState();
     sim::SetProcess(Quoted(kFolders.Uninstaller()), kFolders.Uninstaller(), kFolders.ProgramFolder());
     sim::AnswerBoxes({IDOK, IDOK});
 
-    EXPECT_EQ(0, shell::RunWinMain());
+    EXPECT_EQ(0, app_fixture::RunWinMain());
     ASSERT_EQ(1u, sim::Starts().size());
     const int child = ChildPid();
     ASSERT_NE(0, child);
@@ -225,7 +226,7 @@ TEST(EndToEnd, FromTheProgramFolderEverythingGoes) {
     std::string copy;
     int childResult = -1;
     DWORD childExit = sim::RunAs(child, [&] {
-        shell::ResetAppState();
+        app_fixture::ResetAppState();
         copy = sim::ProcessOf(child).modulePath;
         std::string tail = "Test";
         childResult = WinMain(sim::ModuleHandle(), nullptr, tail.data(), SW_SHOWDEFAULT);

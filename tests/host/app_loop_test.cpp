@@ -1,25 +1,26 @@
 // WinMain's paths to its end: the DLL search restriction first, the creation outcomes, the
 // message loop with its accelerators, and exit code 0 on each.
-#include "tests/host/shell_fixture.h"
+#include "tests/host/app_fixture.h"
 
 namespace {
 
-TEST(ShellStart, RestrictsTheDllSearchToSystem32BeforeAnythingElse) {
-    shell::FreshProcess();
-    shell::RunWinMain();
+TEST(AppStart, RestrictsTheDllSearchToSystem32BeforeAnythingElse) {
+    app_fixture::FreshProcess();
+    app_fixture::RunWinMain();
     std::vector<sim::Call> calls = sim::Calls();
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ("GetModuleHandleA", calls[0].op);
     EXPECT_EQ((std::vector<std::string>{"kernel32.dll"}), calls[0].args);
     EXPECT_EQ("GetProcAddress", calls[1].op);
-    EXPECT_EQ((std::vector<std::string>{shell::Arg(sim::Kernel32Handle()), "SetDefaultDllDirectories"}), calls[1].args);
+    EXPECT_EQ((std::vector<std::string>{app_fixture::Arg(sim::Kernel32Handle()), "SetDefaultDllDirectories"}),
+              calls[1].args);
     EXPECT_EQ("SetDefaultDllDirectories", calls[2].op);
     EXPECT_EQ((std::vector<std::string>{"2048"}), calls[2].args);
     EXPECT_EQ((DWORD)0x800, sim::DllDirectoryFlags());
     EXPECT_EQ("LoadStringA", calls[3].op);
 }
 
-TEST(ShellStart, RunsOnWhenTheDllSearchCannotBeRestricted) {
+TEST(AppStart, RunsOnWhenTheDllSearchCannotBeRestricted) {
     struct Case {
         const char* name;
         void (*arrange)();
@@ -30,9 +31,9 @@ TEST(ShellStart, RunsOnWhenTheDllSearchCannotBeRestricted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell::FreshProcess();
+        app_fixture::FreshProcess();
         c.arrange();
-        EXPECT_EQ(0, shell::RunWinMain());
+        EXPECT_EQ(0, app_fixture::RunWinMain());
         // The rest of the run as usual: the class, the window, the flow's box.
         EXPECT_EQ(1, sim::CallCount("RegisterClassExA"));
         EXPECT_EQ(1, sim::CallCount("CreateWindowExA"));
@@ -41,7 +42,7 @@ TEST(ShellStart, RunsOnWhenTheDllSearchCannotBeRestricted) {
 }
 
 // Every path ends with 0, and whether the loop runs follows only from the creation's report.
-TEST(ShellExit, ZeroOnEveryPath) {
+TEST(AppExit, ZeroOnEveryPath) {
     struct Case {
         const char* name;
         void (*arrange)();
@@ -68,6 +69,7 @@ TEST(ShellExit, ZeroOnEveryPath) {
          },
          true, true, false},
         {"the box fails", [] { sim::FailCall("MessageBoxA", 0, 0, ERROR_NOT_ENOUGH_MEMORY); }, true, true, false},
+        {"the removal counts a failure", [] { sim::FailKnownFolder(CSIDL_PROGRAM_FILES); }, true, true, false},
         // A failing retrieval ends the loop at once: asking again would spin for ever.
         {"GetMessageA fails while the loop runs",
          [] {
@@ -78,9 +80,9 @@ TEST(ShellExit, ZeroOnEveryPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell::FreshProcess();
+        app_fixture::FreshProcess();
         c.arrange();
-        EXPECT_EQ(0, shell::RunWinMain());
+        EXPECT_EQ(0, app_fixture::RunWinMain());
         EXPECT_EQ(c.windowMade, !sim::Windows().empty());
         EXPECT_EQ(c.flowRuns, sim::CallCount("MessageBoxA") > 0);
         EXPECT_EQ(c.loopRuns ? 1 : 0, sim::CallCount("LoadAcceleratorsA"));
@@ -91,13 +93,13 @@ TEST(ShellExit, ZeroOnEveryPath) {
     }
 }
 
-TEST(ShellLoop, AcceleratorTableIsTheProgramsOwn) {
-    shell::FreshProcess();
+TEST(AppLoop, AcceleratorTableIsTheProgramsOwn) {
+    app_fixture::FreshProcess();
     sim::SetCreationReport(sim::CreationReport::Handle);
-    shell::RunWinMain();
+    app_fixture::RunWinMain();
     std::vector<sim::Call> loads = sim::CallsOf("LoadAcceleratorsA");
     ASSERT_EQ(1u, loads.size());
-    EXPECT_EQ((std::vector<std::string>{shell::Arg(sim::ModuleHandle()), "#109"}), loads[0].args);
+    EXPECT_EQ((std::vector<std::string>{app_fixture::Arg(sim::ModuleHandle()), "#109"}), loads[0].args);
 }
 
 // A window of the process that is alive while the loop runs and records what reaches it.
@@ -122,55 +124,28 @@ HWND MakeRecordingWindow() {
     return CreateWindowExA(0, "KEYTARGET", "", 0, 0, 0, 0, 0, nullptr, nullptr, sim::ModuleHandle(), nullptr);
 }
 
-TEST(ShellLoop, AltQuestionMarkAndAltSlashBecomeCommand104ForTheirWindow) {
-    const LPARAM alt = 0x20000000;
-    struct Case {
-        const char* name;
-        UINT message;
-        char key;
-        LPARAM lParam;
-        bool accelerator;
-    } cases[] = {
-        {"Alt+?", WM_SYSCHAR, '?', alt | 1, true},
-        {"Alt+/", WM_SYSCHAR, '/', alt | 1, true},
-        {"? without Alt", WM_CHAR, '?', 1, false},
-        {"/ without Alt", WM_CHAR, '/', 1, false},
-        {"Alt+other character", WM_SYSCHAR, 'k', alt | 1, false},
-        {"Alt+? as a character message without the Alt bit", WM_SYSCHAR, '?', 1, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        shell::FreshProcess();
+// What the loop does with a message depends only on the accelerator call's answer: one that was
+// translated is not passed on; any other is translated to characters and dispatched. Which keys
+// the table holds is checked on the built executable's resources.
+TEST(AppLoop, ATranslatedKeyIsNotPassedOn) {
+    for (bool translated : {true, false}) {
+        SCOPED_TRACE(translated ? "translated" : "not translated");
+        app_fixture::FreshProcess();
         sim::SetCreationReport(sim::CreationReport::Handle);
         g_received.clear();
         HWND target = MakeRecordingWindow();
-        sim::QueueInput(c.message, (WPARAM)(unsigned char)c.key, c.lParam, target);
+        sim::QueueInput(WM_SYSCHAR, (WPARAM)'?', 0x20000001, target);
+        sim::FailCall("TranslateAcceleratorA", 1, translated ? 1 : 0, 0);
 
-        EXPECT_EQ(0, shell::RunWinMain());
+        EXPECT_EQ(0, app_fixture::RunWinMain());
 
-        std::string message = std::to_string(c.message);
         std::vector<sim::Call> translations = sim::CallsOf("TranslateAcceleratorA");
         ASSERT_EQ(1u, translations.size());  // the key; the quit message ends the loop unseen
-        EXPECT_EQ(shell::Arg(target), translations[0].args[0]);
-        EXPECT_EQ(shell::Arg(sim::AcceleratorHandle(109)), translations[0].args[1]);
-        EXPECT_EQ(message, translations[0].args[4]);
-        ASSERT_EQ(1u, g_received.size());
-        EXPECT_EQ(target, g_received[0].hwnd);
-        if (c.accelerator) {
-            EXPECT_EQ((UINT)WM_COMMAND, g_received[0].message);
-            EXPECT_EQ(104u, LOWORD(g_received[0].wParam));
-            EXPECT_EQ(1u, HIWORD(g_received[0].wParam));
-            EXPECT_EQ(0, sim::CallCount("TranslateMessage"));
-            EXPECT_EQ(0, sim::CallCount("DispatchMessageA"));
-        } else {
-            EXPECT_EQ(c.message, g_received[0].message);
-            ASSERT_EQ(1, sim::CallCount("TranslateMessage"));
-            ASSERT_EQ(1, sim::CallCount("DispatchMessageA"));
-            EXPECT_EQ(message, sim::CallsOf("TranslateMessage")[0].args[2]);
-            EXPECT_EQ(message, sim::CallsOf("DispatchMessageA")[0].args[2]);
-        }
-        // Command 104 has no effect of its own: the window stays.
-        EXPECT_TRUE(sim::FindWindowRecord(target)->alive);
+        EXPECT_EQ(app_fixture::Arg(target), translations[0].args[0]);
+        EXPECT_EQ(sim::CallsOf("LoadAcceleratorsA").at(0).result, std::stoll(translations[0].args[1]));
+        EXPECT_EQ(translated ? 0 : 1, sim::CallCount("TranslateMessage"));
+        EXPECT_EQ(translated ? 0 : 1, sim::CallCount("DispatchMessageA"));
+        EXPECT_EQ(translated ? 0u : 1u, g_received.size());
     }
 }
 

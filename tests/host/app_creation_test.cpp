@@ -1,26 +1,27 @@
 // The main window's creation: its arguments, the flow running inside it, and that the window is
 // never shown, whatever the start-up information says.
-#include "tests/host/shell_fixture.h"
+#include "tests/host/app_fixture.h"
 
 namespace {
 
-TEST(ShellCreation, HiddenOverlappedWindowWithDefaultPlacementAndNoParentMenuOrParameter) {
-    shell::FreshProcess();
-    shell::RunWinMain();
+TEST(AppCreation, HiddenOverlappedWindowWithDefaultPlacementAndNoParentMenuOrParameter) {
+    app_fixture::FreshProcess();
+    app_fixture::RunWinMain();
 
     std::vector<sim::Call> creations = sim::CallsOf("CreateWindowExA");
     ASSERT_EQ(1u, creations.size());
-    EXPECT_EQ((std::vector<std::string>{"0", "TOVRICK", "Tovrick", std::to_string(0x00CF0000), "-2147483648", "0",
-                                        "-2147483648", "0", "NULL", "NULL", shell::Arg(sim::ModuleHandle()), "NULL"}),
-              creations[0].args);
+    EXPECT_EQ(
+        (std::vector<std::string>{"0", "TOVRICK", "Tovrick", std::to_string(0x00CF0000), "-2147483648", "0",
+                                  "-2147483648", "0", "NULL", "NULL", app_fixture::Arg(sim::ModuleHandle()), "NULL"}),
+        creations[0].args);
     std::vector<sim::Window> windows = sim::Windows();
     ASSERT_EQ(1u, windows.size());
     EXPECT_EQ(0u, windows[0].style & WS_VISIBLE);
     EXPECT_EQ((DWORD)WS_OVERLAPPEDWINDOW, windows[0].style);
 }
 
-TEST(ShellCreation, FlowRunsInsideWmCreateWithTheWindowAsOwnerThenTheWindowIsDestroyed) {
-    shell::FreshProcess();
+TEST(AppCreation, FlowRunsInsideWmCreateWithTheWindowAsOwnerThenTheWindowIsDestroyed) {
+    app_fixture::FreshProcess();
     HWND ownerSeen = nullptr;
     bool aliveDuringBox = false;
     sim::OnBox([&](const sim::Box& box) {
@@ -29,7 +30,7 @@ TEST(ShellCreation, FlowRunsInsideWmCreateWithTheWindowAsOwnerThenTheWindowIsDes
         aliveDuringBox = w && w->alive;
         return IDCANCEL;
     });
-    EXPECT_EQ(0, shell::RunWinMain());
+    EXPECT_EQ(0, app_fixture::RunWinMain());
 
     std::vector<sim::Window> windows = sim::Windows();
     ASSERT_EQ(1u, windows.size());
@@ -41,14 +42,14 @@ TEST(ShellCreation, FlowRunsInsideWmCreateWithTheWindowAsOwnerThenTheWindowIsDes
     EXPECT_EQ(windows[0].hwnd, g_mainWindow);
 
     // The box comes after WM_CREATE reached the window and before WM_DESTROY did.
-    std::vector<std::string> ops = shell::Ops();
+    std::vector<std::string> ops = app_fixture::Ops();
     auto at = [&](const std::string& op) { return std::find(ops.begin(), ops.end(), op) - ops.begin(); };
     EXPECT_LT(at("CreateWindowExA"), at("MessageBoxA"));
     EXPECT_LT(at("MessageBoxA"), at("DestroyWindow"));
     EXPECT_LT(at("DestroyWindow"), at("PostQuitMessage"));
 }
 
-TEST(ShellCreation, NeverShownWhateverTheShowCommandOrCommandLineArgument) {
+TEST(AppCreation, NeverShownWhateverTheShowCommandOrCommandLineArgument) {
     struct Case {
         const char* cmdLine;
         int nCmdShow;
@@ -57,14 +58,14 @@ TEST(ShellCreation, NeverShownWhateverTheShowCommandOrCommandLineArgument) {
         {"", SW_SHOWMAXIMIZED},   {"", SW_SHOWNORMAL}, {"Test", SW_SHOWDEFAULT},
         {"/S /D=C:\\x", SW_SHOW},
     };
-    shell::FreshProcess();
-    shell::RunWinMain("", SW_SHOWDEFAULT);
+    app_fixture::FreshProcess();
+    app_fixture::RunWinMain("", SW_SHOWDEFAULT);
     const std::vector<sim::Call> reference = sim::Calls();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.cmdLine + "\", show command " + std::to_string(c.nCmdShow));
-        shell::FreshProcess();
-        EXPECT_EQ(0, shell::RunWinMain(c.cmdLine, c.nCmdShow));
+        app_fixture::FreshProcess();
+        EXPECT_EQ(0, app_fixture::RunWinMain(c.cmdLine, c.nCmdShow));
         EXPECT_EQ(0, sim::CallCount("ShowWindow"));
         EXPECT_EQ(0, sim::CallCount("UpdateWindow"));
         for (const sim::Window& w : sim::Windows()) EXPECT_FALSE(w.everVisible);

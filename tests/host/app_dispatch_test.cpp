@@ -1,6 +1,6 @@
 // MainWndProc's dispatch, message by message, on a live window of the test's own whose other
 // messages reach MainWndProc too (its WM_CREATE does not, so the flow does not run on creation).
-#include "tests/host/shell_fixture.h"
+#include "tests/host/app_fixture.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ const Case kCases[] = {
     {"application message", WM_USER + 7, 0xABCDEF, -5, Action::Default},
 };
 
-TEST(ShellDispatch, EachMessageGetsItsActionAndResult) {
+TEST(AppDispatch, EachMessageGetsItsActionAndResult) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        shell::FreshProcess();
+        app_fixture::FreshProcess();
         HWND hwnd = MakeWindow();
         ASSERT_NE(nullptr, hwnd);
         HWND storedAtDefault = nullptr;
@@ -65,15 +65,15 @@ TEST(ShellDispatch, EachMessageGetsItsActionAndResult) {
 
         EXPECT_EQ(hwnd, g_mainWindow);
         const sim::Window* w = sim::FindWindowRecord(hwnd);
-        std::vector<std::string> ops = shell::Ops();
-        std::vector<std::string> window = {shell::Arg(hwnd)};
+        std::vector<std::string> ops = app_fixture::Ops();
+        std::vector<std::string> window = {app_fixture::Arg(hwnd)};
         switch (c.action) {
             case Action::Default: {
                 // The four arguments as they came, and the default processing's result back.
                 EXPECT_EQ(kDefaultResult, result);
                 std::vector<sim::Call> defaults = sim::CallsOf("DefWindowProcA");
                 ASSERT_EQ(1u, defaults.size());
-                EXPECT_EQ((std::vector<std::string>{shell::Arg(hwnd), std::to_string(c.message),
+                EXPECT_EQ((std::vector<std::string>{app_fixture::Arg(hwnd), std::to_string(c.message),
                                                     std::to_string((long long)c.wParam),
                                                     std::to_string((long long)c.lParam)}),
                           defaults[0].args);
@@ -97,7 +97,7 @@ TEST(ShellDispatch, EachMessageGetsItsActionAndResult) {
                 EXPECT_EQ(0, result);
                 ASSERT_EQ((std::vector<std::string>{"BeginPaint", "EndPaint"}), ops);
                 EXPECT_EQ(sim::Calls()[0].args, sim::Calls()[1].args);
-                EXPECT_EQ(shell::Arg(hwnd), sim::Calls()[0].args[0]);
+                EXPECT_EQ(app_fixture::Arg(hwnd), sim::Calls()[0].args[0]);
                 EXPECT_TRUE(w->alive);
                 break;
             }
@@ -122,9 +122,9 @@ TEST(ShellDispatch, EachMessageGetsItsActionAndResult) {
     }
 }
 
-TEST(ShellDispatch, EveryEntryStoresItsWindowBeforeActing) {
+TEST(AppDispatch, EveryEntryStoresItsWindowBeforeActing) {
     // Re-entered for another window (as a box's modal loop may do), the handle follows the entry.
-    shell::FreshProcess();
+    app_fixture::FreshProcess();
     HWND first = MakeWindow();
     HWND second = CreateWindowExA(0, "SHELLPROBE", "second", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, second);
@@ -139,14 +139,14 @@ TEST(ShellDispatch, EveryEntryStoresItsWindowBeforeActing) {
     EXPECT_EQ((std::vector<HWND>{second, first}), seen);
 }
 
-TEST(ShellDispatch, BoxesModalLoopReEntersTheSameDispatch) {
+TEST(AppDispatch, BoxesModalLoopReEntersTheSameDispatch) {
     // A command 105 posted while the confirmation is up is dispatched by the box's own loop.
-    shell::FreshProcess();
+    app_fixture::FreshProcess();
     sim::OnBox([](const sim::Box& box) {
         if (box.owner) PostMessageA(box.owner, WM_COMMAND, 105, 0);
         return IDCANCEL;
     });
-    EXPECT_EQ(0, shell::RunWinMain());
+    EXPECT_EQ(0, app_fixture::RunWinMain());
     std::vector<sim::Window> windows = sim::Windows();
     ASSERT_EQ(1u, windows.size());
     EXPECT_FALSE(windows[0].alive);

@@ -1,18 +1,17 @@
 // The main window class as RegisterClassExA receives it, and the strings WinMain loads for it.
-#include "tests/host/shell_fixture.h"
+#include "tests/host/app_fixture.h"
 
 namespace {
 
-TEST(ShellClass, RegisteredWithTheProgramsIconsArrowCursorWindowBrushAndNoMenu) {
-    shell::FreshProcess();
-    shell::RunWinMain();
+TEST(AppClass, RegisteredWithTheProgramsIconsArrowCursorWindowBrushAndNoMenu) {
+    app_fixture::FreshProcess();
+    app_fixture::RunWinMain();
 
     ASSERT_EQ(1u, sim::Classes().size());
     const sim::ClassRecord& c = sim::Classes()[0];
     const WNDCLASSEXA& f = c.fields;
     EXPECT_EQ(sizeof(WNDCLASSEXA), f.cbSize);
     EXPECT_EQ((UINT)(CS_HREDRAW | CS_VREDRAW), f.style);
-    EXPECT_EQ(3u, f.style);
     EXPECT_EQ(&MainWndProc, f.lpfnWndProc);
     EXPECT_EQ(0, f.cbClsExtra);
     EXPECT_EQ(0, f.cbWndExtra);
@@ -25,7 +24,7 @@ TEST(ShellClass, RegisteredWithTheProgramsIconsArrowCursorWindowBrushAndNoMenu) 
     EXPECT_EQ("TOVRICK", c.name);
 
     // Each icon group from the program's own module, the cursor from the system's.
-    std::string module = shell::Arg(sim::ModuleHandle());
+    std::string module = app_fixture::Arg(sim::ModuleHandle());
     std::vector<sim::Call> icons = sim::CallsOf("LoadIconA");
     ASSERT_EQ(2u, icons.size());
     EXPECT_EQ((std::vector<std::string>{module, "#107"}), icons[0].args);
@@ -35,7 +34,7 @@ TEST(ShellClass, RegisteredWithTheProgramsIconsArrowCursorWindowBrushAndNoMenu) 
     EXPECT_EQ((std::vector<std::string>{"NULL", "#32512"}), cursors[0].args);
 }
 
-TEST(ShellClass, TitleAndClassNameComeFromStrings103And109WithinTheirBuffers) {
+TEST(AppClass, TitleAndClassNameComeFromStrings103And109WithinTheirBuffers) {
     const std::string longText(150, 'w');
     struct Case {
         const char* name;
@@ -50,10 +49,10 @@ TEST(ShellClass, TitleAndClassNameComeFromStrings103And109WithinTheirBuffers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell::FreshProcess();
+        app_fixture::FreshProcess();
         sim::SetString(103, c.title);
         sim::SetString(109, c.klass);
-        shell::RunWinMain();
+        app_fixture::RunWinMain();
 
         std::vector<sim::Call> loads = sim::CallsOf("LoadStringA");
         ASSERT_EQ(2u, loads.size());
