@@ -552,12 +552,9 @@ scenario_start_menu_folder_is_link() {
 }
 
 # A link to a single file in the program folder (a favourite brush kept in the user's folder).
-# Wine shows such a link as a plain file (attributes 0x20, no reparse point, dwReserved0 0), the
-# shell's tree delete removes the file it points to and leaves the link dangling, and DeleteFileA
-# on it would do the same: a walk by attributes cannot tell it from the product's own files. The
-# brush must survive; where it does not, that is this known Wine limitation and the scenario is
-# skipped, saying so. Either way the dangling or kept link keeps the program folder: the error
-# box.
+# Wine shows such a link as a plain file (attributes 0x20, no reparse point, dwReserved0 0), and
+# the shell's tree delete would remove the file it points to; its final path is what tells it
+# apart. The brush survives, the program folder stays with the link in it: the error box.
 scenario_file_link_in_program_folder() {
     free_and_user_files || return
     local brush="$W_USER_BRUSHES\\favourite.brush"
@@ -566,11 +563,7 @@ scenario_file_link_in_program_folder() {
     expect_no_temp_copy
     expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" \
         "$W_PROGRAMS\\$FIXTURE_MAKER"
-    if [ "$(digest "$brush")" = missing ]; then
-        skip "known Wine limitation: the shell's tree delete removed $brush through a file link" \
-             "in the program folder (Wine shows the link as a plain file, attributes 0x20)"
-        return
-    fi
+    # Wine shows the link as a plain file (0x20); only its final path gives it away.
     expect_digest "$brush"
 }
 
