@@ -50,5 +50,5 @@ void DeleteTree(const char* pathList, int* outcome) {
     request.lpszProgressTitle = "Deleting Files";
     int result = SHFileOperationA(&request);
     // A 0 is not proof: a cancel in the progress window can end the delete half-way with 0.
-    if (FolderStillThere(pathList)) *outcome |= result != 0 ? result : ERROR_CANCELLED;
+    if (FolderStillThere(pathList)) *outcome |= result != 0 ? result : (int)ERROR_CANCELLED;
 }

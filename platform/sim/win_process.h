@@ -94,11 +94,8 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
                            LPCSTR currentDirectory,
                            LPSTARTUPINFOA startupInfo,
                            LPPROCESS_INFORMATION processInformation);
-BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 
 DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds);
-DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WINAPI
 MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 DWORD WINAPI GetTickCount(void);
-void WINAPI Sleep(DWORD milliseconds);

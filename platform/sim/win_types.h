@@ -78,6 +78,7 @@ typedef HKEY* PHKEY;
 
 #define LOWORD(l) ((WORD)(((DWORD_PTR_SIM)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR_SIM)(l)) >> 16) & 0xffff))
+#define MAKEWPARAM(lo, hi) ((WPARAM)(DWORD)(((WORD)(lo)) | ((DWORD)(WORD)(hi) << 16)))
 typedef uintptr_t DWORD_PTR_SIM;
 
 #define MAKEINTRESOURCEA(i) ((LPSTR)(uintptr_t)((WORD)(i)))

@@ -169,7 +169,11 @@ typedef struct tagACCEL {
 #define IDYES 6
 #define IDNO 7
 
+#define LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR 0x00000100
+#define LOAD_LIBRARY_SEARCH_APPLICATION_DIR 0x00000200
+#define LOAD_LIBRARY_SEARCH_USER_DIRS 0x00000400
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+#define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
 
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_MOD_NOT_FOUND 126L
@@ -207,8 +211,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle,
                             HINSTANCE instance,
                             LPVOID param);
 BOOL WINAPI DestroyWindow(HWND hwnd);
-BOOL WINAPI ShowWindow(HWND hwnd, int command);
-BOOL WINAPI UpdateWindow(HWND hwnd);
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
 BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint);

@@ -50,7 +50,7 @@ const Case kCases[] = {
 TEST(AppDispatch, EachMessageGetsItsActionAndResult) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        app_fixture::FreshProcess();
+        app_fixture::FreshProcess(program::Phase::Removal);
         HWND hwnd = MakeWindow();
         ASSERT_NE(nullptr, hwnd);
         HWND storedAtDefault = nullptr;
@@ -124,7 +124,7 @@ TEST(AppDispatch, EachMessageGetsItsActionAndResult) {
 
 TEST(AppDispatch, EveryEntryStoresItsWindowBeforeActing) {
     // Re-entered for another window (as a box's modal loop may do), the handle follows the entry.
-    app_fixture::FreshProcess();
+    app_fixture::FreshProcess(program::Phase::Removal);
     HWND first = MakeWindow();
     HWND second = CreateWindowExA(0, "SHELLPROBE", "second", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, second);
@@ -141,7 +141,7 @@ TEST(AppDispatch, EveryEntryStoresItsWindowBeforeActing) {
 
 TEST(AppDispatch, BoxesModalLoopReEntersTheSameDispatch) {
     // A command 105 posted while the confirmation is up is dispatched by the box's own loop.
-    app_fixture::FreshProcess();
+    app_fixture::FreshProcess(program::Phase::Removal);
     sim::OnBox([](const sim::Box& box) {
         if (box.owner) PostMessageA(box.owner, WM_COMMAND, 105, 0);
         return IDCANCEL;

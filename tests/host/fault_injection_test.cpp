@@ -21,9 +21,9 @@ const Folders kFolders;
 
 enum class Layout { FreeAlone, FreeWithNeighbour, PlusPresent };
 
-void LayOut(Layout layout) {
+void LayOut(Layout layout, program::Phase phase = program::Phase::Removal) {
     installation::LayOutFree();
-    app_fixture::ResetAppState();
+    app_fixture::StartProgram(phase);
     if (layout == Layout::FreeWithNeighbour) {
         sim::AddFile(kFolders.MenuMaker() + "\\Brushwick\\Brushwick.lnk");
         sim::AddFile(kFolders.FilesMaker() + "\\Brushwick\\Brushwick.exe");
@@ -159,7 +159,7 @@ class FaultInjection : public ::testing::TestWithParam<Layout> {};
 // The child's run: started from the temporary copy with the marker, as the launcher starts it.
 int RunRemovalPhase(Layout layout) {
     LayOut(layout);
-    return app_fixture::RunWinMain("Test");
+    return app_fixture::RunWinMain();
 }
 
 TEST_P(FaultInjection, RemovalPhaseWithEachCallFailingInTurn) {
@@ -171,7 +171,7 @@ TEST_P(FaultInjection, RemovalPhaseWithEachCallFailingInTurn) {
         LayOut(layout);
         std::vector<std::string> before = sim::Tree();
         Inject(injection);
-        EXPECT_EQ(0, app_fixture::RunWinMain("Test"));
+        EXPECT_EQ(0, app_fixture::RunWinMain());
         ExpectOnlyProductGone(layout, before);
 
         const std::vector<sim::Box>& boxes = sim::Boxes();
@@ -204,7 +204,7 @@ TEST_P(FaultInjection, EachKnownFolderMissingOrEmpty) {
             sim::AddFile("C:\\Kestrune\\Orlavex\\OrlavexFree.exe");
             sim::AddFile("C:\\Orlavex Free Image Editor.lnk");
             std::vector<std::string> before = sim::Tree();
-            EXPECT_EQ(0, app_fixture::RunWinMain("Test"));
+            EXPECT_EQ(0, app_fixture::RunWinMain());
             ExpectOnlyProductGone(layout, before);
             ASSERT_EQ(1u, sim::Boxes().size());
             EXPECT_EQ(flow_fixture::kErrorText, sim::Boxes()[0].text);
@@ -229,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts,
 
 // The launcher's run: started by hand from the program folder, confirmed.
 void StartLauncher() {
-    LayOut(Layout::FreeAlone);
-    sim::SetProcess("\"" + kFolders.Uninstaller() + "\"", kFolders.Uninstaller(), kFolders.ProgramFolder());
+    LayOut(Layout::FreeAlone, program::Phase::Launch);
 }
 
 TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {

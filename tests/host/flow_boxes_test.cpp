@@ -43,8 +43,8 @@ TEST(Boxes, ConfirmationComesFirstAndAlone) {
 }
 
 // The removal phase, with the machine arranged so that RemoveProduct's outcome is what the case
-// names. The arrangement returns the process to run it in: 0 for the machine's default process,
-// the child running from a copy in the temporary folder.
+// names. The arrangement returns the process to run it in: 0 for the test's process started as
+// the removal phase, the child running from a copy in the temporary folder.
 struct OutcomeCase {
     const char* name;
     int (*arrange)();
@@ -101,6 +101,7 @@ TEST(Boxes, OutcomePicksTheOneBox) {
         SCOPED_TRACE(c.name);
         installation::LayOutFree();
         int pid = c.arrange();
+        if (!pid) program::StartAs(program::Phase::Removal);
         auto body = [&] {
             MakeMainWindow();
             RunUninstall();

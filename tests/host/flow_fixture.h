@@ -17,6 +17,7 @@
 #include "platform/sim/sim_process.h"
 #include "platform/sim/sim_user.h"
 #include "tests/host/installation.h"
+#include "tests/host/program.h"
 
 namespace flow_fixture {
 
@@ -29,9 +30,7 @@ const char kErrorText[] =
     "There were errors during uninstall.  Typically these are permission errors.  Please close all applications "
     "and try again.  If errors still persist, try logging in as Administrator.";
 
-inline std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
+using program::Quoted;
 
 // A window of the current process to own the boxes, standing in for the main window, which the
 // flow reads from g_mainWindow.
@@ -52,7 +51,7 @@ inline HWND MakeMainWindow() {
 // program folder as its current folder and its quoted path as the whole command line. The call
 // log starts after this.
 inline void StartLauncher(const installation::Folders& f = installation::Folders()) {
-    sim::SetProcess(Quoted(f.Uninstaller()), f.Uninstaller(), f.ProgramFolder());
+    program::StartAs(program::Phase::Launch, f);
     MakeMainWindow();
     sim::ClearCalls();
 }

@@ -213,8 +213,7 @@ TEST(HandoverChild, StartByHandDoesNotWait) {
 TEST(EndToEnd, FromTheProgramFolderEverythingGoes) {
     const std::vector<std::string> clean = installation::TreeWithoutProduct();
     installation::LayOutFree();
-    app_fixture::ResetAppState();
-    sim::SetProcess(Quoted(kFolders.Uninstaller()), kFolders.Uninstaller(), kFolders.ProgramFolder());
+    app_fixture::StartProgram(program::Phase::Launch);
     sim::AnswerBoxes({IDOK, IDOK});
 
     EXPECT_EQ(0, app_fixture::RunWinMain());
@@ -228,8 +227,7 @@ TEST(EndToEnd, FromTheProgramFolderEverythingGoes) {
     DWORD childExit = sim::RunAs(child, [&] {
         app_fixture::ResetAppState();
         copy = sim::ProcessOf(child).modulePath;
-        std::string tail = "Test";
-        childResult = WinMain(sim::ModuleHandle(), nullptr, tail.data(), SW_SHOWDEFAULT);
+        childResult = app_fixture::RunWinMain();
         EXPECT_TRUE(sim::Exists(copy));  // still there while the child runs from it
     });
     EXPECT_EQ(0, childResult);
