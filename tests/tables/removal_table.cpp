@@ -1,7 +1,5 @@
 #include "tests/tables/removal_table.h"
 
-#include <algorithm>
-
 #include "removal/removal.h"
 #include "tests/tables/machine.h"
 
@@ -315,11 +313,10 @@ const std::vector<RemovalRow> kRows = {
      false,
      {},
      {{FILES "Brushwick.exe", "ProgramFiles\\Brushwick\\Brushwick.exe"}},
-     "Wine does not mark a file link (0x20), so nothing can tell it from a file; its shell delete deletes "
-     "what the link points to, then fails on the dangling link (145), which keeps the program folder",
-     {FILES},
-     true,
-     {"ProgramFiles\\Brushwick\\Brushwick.exe"}},
+     "Wine does not mark a file link (0x20) and cannot remove it as a link; it is told by where it leads, and "
+     "its tree is kept whole and counted",
+     {FILES "*"},
+     true},
     {"a file in the program folder held open with delete sharing", {}, {}, {FILES}, FILES "Orlavex.ini", true, true},
 };
 
@@ -459,8 +456,6 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
     for (const std::string& entry : laidOut) {
         bool staysExpected = false;
         for (const std::string& stay : stays) staysExpected = staysExpected || Stays(entry, stay);
-        if (wine && std::find(row.wineLost.begin(), row.wineLost.end(), entry) != row.wineLost.end())
-            staysExpected = false;
         if (There(entry) != staysExpected) misfits.push_back((staysExpected ? "missing: " : "still there: ") + entry);
     }
     return misfits;

@@ -21,12 +21,10 @@ struct RemovalRow {
     std::vector<std::string> readOnly = {};  // files made read-only after the layout
     // Links laid out last, each a pair of the link's entry and the entry it points to.
     std::vector<std::pair<std::string, std::string>> links = {};
-    // Where Wine does otherwise: why, what stays besides (replacing kept), the box, and what of
-    // someone else's Wine deletes.
+    // Where Wine does otherwise: why, what stays besides (replacing kept), and the box.
     const char* wineWhy = nullptr;
     std::vector<std::string> wineKept = {};
     bool wineFailure = false;
-    std::vector<std::string> wineLost = {};
 };
 
 const std::vector<RemovalRow>& RemovalRows();

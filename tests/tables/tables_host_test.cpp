@@ -37,7 +37,8 @@ const std::map<std::string, const char*> kAwaitingTheSimulation = {
     {"a file in the program folder held open with delete sharing",
      "the simulation's shell delete stops at a file it could only mark for deletion; Windows goes on"},
     {"a file link in the program folder to another product's file (Wine mode)",
-     "under the simulation's Wine rules GetFileAttributesA still sees the dangling link; Wine does not"},
+     "under Wine the product tells the unmarked file link by its final path (GetFinalPathNameByHandleA), which "
+     "the simulation does not model yet"},
 };
 const char kWineModeSuffix[] = " (Wine mode)";
 
