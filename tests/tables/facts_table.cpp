@@ -373,6 +373,42 @@ std::string FileLinkDeleteFile() {
     return out + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
 }
 
+// Where an entry opened as itself leads, by its final path: its own place, the link's target, or
+// elsewhere. Looked up at run time, as the product does.
+std::string FinalPathOf(const std::string& path, const std::string& target) {
+    typedef DWORD(WINAPI * GetFinalPathFn)(HANDLE, LPSTR, DWORD, DWORD);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    GetFinalPathFn finalPathOf =
+        kernel ? (GetFinalPathFn)(void (*)(void))GetProcAddress(kernel, "GetFinalPathNameByHandleA") : NULL;
+    if (!finalPathOf) return "no GetFinalPathNameByHandleA";
+    HANDLE entry = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (entry == INVALID_HANDLE_VALUE) return "not opened, " + Num(GetLastError());
+    char finalPath[2 * MAX_PATH] = "";
+    DWORD length = finalPathOf(entry, finalPath, sizeof finalPath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(entry);
+    if (length == 0 || length >= sizeof finalPath) return "no final path, " + Num(GetLastError());
+    auto same = [&finalPath](const std::string& place) {
+        std::string expected = "\\\\?\\" + place;
+        return expected.size() == strlen(finalPath) &&
+               std::equal(expected.begin(), expected.end(), finalPath, [](char x, char y) {
+                   return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+               });
+    };
+    return same(path) ? "its own place" : same(target) ? "the link's target" : std::string("elsewhere: ") + finalPath;
+}
+
+std::string FinalPathOfFile() {
+    std::string folder = Tree("tree", {"a.txt"});
+    return FinalPathOf(folder + "\\a.txt", "");
+}
+
+std::string FinalPathOfFileLink() {
+    Linked l;
+    if (!LayOutLink(false, &l)) return "set-up: no link";
+    return FinalPathOf(l.link, l.target + "\\mine.txt");
+}
+
 const std::vector<FactRow> kRows = {
     // The shell delete with the product's flags; ERROR_INVALID_HANDLE is set before each.
     {"shell delete: an existing tree", DeleteExistingTree, "0; last error 6; left (gone)",
@@ -433,6 +469,10 @@ const std::vector<FactRow> kRows = {
     {"DeleteFileA on a file link", FileLinkDeleteFile, "deleted; tree a.txt; target mine.txt",
      "deleted; tree a.txt; target -",
      "Wine deletes what the link points to; the link stays, dangling, and searches no longer list it"},
+    // Where a file opened as itself leads: how the product tells a link that Wine does not mark.
+    {"final path of a file opened as itself", FinalPathOfFile, "its own place", nullptr, nullptr},
+    {"final path of a file link opened as itself", FinalPathOfFileLink, "its own place", "the link's target",
+     "Wine opens what the link points to even when asked for the link itself"},
 };
 
 }  // namespace
