@@ -245,7 +245,7 @@ bool GoneWithin(const std::string& path, DWORD milliseconds) {
     for (DWORD waited = 0;; waited += 20) {
         if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
         if (waited >= milliseconds) return false;
-        Sleep(20);
+        machine::Pause(20);
     }
 }
 

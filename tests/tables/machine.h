@@ -41,6 +41,9 @@ bool KeyThere(HKEY root, const std::string& key, const std::string& value);
 int Hold(const std::string& path, bool shareDelete);
 void Release(int token);
 
+// Lets the platform finish what a process's end set off (the host's processes end at once).
+void Pause(DWORD milliseconds);
+
 // An executable that Start can run (the win32 build: the runner itself).
 std::string RunnerPath();
 // What a started process does until End: nothing at all, or wait while dispatching its messages.

@@ -229,6 +229,10 @@ void Release(int token) {
     started = Started();
 }
 
+void Pause(DWORD milliseconds) {
+    Sleep(milliseconds);
+}
+
 std::string RunnerPath() {
     char self[MAX_PATH] = "";
     GetModuleFileNameA(NULL, self, sizeof self);
