@@ -65,6 +65,12 @@ const LinkCase kCases[] = {
      [] { sim::AddFolderLink(kF.MenuProduct() + "\\Kestrune", kF.MenuMaker()); },
      false,
      {kF.ProgramFolder()}},
+    // Wine shows a file link as a plain file; where it leads gives it away, and it keeps its tree.
+    {"Wine: file link in the program folder",
+     kWine,
+     [] { sim::AddFileLink(kF.ProgramFolder() + "\\round.brush", kUserBrushes + "\\round.brush"); },
+     false,
+     {kF.MenuProduct()}},
     // The product's own folder is a link: the link may go, what it points to stays, and is told.
     {"program folder itself a link",
      kWindows,

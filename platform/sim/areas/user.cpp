@@ -178,6 +178,8 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     if (std::strcmp(name, "SetDefaultDllDirectories") == 0)
         return Done(s, (FARPROC)(void (*)(void))SimSetDefaultDllDirectories);
     if (std::strcmp(name, "GetProcessId") == 0) return Done(s, (FARPROC)(void (*)(void))GetProcessId);
+    if (std::strcmp(name, "GetFinalPathNameByHandleA") == 0)
+        return Done(s, (FARPROC)(void (*)(void))GetFinalPathNameByHandleA);
     return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
 }
 

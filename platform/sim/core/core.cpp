@@ -33,6 +33,7 @@ const std::set<std::string> kOperations = {
     "GetCurrentProcess",
     "GetCurrentProcessId",
     "GetFileAttributesA",
+    "GetFinalPathNameByHandleA",
     "GetMessageA",
     "GetModuleFileNameA",
     "GetModuleHandleA",
