@@ -21,7 +21,7 @@ const ExpectedBox kError = {kErrorText, 0x30};
 
 void ExpectOnlyBox(const ExpectedBox& expected, HWND owner) {
     ASSERT_EQ(1u, sim::Boxes().size());
-    const sim::Box& box = sim::Boxes()[0];
+    const sim::Box box = sim::Boxes()[0];
     EXPECT_EQ(expected.text, box.text);
     EXPECT_EQ(kCaption, box.caption);
     EXPECT_EQ(expected.style, box.style);
