@@ -24,8 +24,9 @@ void OnBox(std::function<int(const Box&)> handler);
 // WM_ENABLE FALSE when it opens, the messages posted to the process are dispatched, and the owner
 // gets WM_ENABLE TRUE, WM_NCACTIVATE, WM_ACTIVATE and WM_SETFOCUS when it closes.
 //
-// Every box shown, in order, over all processes. A box whose call failed is not in it.
-const std::vector<Box>& Boxes();
+// The boxes of the MessageBoxA calls in the call log, in order, over all processes. A box whose
+// call failed is not in it.
+std::vector<Box> Boxes();
 
 // ---- Classes and windows.
 // Every class registered, in order, over all processes.

@@ -178,7 +178,7 @@ TEST_P(FaultInjection, RemovalPhaseWithEachCallFailingInTurn) {
         EXPECT_EQ(0, app_fixture::RunWinMain());
         ExpectOnlyProductGone(layout, before);
 
-        const std::vector<sim::Box>& boxes = sim::Boxes();
+        const std::vector<sim::Box> boxes = sim::Boxes();
         // Within the flow only a failing box itself may leave the user without one; a shell that
         // fails before its window exists runs no flow at all.
         if (injection.insideFlow) {

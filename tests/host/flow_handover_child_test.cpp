@@ -230,7 +230,7 @@ TEST(EndToEnd, FromTheProgramFolderEverythingGoes) {
     DWORD childExit = sim::RunAs(child, [&] {
         app_fixture::ResetAppState();
         copy = sim::ProcessOf(child).modulePath;
-        childResult = app_fixture::RunWinMain();
+        childResult = app_fixture::RunStartedWinMain();
         EXPECT_TRUE(sim::Exists(copy));  // still there while the child runs from it
     });
     EXPECT_EQ(0, childResult);

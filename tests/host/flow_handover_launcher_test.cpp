@@ -58,7 +58,7 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
 TEST(HandoverLauncher, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
     HandOver();
     const std::string copy = TempCopies().at(0);
-    const sim::Start& start = sim::Starts().at(0);
+    const sim::Start start = sim::Starts().at(0);
     STARTUPINFOA zeroed;
     std::memset(&zeroed, 0, sizeof zeroed);
     zeroed.cb = sizeof zeroed;

@@ -471,8 +471,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     box.captionIsNull = caption == nullptr;
     if (caption) box.caption = caption;
     box.style = type;
-    size_t index = g_user.boxes.size();
-    g_user.boxes.push_back(box);
+    std::shared_ptr<Box> kept = Attach(s.index, box);
 
     // Wine 8 sends these to a hidden owner: cancel-mode and disable when the box opens, enable
     // and activation when it closes.
@@ -496,6 +495,6 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         Deliver(owner, WM_ACTIVATE, 1, 0);
         Deliver(owner, WM_SETFOCUS, 0, 0);
     }
-    g_user.boxes[index].answer = answer;
+    kept->answer = answer;
     return Done(s, answer);
 }
