@@ -18,8 +18,10 @@ namespace sim {
 // resources. A test that runs a program sets its command line, module and resources itself.
 void Reset();
 
-// The call log: every call of every process, in order. Asking about an operation name that no
-// operation has (a misspelt name) aborts the test run with the name.
+// The call log: every call of every process, in order, the one record of what the product called.
+// ShellRequests(), Starts() and Boxes() are views of it (the records kept with those calls), so
+// ClearCalls() clears them too. Asking about an operation name that no operation has (a misspelt
+// name) aborts the test run with the name.
 const std::vector<Call>& Calls();
 std::vector<Call> CallsOf(const std::string& op);
 int CallCount(const std::string& op);
@@ -75,7 +77,8 @@ void FailKnownFolder(int csidl);                          // the lookup returns 
 // caller's value untouched (Wine sets 0).
 void SetShellDeleteLastError(DWORD value);
 
-const std::vector<ShellRequest>& ShellRequests();
+// The requests of the shell deletes in the call log, as they were passed.
+std::vector<ShellRequest> ShellRequests();
 // The user presses Cancel in the next shell delete's progress window: it removes only that many
 // entries (in its usual order: each folder's entries before the folder), sets
 // fAnyOperationsAborted and returns 0, leaving the rest.

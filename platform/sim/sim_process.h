@@ -40,7 +40,8 @@ std::vector<ProcessRecord> ProcessList();
 // The process with that pid; a record with pid 0 when there never was one.
 ProcessRecord ProcessOf(int pid);
 
-const std::vector<Start>& Starts();
+// The CreateProcessA calls in the call log, with everything they were given.
+std::vector<Start> Starts();
 
 // Runs body as process pid (GetCommandLineA, the current folder, the message queue and the
 // handles are then that process's), then ends that process with exit code 0, unless body ended

@@ -24,8 +24,9 @@ void OnBox(std::function<int(const Box&)> handler);
 // WM_ENABLE FALSE when it opens, the messages posted to the process are dispatched, and the owner
 // gets WM_ENABLE TRUE, WM_NCACTIVATE, WM_ACTIVATE and WM_SETFOCUS when it closes.
 //
-// Every box shown, in order, over all processes. A box whose call failed is not in it.
-const std::vector<Box>& Boxes();
+// The boxes of the MessageBoxA calls in the call log, in order, over all processes. A box whose
+// call failed is not in it.
+std::vector<Box> Boxes();
 
 // ---- Classes and windows.
 // Every class registered, in order, over all processes.
@@ -70,7 +71,8 @@ HCURSOR ArrowCursor();     // LoadCursorA(NULL, IDC_ARROW)
 // Calls of SetDefaultDllDirectories are logged under its name; DllDirectoryFlags() is the current
 // process's setting (0: never set).
 DWORD DllDirectoryFlags();
-// kernel32 exports SetDefaultDllDirectories and GetProcessId to GetProcAddress; a hidden export is
+// kernel32 exports SetDefaultDllDirectories, GetProcessId and GetFinalPathNameByHandleA to
+// GetProcAddress; a hidden export is
 // missing there (NULL, ERROR_PROC_NOT_FOUND), as on a Windows that predates it.
 void HideExport(const std::string& name);
 

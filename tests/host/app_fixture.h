@@ -57,8 +57,15 @@ inline std::string ArgumentsOf(const std::string& commandLine) {
     return commandLine.substr(at);
 }
 
-// WinMain as the run-time's start-up code calls it for the current process, after the test's own
-// set-up calls are cleared from the log. The phase comes from the process's command line.
+// WinMain as the run-time's start-up code calls it for the current process, with the arguments
+// of its command line, which also gives the phase. The call log is kept: for a process started
+// within the test (run with sim::RunAs), whose starter's calls the log holds.
+inline int RunStartedWinMain() {
+    std::string arguments = ArgumentsOf(sim::ProcessOf(sim::CurrentPid()).commandLine);
+    return WinMain(sim::ModuleHandle(), nullptr, arguments.data(), SW_SHOWDEFAULT);
+}
+
+// The same after the test's own set-up calls are cleared from the log.
 inline int RunWinMain(int nCmdShow = SW_SHOWDEFAULT) {
     std::string arguments = ArgumentsOf(sim::ProcessOf(sim::CurrentPid()).commandLine);
     return RunWinMainWith(arguments.c_str(), nCmdShow);

@@ -63,6 +63,10 @@ const std::map<std::string, Failure> kFailures = {
     {"DeleteFileA", {FALSE, ERROR_ACCESS_DENIED}},
     {"SHFileOperationA", {ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED}},
     {"GetFileAttributesA", {(long long)INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED}},
+    {"GetFinalPathNameByHandleA", {0, ERROR_NOT_ENOUGH_MEMORY}},
+    {"RemoveDirectoryA", {FALSE, ERROR_ACCESS_DENIED}},
+    {"SetFileAttributesA", {FALSE, ERROR_ACCESS_DENIED}},
+    {"GetProcessId", {0, ERROR_INVALID_HANDLE}},
     {"RegOpenKeyExA", {ERROR_ACCESS_DENIED, 0}},
     {"SHDeleteKeyA", {ERROR_ACCESS_DENIED, 0}},
     {"RegCloseKey", {ERROR_INVALID_HANDLE, 0}},
@@ -174,7 +178,7 @@ TEST_P(FaultInjection, RemovalPhaseWithEachCallFailingInTurn) {
         EXPECT_EQ(0, app_fixture::RunWinMain());
         ExpectOnlyProductGone(layout, before);
 
-        const std::vector<sim::Box>& boxes = sim::Boxes();
+        const std::vector<sim::Box> boxes = sim::Boxes();
         // Within the flow only a failing box itself may leave the user without one; a shell that
         // fails before its window exists runs no flow at all.
         if (injection.insideFlow) {

@@ -21,7 +21,7 @@ const ExpectedBox kError = {kErrorText, 0x30};
 
 void ExpectOnlyBox(const ExpectedBox& expected, HWND owner) {
     ASSERT_EQ(1u, sim::Boxes().size());
-    const sim::Box& box = sim::Boxes()[0];
+    const sim::Box box = sim::Boxes()[0];
     EXPECT_EQ(expected.text, box.text);
     EXPECT_EQ(kCaption, box.caption);
     EXPECT_EQ(expected.style, box.style);
@@ -55,8 +55,8 @@ const Folders kFolders;
 // The launcher still runs from the program folder (with it as current folder) while its child,
 // started from a copy, removes.
 int ChildOfRunningLauncher() {
-    sim::SetProcess(Quoted(kFolders.Uninstaller()), kFolders.Uninstaller(), kFolders.ProgramFolder());
-    const std::string copy = std::string(sim::kTempFolder) + "Del1A2A.tmp";
+    program::StartAs(program::Phase::Launch);
+    const std::string copy = program::CopyPath();
     sim::AddFile(copy, "MZ uninstall");
     STARTUPINFOA si{};
     si.cb = sizeof si;

@@ -1,6 +1,7 @@
 // The child's side of the hand-over: it waits for the launcher's process, whose program file and
 // current folder hold the program folder, before it removes, but never longer than the bound; a
 // start by hand does not wait. And the whole uninstall, from the program folder, end to end.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -193,17 +194,19 @@ TEST(HandoverChild, StartByHandDoesNotWait) {
         installation::LayOutFree();
         if (c.hideGetProcessId) sim::HideExport("GetProcessId");
         const std::string arguments = c.arguments();
-        const int handlesBefore = sim::OpenHandleCount();
+        const std::vector<sim::HandleRecord> held = sim::HandlesOf(sim::CurrentPid());
         sim::SetProcess(Quoted(kFolders.Uninstaller()) + arguments, kFolders.Uninstaller(), "C:\\users\\tester");
         MakeMainWindow();
         sim::ClearCalls();
         const DWORD start = sim::Now();
         RunUninstall();
         EXPECT_EQ(0, sim::CallCount("MsgWaitForMultipleObjects"));
-        EXPECT_EQ(0, sim::CallCount("CloseHandle")) << "a handle of this process's own was closed";
         EXPECT_EQ(start, sim::Calls()[RemovalStart(1)].tick);
         EXPECT_EQ(1u, sim::Boxes().size());
-        EXPECT_LE(handlesBefore, sim::OpenHandleCount());
+        // Whatever the value named, every handle this process held is still open.
+        std::set<HANDLE> after;
+        for (const sim::HandleRecord& h : sim::HandlesOf(sim::CurrentPid())) after.insert(h.value);
+        for (const sim::HandleRecord& h : held) EXPECT_EQ(1u, after.count(h.value)) << h.kind << " handle closed";
     }
 }
 
@@ -227,7 +230,7 @@ TEST(EndToEnd, FromTheProgramFolderEverythingGoes) {
     DWORD childExit = sim::RunAs(child, [&] {
         app_fixture::ResetAppState();
         copy = sim::ProcessOf(child).modulePath;
-        childResult = app_fixture::RunWinMain();
+        childResult = app_fixture::RunStartedWinMain();
         EXPECT_TRUE(sim::Exists(copy));  // still there while the child runs from it
     });
     EXPECT_EQ(0, childResult);

@@ -178,8 +178,9 @@ std::string SearchNoExtension() {
 std::string SearchEverything() {
     return Search("*.*");
 }
+// As the edition probe searches: a plain name.
 std::string SearchNoMatch() {
-    return Search("*.xyz");
+    return Search("missing.txt");
 }
 std::string SearchMissingFolder() {
     return Search("missing\\*.*");
@@ -439,7 +440,7 @@ const std::vector<FactRow> kRows = {
     {"search \"*.\": names without an extension", SearchNoExtension, ". .. README sub; then 18",
      ". .. a.txt b.c.d README sub; then 18", "Wine's \"*.\" matches names with an extension too"},
     {"search \"*.*\": every name", SearchEverything, ". .. a.txt b.c.d README sub; then 18", nullptr, nullptr},
-    {"search without a match", SearchNoMatch, "INVALID_HANDLE_VALUE; last error 2", nullptr, nullptr},
+    {"search for a name that is not there", SearchNoMatch, "INVALID_HANDLE_VALUE; last error 2", nullptr, nullptr},
     {"search in a missing folder", SearchMissingFolder, "INVALID_HANDLE_VALUE; last error 3", nullptr, nullptr},
     {"FindClose(INVALID_HANDLE_VALUE)", CloseInvalidSearch, "0; last error 6", nullptr, nullptr},
     // GetTempFileNameA: "<prefix><hex>.tmp"; a number of our own makes no file.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -36,11 +35,7 @@ const std::map<std::string, const char*> kAwaitingTheSimulation = {
      "the simulation's shell delete stops at a file it could only mark for deletion; Windows goes on"},
     {"a file in the program folder held open with delete sharing",
      "the simulation's shell delete stops at a file it could only mark for deletion; Windows goes on"},
-    {"a file link in the program folder to another product's file (Wine mode)",
-     "under Wine the product tells the unmarked file link by its final path (GetFinalPathNameByHandleA), which "
-     "the simulation does not model yet"},
 };
-const char kWineModeSuffix[] = " (Wine mode)";
 
 const char* AwaitingTheSimulation(const char* name) {
     auto it = kAwaitingTheSimulation.find(name);
@@ -65,7 +60,6 @@ class RemovalTableWineMode : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(RemovalTableWineMode, TheSimulationsWineModeDoesWhatWineDoes) {
     const RemovalRow& row = RemovalRows()[GetParam()];
-    if (const char* why = AwaitingTheSimulation((row.name + std::string(kWineModeSuffix)).c_str())) GTEST_SKIP() << why;
     for (const std::string& misfit : RunRemovalRow(
              row, [] { sim::SetLinkRules(sim::LinkRules::Wine); }, true))
         ADD_FAILURE() << row.name << ": " << misfit;
@@ -126,6 +120,7 @@ const std::map<std::string, void (*)()> kWineModes = {
     {"shell delete of a tree holding a folder link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"a file link's attributes", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"DeleteFileA on a file link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
+    {"final path of a file link opened as itself", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
 };
 
 // Rows where the simulation's Wine mode is known to differ from the real Wine run.
@@ -170,12 +165,7 @@ TEST(TablesHost, EveryListedRowExists) {
     std::set<std::string> names;
     for (const RemovalRow& row : RemovalRows()) names.insert(row.name);
     for (const FactRow& row : FactRows()) names.insert(row.name);
-    for (const auto& entry : kAwaitingTheSimulation) {
-        std::string name = entry.first;
-        size_t suffix = name.rfind(kWineModeSuffix);
-        if (suffix != std::string::npos && suffix + strlen(kWineModeSuffix) == name.size()) name.erase(suffix);
-        EXPECT_TRUE(names.count(name)) << entry.first;
-    }
+    for (const auto& entry : kAwaitingTheSimulation) EXPECT_TRUE(names.count(entry.first)) << entry.first;
     for (const auto& entry : kWineModes) EXPECT_TRUE(names.count(entry.first)) << entry.first;
     for (const auto& entry : kWineModeAwaiting) EXPECT_TRUE(kWineModes.count(entry.first)) << entry.first;
 }

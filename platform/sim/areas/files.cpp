@@ -360,7 +360,9 @@ BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     Node* parent = FindNode(ParentOf(target));
     if (!parent || !parent->folder) return Failed(s, ERROR_PATH_NOT_FOUND, FALSE);
     std::string content = source->content;
+    DWORD attributes = source->attributes;
     Nodes()[Upper(target)] = NewNode(existing ? existing->path : target, false, content);
+    Nodes()[Upper(target)].attributes = attributes;  // the copy gets the file's attributes, read-only too
     return Done(s, TRUE);
 }
 
@@ -377,19 +379,27 @@ HANDLE WINAPI CreateFileA(LPCSTR path,
     if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
     std::string full = Resolve(path);
     Node* node = FindNode(full);
-    if (node && node->link && !node->folder && FindNode(node->target)) {  // opens what it points to
+    // A file link opens what it points to, unless the link itself is asked for (Wine has no such
+    // links to open: it always reaches the target).
+    bool linkItself = (flags & FILE_FLAG_OPEN_REPARSE_POINT) && !Files().wineLinks;
+    if (node && node->link && !node->folder && !linkItself && FindNode(node->target)) {
         full = node->target;
         node = FindNode(full);
     }
-    if (node && node->folder) return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    if (node && node->folder && !(flags & FILE_FLAG_BACKUP_SEMANTICS))
+        return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    if (node && node->folder && disposition != OPEN_EXISTING)
+        return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (!node && (disposition == OPEN_EXISTING)) return Failed(s, MissingError(full), INVALID_HANDLE_VALUE);
     if (node && disposition == CREATE_NEW) return Failed(s, ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
     bool deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     if (node && (node->attributes & FILE_ATTRIBUTE_READONLY) &&
         ((access & (GENERIC_WRITE | DELETE)) || deleteOnClose || disposition == CREATE_ALWAYS))
         return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-    // Opening a file another handle holds is not simulated: nothing of ours opens a file twice.
+    // Opening a file another handle holds is not simulated: nothing of ours opens a file twice for
+    // its data. An open without access only looks at the entry, whoever holds it.
     for (auto& [value, other] : Handles()) {
+        if (access == 0 && !deleteOnClose) break;
         if ((other.kind == Kind::File || other.kind == Kind::Hold) && Upper(other.path) == Upper(full)) {
             std::fprintf(stderr, "sim: CreateFileA of %s, which is open already, is not simulated\n", full.c_str());
             std::abort();
@@ -411,6 +421,20 @@ HANDLE WINAPI CreateFileA(LPCSTR path,
     file.share = share;
     file.deleteOnClose = deleteOnClose;
     return Done(s, AddHandle(file));
+}
+
+DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR buffer, DWORD size, DWORD flags) {
+    Scope s = Enter("GetFinalPathNameByHandleA", {Ptr(file), Ptr(buffer), Num(size), Num(flags)});
+    if (s.fail) return Injected<DWORD>(s);
+    Object* object = FindHandle(file);
+    if (!object || object->kind != Kind::File) return Failed(s, ERROR_INVALID_HANDLE, (DWORD)0);
+    if (flags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) return Failed(s, ERROR_INVALID_PARAMETER, (DWORD)0);
+    // Where the handle really is: folder links on the way followed, in the case the entry was made.
+    Node* node = FindNode(object->path);
+    std::string final = "\\\\?\\" + (node ? node->path : object->path);
+    if (size <= final.size()) return Done(s, (DWORD)(final.size() + 1));
+    std::snprintf(buffer, size, "%s", final.c_str());
+    return Done(s, (DWORD) final.size());
 }
 
 DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {

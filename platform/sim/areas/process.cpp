@@ -365,10 +365,9 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
     start.startupInfoIsNull = !startupInfo;
     if (startupInfo) start.startupInfo = *startupInfo;
     start.processInformationIsNull = !processInformation;
-    size_t record = g_state.starts.size();
-    g_state.starts.push_back(start);
+    std::shared_ptr<Start> kept = Attach(s.index, start);
     if (s.fail) {
-        g_state.starts[record].result = (BOOL)s.result;
+        kept->result = (BOOL)s.result;
         return Injected<BOOL>(s);
     }
     auto fail = [&](DWORD error) { return Failed(s, error, FALSE); };
@@ -408,8 +407,8 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
     processInformation->hThread = AddHandle(threadHandle);
     processInformation->dwProcessId = (DWORD)pid;
     processInformation->dwThreadId = (DWORD)(1000 + pid);
-    g_state.starts[record].result = TRUE;
-    g_state.starts[record].child = pid;
+    kept->result = TRUE;
+    kept->child = pid;
     return Done(s, TRUE);
 }
 

@@ -10,7 +10,6 @@
 namespace sim::detail {
 
 struct ProcessState {
-    std::vector<Start> starts;
     DWORD idleResult = 0;     // what WaitForInputIdle reports
     bool deadlocked = false;  // a wait could only have ended by something that never comes
 };

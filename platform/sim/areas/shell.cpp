@@ -121,12 +121,12 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
     request.mappingsIsNull = op->hNameMappings == nullptr;
     request.titleIsNull = op->lpszProgressTitle == nullptr;
     request.title = op->lpszProgressTitle ? op->lpszProgressTitle : "";
-    Shell().requests.push_back(request);
 
     std::string from;
     for (const std::string& entry : request.from) from += (from.empty() ? "" : "|") + entry;
     Scope s = Enter("SHFileOperationA",
                     {Ptr(op->hwnd), Num(op->wFunc), from, Str(op->pTo), Num(op->fFlags), Str(op->lpszProgressTitle)});
+    std::shared_ptr<sim::ShellRequest> kept = Attach(s.index, request);
     if (s.fail) return Injected<int>(s);
     if (op->wFunc != FO_DELETE) {
         std::fprintf(stderr, "sim: only FO_DELETE is simulated\n");
@@ -150,7 +150,7 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
         op->fAnyOperationsAborted = TRUE;
         result = 0;
     }
-    Shell().requests.back().anyAbortedReturned = op->fAnyOperationsAborted;
+    kept->anyAbortedReturned = op->fAnyOperationsAborted;
     if (Shell().setsLastError) SetLastError(Shell().lastErrorAfter);
     return Done(s, result);
 }

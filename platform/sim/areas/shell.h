@@ -18,14 +18,13 @@ struct KnownFolder {
 
 struct ShellState {
     std::map<int, KnownFolder> known;  // by CSIDL
-    std::vector<ShellRequest> requests;
-    bool setsLastError = false;  // the delete leaves lastErrorAfter; otherwise the caller's value
+    bool setsLastError = false;        // the delete leaves lastErrorAfter; otherwise the caller's value
     DWORD lastErrorAfter = 0;
     int abortAfter = -1;  // entries the next delete removes before it is cancelled; -1: not cancelled
 };
 ShellState& Shell();
 
-// The standard known folders, no requests, no cancel.
+// The standard known folders, no cancel.
 void ResetShell();
 
 }  // namespace sim::detail

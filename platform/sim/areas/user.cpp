@@ -178,6 +178,8 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     if (std::strcmp(name, "SetDefaultDllDirectories") == 0)
         return Done(s, (FARPROC)(void (*)(void))SimSetDefaultDllDirectories);
     if (std::strcmp(name, "GetProcessId") == 0) return Done(s, (FARPROC)(void (*)(void))GetProcessId);
+    if (std::strcmp(name, "GetFinalPathNameByHandleA") == 0)
+        return Done(s, (FARPROC)(void (*)(void))GetFinalPathNameByHandleA);
     return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
 }
 
@@ -469,8 +471,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     box.captionIsNull = caption == nullptr;
     if (caption) box.caption = caption;
     box.style = type;
-    size_t index = g_user.boxes.size();
-    g_user.boxes.push_back(box);
+    std::shared_ptr<Box> kept = Attach(s.index, box);
 
     // Wine 8 sends these to a hidden owner: cancel-mode and disable when the box opens, enable
     // and activation when it closes.
@@ -494,6 +495,6 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         Deliver(owner, WM_ACTIVATE, 1, 0);
         Deliver(owner, WM_SETFOCUS, 0, 0);
     }
-    g_user.boxes[index].answer = answer;
+    kept->answer = answer;
     return Done(s, answer);
 }

@@ -42,7 +42,6 @@ struct UserState {
     std::vector<uintptr_t> windowOrder;
     uintptr_t nextWindow = 0;
     std::vector<ClassRecord> classes;
-    std::vector<Box> boxes;
     std::deque<int> answers;
     std::function<int(const Box&)> boxHandler;
     std::vector<Delivery> deliveries;

@@ -47,8 +47,8 @@ ProcessRecord ProcessOf(int pid) {
     return p ? RecordOf(*p) : ProcessRecord{};
 }
 
-const std::vector<Start>& Starts() {
-    return ProcessArea().starts;
+std::vector<Start> Starts() {
+    return DetailsOf<Start>("CreateProcessA");
 }
 
 DWORD RunAs(int pid, const std::function<void()>& body) {

@@ -16,8 +16,8 @@ void SetShellDeleteLastError(DWORD value) {
     Shell().setsLastError = true;
     Shell().lastErrorAfter = value;
 }
-const std::vector<ShellRequest>& ShellRequests() {
-    return Shell().requests;
+std::vector<ShellRequest> ShellRequests() {
+    return DetailsOf<ShellRequest>("SHFileOperationA");
 }
 void AbortShellDeleteAfter(int entries) {
     Shell().abortAfter = entries;

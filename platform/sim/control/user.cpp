@@ -12,8 +12,8 @@ void AnswerBoxes(std::vector<int> answers) {
 void OnBox(std::function<int(const Box&)> handler) {
     User().boxHandler = std::move(handler);
 }
-const std::vector<Box>& Boxes() {
-    return User().boxes;
+std::vector<Box> Boxes() {
+    return DetailsOf<Box>("MessageBoxA");
 }
 
 const std::vector<ClassRecord>& Classes() {

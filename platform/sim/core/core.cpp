@@ -6,64 +6,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 
 namespace sim::detail {
 
 namespace {
 
 // Every name the call log can hold: each simulated call, and the end of a process.
-const std::set<std::string> kOperations = {
-    "BeginPaint",
-    "CloseHandle",
-    "CopyFileA",
-    "CreateEventA",
-    "CreateFileA",
-    "CreateProcessA",
-    "CreateWindowExA",
-    "DefWindowProcA",
-    "DeleteFileA",
-    "DestroyWindow",
-    "DispatchMessageA",
-    "DuplicateHandle",
-    "EndPaint",
-    "FindClose",
-    "FindFirstFileA",
-    "FindNextFileA",
-    "GetCommandLineA",
-    "GetCurrentProcess",
-    "GetCurrentProcessId",
-    "GetFileAttributesA",
-    "GetMessageA",
-    "GetModuleFileNameA",
-    "GetModuleHandleA",
-    "GetProcAddress",
-    "GetProcessId",
-    "GetTempFileNameA",
-    "GetTempPathA",
-    "GetTickCount",
-    "LoadAcceleratorsA",
-    "LoadCursorA",
-    "LoadIconA",
-    "LoadStringA",
-    "MessageBoxA",
-    "MsgWaitForMultipleObjects",
-    "PeekMessageA",
-    "PostMessageA",
-    "PostQuitMessage",
-    "ProcessEnd",
-    "RegCloseKey",
-    "RegOpenKeyExA",
-    "RegisterClassExA",
-    "RemoveDirectoryA",
-    "SHDeleteKeyA",
-    "SHFileOperationA",
-    "SHGetSpecialFolderPathA",
-    "SetDefaultDllDirectories",
-    "SetFileAttributesA",
-    "TranslateAcceleratorA",
-    "TranslateMessage",
-    "WaitForInputIdle",
-};
+const char kOperationNames[] =
+    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateProcessA CreateWindowExA "
+    "DefWindowProcA DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose "
+    "FindFirstFileA FindNextFileA GetCommandLineA GetCurrentProcess GetCurrentProcessId "
+    "GetFileAttributesA GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleHandleA "
+    "GetProcAddress GetProcessId GetTempFileNameA GetTempPathA GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
+    "MessageBoxA MsgWaitForMultipleObjects PeekMessageA PostMessageA PostQuitMessage ProcessEnd "
+    "RegCloseKey RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA "
+    "SHGetSpecialFolderPathA SetDefaultDllDirectories SetFileAttributesA TranslateAcceleratorA "
+    "TranslateMessage WaitForInputIdle";
 
 struct Fault {
     std::string op;
@@ -104,7 +63,13 @@ void NotSimulated(const std::string& what) {
 }
 
 bool IsOperation(const std::string& op) {
-    return kOperations.count(op) != 0;
+    static const std::set<std::string> operations = [] {
+        std::set<std::string> names;
+        std::istringstream words(kOperationNames);
+        for (std::string name; words >> name;) names.insert(name);
+        return names;
+    }();
+    return operations.count(op) != 0;
 }
 void RequireOperation(const std::string& op) {
     if (!IsOperation(op)) {

@@ -22,6 +22,9 @@ struct Call {
     DWORD lastError = 0;  // the caller's last-error value when the call returned
     int pid = 0;
     DWORD tick = 0;  // the virtual clock when the call was made
+    // What text cannot show of a call, kept with it: the record its area made of what it was
+    // passed (a shell request, a start, a box). The tests read them through the areas' views.
+    std::shared_ptr<void> details;
 };
 
 }  // namespace sim
@@ -45,6 +48,22 @@ std::vector<Call>& Log();
 int LoggedCount(const std::string& op);
 void ClearLog();
 void AddFault(const std::string& op, int nth, long long result, DWORD lastError);
+// Keeps a record with the call logged at index and gives it back for filling in (it outlives a
+// cleared log).
+template <class T>
+std::shared_ptr<T> Attach(size_t index, T record) {
+    auto kept = std::make_shared<T>(std::move(record));
+    Log()[index].details = kept;
+    return kept;
+}
+// The records kept with the calls of op, in call order.
+template <class T>
+std::vector<T> DetailsOf(const char* op) {
+    std::vector<T> out;
+    for (const Call& call : Log())
+        if (call.op == op && call.details) out.push_back(*static_cast<const T*>(call.details.get()));
+    return out;
+}
 
 struct Scope {
     size_t index = 0;

@@ -1,6 +1,7 @@
 // What the simulated machine records of what happened, and the choices of behaviour it offers
 // where platforms differ: shared by the areas that fill them in and the tests' control that
-// reads and sets them. The call log's own record is the core's (Call).
+// reads and sets them. The call log's own record is the core's (Call); a shell request, a start
+// and a box are kept with their call in it.
 #pragma once
 
 #include <string>
