@@ -272,20 +272,10 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
     }
 }
 
-LRESULT CALLBACK VisitorProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-    return DefWindowProcA(hwnd, msg, w, l);
-}
-
 // Another window of the current process, to receive what arrives while the program runs; NULL
 // when an injected failure keeps it from being made.
 HWND MakeVisitor() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = VisitorProc;
-    wc.hInstance = sim::ModuleHandle();
-    wc.lpszClassName = "Visitor";
-    RegisterClassExA(&wc);
-    return CreateWindowExA(0, "Visitor", "", 0, 0, 0, 1, 1, nullptr, nullptr, sim::ModuleHandle(), nullptr);
+    return MakeTestWindow("Visitor");
 }
 
 // The whole uninstall, every call of both processes failing in turn: the launcher hands over, the
