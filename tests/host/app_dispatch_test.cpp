@@ -1,6 +1,7 @@
 // MainWndProc's dispatch, message by message, on a live window of the test's own whose other
 // messages reach MainWndProc too (its WM_CREATE does not, so the flow does not run on creation).
 #include "tests/host/app_fixture.h"
+#include "tests/host/test_window.h"
 
 namespace {
 
@@ -10,13 +11,7 @@ LRESULT CALLBACK ForwardingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
 }
 
 HWND MakeWindow() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ForwardingProc;
-    wc.lpszClassName = "SHELLPROBE";
-    RegisterClassExA(&wc);
-    return CreateWindowExA(0, "SHELLPROBE", "probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                           sim::ModuleHandle(), nullptr);
+    return MakeTestWindow("SHELLPROBE", ForwardingProc);
 }
 
 const LRESULT kDefaultResult = 0x5EED;

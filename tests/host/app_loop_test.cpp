@@ -1,6 +1,7 @@
 // WinMain's paths to its end: the DLL search restriction first, the creation outcomes, the
 // message loop with its accelerators, and exit code 0 on each.
 #include "tests/host/app_fixture.h"
+#include "tests/host/test_window.h"
 
 namespace {
 
@@ -116,12 +117,7 @@ LRESULT CALLBACK RecordingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
 HWND MakeRecordingWindow() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = RecordingProc;
-    wc.lpszClassName = "KEYTARGET";
-    RegisterClassExA(&wc);
-    return CreateWindowExA(0, "KEYTARGET", "", 0, 0, 0, 0, 0, nullptr, nullptr, sim::ModuleHandle(), nullptr);
+    return MakeTestWindow("KEYTARGET", RecordingProc);
 }
 
 // What the loop does with a message depends only on the accelerator call's answer: one that was

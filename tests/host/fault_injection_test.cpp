@@ -94,6 +94,7 @@ const std::map<std::string, Failure> kFailures = {
     {"DestroyWindow", {FALSE, ERROR_INVALID_WINDOW_HANDLE}},
     {"GetMessageA", {-1, ERROR_INVALID_HANDLE}},
     {"PeekMessageA", {FALSE, 0}},
+    {"PostMessageA", {FALSE, ERROR_INVALID_WINDOW_HANDLE}},
     {"TranslateAcceleratorA", {0, ERROR_INVALID_HANDLE}},
     {"MessageBoxA", {0, ERROR_NOT_ENOUGH_MEMORY}},
 };
@@ -267,6 +268,73 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
         if (confirmed && !started) {
             EXPECT_EQ(2u, sim::CallsOf("MessageBoxA").size()) << "a hand-over that started nothing is told";
             EXPECT_TRUE(flow_fixture::TempCopies().empty());
+        }
+    }
+}
+
+// Another window of the current process, to receive what arrives while the program runs; NULL
+// when an injected failure keeps it from being made.
+HWND MakeVisitor() {
+    return MakeTestWindow("Visitor");
+}
+
+// The whole uninstall, every call of both processes failing in turn: the launcher hands over, the
+// child waits for it with a message arriving meanwhile, both main windows' loops run, and the
+// program folder holds links to the user's files and the shortcut on the desktop is read-only.
+const std::string kUserFiles = "C:\\users\\tester\\Documents\\Brushes";
+
+void LayOutWholeUninstall() {
+    LayOut(Layout::FreeAlone, program::Phase::Launch);
+    sim::AddFile(kUserFiles + "\\round.brush", "the user's");
+    sim::AddFolderLink(kFolders.ProgramFolder() + "\\Brushes", kUserFiles);
+    sim::AddFileLink(kFolders.ProgramFolder() + "\\favourite.brush", kUserFiles + "\\round.brush");
+    sim::SetAttributes(kFolders.DesktopShortcut(), FILE_ATTRIBUTE_READONLY);
+    sim::SetCreationReport(sim::CreationReport::Handle);
+    // A key for another window of the launcher, which its loop retrieves.
+    sim::QueueInput(WM_KEYDOWN, 'A', 1, MakeVisitor());
+}
+
+void RunWholeUninstall() {
+    app_fixture::RunWinMain();
+    if (sim::Starts().empty() || sim::Starts().back().child == 0) return;
+    const int child = sim::Starts().back().child;
+    sim::EndProcessAt(1, sim::Now() + 80);  // the launcher ends shortly after its WinMain returned
+    sim::RunAs(child, [] {
+        // A message that arrives while the child waits for the launcher.
+        HWND visitor = MakeVisitor();
+        if (visitor) PostMessageA(visitor, WM_USER + 1, 0, 0);
+        app_fixture::RunStartedWinMain();
+    });
+}
+
+TEST(FaultInjectionWholeUninstall, EveryCallOfBothProcessesFailingInTurn) {
+    std::vector<Injection> injections = CallsOfCleanRun([] {
+        LayOutWholeUninstall();
+        RunWholeUninstall();
+    });
+    std::set<std::string> ops;
+    for (const Injection& injection : injections) ops.insert(injection.op);
+    for (const char* op :
+         {"MsgWaitForMultipleObjects", "PeekMessageA", "GetMessageA", "TranslateAcceleratorA", "LoadAcceleratorsA",
+          "GetProcessId", "RemoveDirectoryA", "SetFileAttributesA", "GetFinalPathNameByHandleA"})
+        EXPECT_EQ(1u, ops.count(op)) << op << " is not reached by the clean run";
+    for (const Injection& injection : injections) {
+        SCOPED_TRACE(Describe(injection));
+        LayOutWholeUninstall();
+        const std::vector<std::string> before = sim::Tree();
+        const std::vector<std::string> userFiles = sim::Tree(kUserFiles);
+        Inject(injection);
+        RunWholeUninstall();
+        EXPECT_FALSE(sim::Deadlocked());
+        ExpectOnlyProductGone(Layout::FreeAlone, before);
+        EXPECT_EQ(userFiles, sim::Tree(kUserFiles)) << "what a link points to was touched";
+        EXPECT_EQ("the user's", sim::FileContent(kUserFiles + "\\round.brush"));
+        // The confirmation, then one outcome: the child's, or the launcher's error box.
+        const std::vector<sim::Box> boxes = sim::Boxes();
+        ASSERT_LE(boxes.size(), 2u);
+        bool folderStayed = sim::Exists(kFolders.MenuProduct()) || sim::Exists(kFolders.ProgramFolder());
+        if (boxes.size() == 2 && folderStayed) {
+            EXPECT_EQ(flow_fixture::kErrorText, boxes.back().text);
         }
     }
 }

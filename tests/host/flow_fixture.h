@@ -18,6 +18,7 @@
 #include "platform/sim/sim_user.h"
 #include "tests/host/installation.h"
 #include "tests/host/program.h"
+#include "tests/host/test_window.h"
 
 namespace flow_fixture {
 
@@ -35,16 +36,8 @@ using program::Quoted;
 // A window of the current process to own the boxes, standing in for the main window, which the
 // flow reads from g_mainWindow.
 inline HWND MakeMainWindow() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = sim::ModuleHandle();
-    wc.lpszClassName = "FlowTestOwner";
-    RegisterClassExA(&wc);  // once per process; a second registration fails harmlessly
-    HWND hwnd = CreateWindowExA(0, "FlowTestOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                sim::ModuleHandle(), nullptr);
-    g_mainWindow = hwnd;
-    return hwnd;
+    g_mainWindow = MakeTestWindow("FlowTestOwner");
+    return g_mainWindow;
 }
 
 // The current process runs as the user starts the uninstaller: from the program folder, with the

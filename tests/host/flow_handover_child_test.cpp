@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/host/flow_fixture.h"
+#include "tests/host/test_window.h"
 #include "tests/host/app_fixture.h"
 
 namespace {
@@ -131,23 +132,14 @@ TEST(HandoverChild, ChildDispatchesMessagesWhileWaiting) {
 // not restart the wait, which ends 5000 ms after it began.
 TEST(HandoverChild, SlowMessagesDoNotStretchTheBound) {
     static const UINT kSlow = WM_USER + 9;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    static const WNDPROC slowProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
         if (msg == kSlow) {
             sim::AdvanceClock(1000);
             return 0;
         }
         return DefWindowProcA(hwnd, msg, w, l);
     };
-    wc.hInstance = sim::ModuleHandle();
-    wc.lpszClassName = "SlowToHandle";
-    HandOverAndRunChild(kNever, [&] {
-        RegisterClassExA(&wc);
-        HWND slow =
-            CreateWindowExA(0, "SlowToHandle", "", 0, 0, 0, 1, 1, nullptr, nullptr, sim::ModuleHandle(), nullptr);
-        PostMessageA(slow, kSlow, 0, 0);
-    });
+    HandOverAndRunChild(kNever, [] { PostMessageA(MakeTestWindow("SlowToHandle", slowProc), kSlow, 0, 0); });
     const int child = ChildPid();
     EXPECT_EQ(1u, sim::DeliveriesOf(kSlow).size());
     EXPECT_EQ(5000u, Waited(child));

@@ -1,5 +1,5 @@
 // The uninstaller as the simulated machine runs it: the resources its executable carries (as
-// res/app.rc gives them) and the process each of its two phases starts as.
+// res/uninstall.rc gives them) and the process each of its two phases starts as.
 #pragma once
 
 #include <string>
