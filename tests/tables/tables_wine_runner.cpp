@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     if (!any) return Usage();
 
     std::string why;
-    if (!machine::Fresh(&why)) Report(false, "clean-up: " + why);
+    if (!machine::Fresh(&why) || !RemoveDirectoryA(machine::Scratch().c_str())) Report(false, "clean-up: " + why);
     printf("%s: %d passed, %d failed\n", argv[1], g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;
 }
