@@ -103,221 +103,106 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
     return a;
 }
 
+const char kFolderLinkOnWine[] =
+    "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the tree is kept whole and counted";
+
 const std::vector<RemovalRow> kRows = {
-    {"full", {}, {}, {}, "", false, false},
-    {"plus", kPlus, {}, kSharedWithPlus, "", false, false},
+    Row("full"),
+    Row("plus").Extra(kPlus).Kept(kSharedWithPlus),
     // What fails with the Plus edition present is not counted: the shared parts stay anyway.
-    {"plus, the Free executable held open",
-     kPlus,
-     {},
-     Join(kSharedWithPlus, {FILES "OrlavexFree.exe"}),
-     FILES "OrlavexFree.exe",
-     false,
-     false},
-    {"plus, the Free edition's parts already gone", kPlus, kFreeOwnParts, kSharedWithPlus, "", false, false},
-    {"plus as a folder named like its executable", kPlusAsFolder, {}, kSharedWithPlus, "", false, false},
-    {"plus as a folder, the Free edition's parts already gone", kPlusAsFolder, kFreeOwnParts, kSharedWithPlus, "",
-     false, false},
-    {"another product of the maker's kept",
-     {"Programs\\Kestrune\\Pictoral\\Pictoral.lnk", "Programs\\Kestrune\\Kestrune on the Web.url",
-      "ProgramFiles\\Kestrune\\Pictoral\\Pictoral.exe", "ProgramFiles\\Kestrune\\Readme.txt",
-      "HKCU\\Software\\Kestrune\\Pictoral:Theme"},
-     {},
-     {},
-     "",
-     false,
-     false},
+    Row("plus, the Free executable held open")
+        .Extra(kPlus)
+        .Held(FILES "OrlavexFree.exe")
+        .Kept(Join(kSharedWithPlus, {FILES "OrlavexFree.exe"})),
+    Row("plus, the Free edition's parts already gone").Extra(kPlus).Absent(kFreeOwnParts).Kept(kSharedWithPlus),
+    Row("plus as a folder named like its executable").Extra(kPlusAsFolder).Kept(kSharedWithPlus),
+    Row("plus as a folder, the Free edition's parts already gone")
+        .Extra(kPlusAsFolder)
+        .Absent(kFreeOwnParts)
+        .Kept(kSharedWithPlus),
+    Row("another product of the maker's kept")
+        .Extra({"Programs\\Kestrune\\Pictoral\\Pictoral.lnk", "Programs\\Kestrune\\Kestrune on the Web.url",
+                "ProgramFiles\\Kestrune\\Pictoral\\Pictoral.exe", "ProgramFiles\\Kestrune\\Readme.txt",
+                "HKCU\\Software\\Kestrune\\Pictoral:Theme"}),
     // One entry of someone else's in a maker folder keeps it, whatever kind of name it has.
-    {"Start-menu maker folder: another product's folder",
-     {"Programs\\Kestrune\\Brushwick\\Brushwick Sketch Pad.lnk"},
-     {},
-     {},
-     "",
-     false,
-     false},
-    {"Start-menu maker folder: a shortcut with an extension",
-     {"Programs\\Kestrune\\Kestrune on the web.url"},
-     {},
-     {},
-     "",
-     false,
-     false},
-    {"Start-menu maker folder: a file without an extension", {"Programs\\Kestrune\\README"}, {}, {}, "", false, false},
-    {"Start-menu maker folder: an empty folder with an extension",
-     {"Programs\\Kestrune\\Tools.old\\"},
-     {},
-     {},
-     "",
-     false,
-     false},
-    {"Start-menu maker folder: an empty folder without one", {"Programs\\Kestrune\\Tools\\"}, {}, {}, "", false, false},
-    {"Start-menu maker folder: a name starting with a dot",
-     {"Programs\\Kestrune\\.directory"},
-     {},
-     {},
-     "",
-     false,
-     false},
-    {"program-files maker folder: another product's folder",
-     {"ProgramFiles\\Kestrune\\Brushwick\\Brushwick.exe"},
-     {},
-     {},
-     "",
-     false,
-     false},
-    {"program-files maker folder: a file with an extension",
-     {"ProgramFiles\\Kestrune\\license.txt"},
-     {},
-     {},
-     "",
-     false,
-     false},
-    {"program-files maker folder: a file without an extension",
-     {"ProgramFiles\\Kestrune\\LICENSE"},
-     {},
-     {},
-     "",
-     false,
-     false},
-    {"program-files maker folder: a name starting with a dot",
-     {"ProgramFiles\\Kestrune\\.lock"},
-     {},
-     {},
-     "",
-     false,
-     false},
+    Row("Start-menu maker folder: another product's folder")
+        .Extra({"Programs\\Kestrune\\Brushwick\\Brushwick Sketch Pad.lnk"}),
+    Row("Start-menu maker folder: a shortcut with an extension").Extra({"Programs\\Kestrune\\Kestrune on the web.url"}),
+    Row("Start-menu maker folder: a file without an extension").Extra({"Programs\\Kestrune\\README"}),
+    Row("Start-menu maker folder: an empty folder with an extension").Extra({"Programs\\Kestrune\\Tools.old\\"}),
+    Row("Start-menu maker folder: an empty folder without one").Extra({"Programs\\Kestrune\\Tools\\"}),
+    Row("Start-menu maker folder: a name starting with a dot").Extra({"Programs\\Kestrune\\.directory"}),
+    Row("program-files maker folder: another product's folder")
+        .Extra({"ProgramFiles\\Kestrune\\Brushwick\\Brushwick.exe"}),
+    Row("program-files maker folder: a file with an extension").Extra({"ProgramFiles\\Kestrune\\license.txt"}),
+    Row("program-files maker folder: a file without an extension").Extra({"ProgramFiles\\Kestrune\\LICENSE"}),
+    Row("program-files maker folder: a name starting with a dot").Extra({"ProgramFiles\\Kestrune\\.lock"}),
     // The user removed parts before uninstalling: what is gone already is no failure.
-    {"Start-menu maker folder already gone", {}, {"Programs\\Kestrune\\"}, {}, "", false, false},
-    {"program-files maker folder already gone", {}, {"ProgramFiles\\Kestrune\\"}, {}, "", false, false},
-    {"both product folders already gone", {}, {MENU, FILES}, {}, "", false, false},
-    {"shortcuts and keys already gone",
-     {},
-     {"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk",
-      "HKCU\\Software\\Kestrune\\Orlavex\\", FREE_ENTRY "\\"},
-     {},
-     "",
-     false,
-     false},
-    {"nothing of the product left", {}, kInstallation, {}, "", false, false},
+    Row("Start-menu maker folder already gone").Absent({"Programs\\Kestrune\\"}),
+    Row("program-files maker folder already gone").Absent({"ProgramFiles\\Kestrune\\"}),
+    Row("both product folders already gone").Absent({MENU, FILES}),
+    Row("shortcuts and keys already gone")
+        .Absent({"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk",
+                 "HKCU\\Software\\Kestrune\\Orlavex\\", FREE_ENTRY "\\"}),
+    Row("nothing of the product left").Absent(kInstallation),
     // A held file stops its folder's deletion at that file: the shell deletes in sorted order.
-    {"a file in the program folder held open",
-     {},
-     {},
-     {FILES "Orlavex.ini", FILES "OrlavexFree.exe", FILES "samples\\", FILES "UninstallFree.exe"},
-     FILES "Orlavex.ini",
-     false,
-     true},
-    {"a shortcut in the Start-menu folder held open",
-     {},
-     {},
-     {MENU "Orlavex Free Image Editor.lnk", MENU "Orlavex Help.lnk"},
-     MENU "Orlavex Free Image Editor.lnk",
-     false,
-     true},
+    Row("a file in the program folder held open")
+        .Held(FILES "Orlavex.ini")
+        .Kept({FILES "Orlavex.ini", FILES "OrlavexFree.exe", FILES "samples\\", FILES "UninstallFree.exe"})
+        .ErrorBox(),
+    Row("a shortcut in the Start-menu folder held open")
+        .Held(MENU "Orlavex Free Image Editor.lnk")
+        .Kept({MENU "Orlavex Free Image Editor.lnk", MENU "Orlavex Help.lnk"})
+        .ErrorBox(),
     // Deletion allowed: everything goes, the file once its holder lets go, but the folder was
     // still there when the shell was done with it.
+    Row("a file in the program folder held open with delete sharing")
+        .Held(FILES "Orlavex.ini", true)
+        .Kept({FILES})
+        .ErrorBox(),
     // The product's own files go although they are read-only.
-    {"read-only shortcuts outside the product's folders",
-     {},
-     {},
-     {},
-     "",
-     false,
-     false,
-     {"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk"}},
-    {"read-only files in the product's folders",
-     {},
-     {},
-     {},
-     "",
-     false,
-     false,
-     {MENU "Orlavex Free Image Editor.lnk", FILES "OrlavexFree.exe", FILES "UninstallFree.exe", FILES "license.txt"}},
-    {"plus, every file of the Free edition's read-only",
-     kPlus,
-     {},
-     kSharedWithPlus,
-     "",
-     false,
-     false,
-     {"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk",
-      MENU "Orlavex Free Image Editor.lnk", FILES "OrlavexFree.exe", FILES "UninstallFree.exe"}},
+    Row("read-only shortcuts outside the product's folders")
+        .ReadOnly({"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk"}),
+    Row("read-only files in the product's folders")
+        .ReadOnly({MENU "Orlavex Free Image Editor.lnk", FILES "OrlavexFree.exe", FILES "UninstallFree.exe",
+                   FILES "license.txt"}),
+    Row("plus, every file of the Free edition's read-only")
+        .Extra(kPlus)
+        .ReadOnly({"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk",
+                   MENU "Orlavex Free Image Editor.lnk", FILES "OrlavexFree.exe", FILES "UninstallFree.exe"})
+        .Kept(kSharedWithPlus),
     // Links are removed as links before a tree goes to the shell; what they point to stays.
-    {"a folder link in the program folder to another product's folder",
-     {},
-     {},
-     {},
-     "",
-     false,
-     false,
-     {},
-     {{FILES "Brushwick\\", "ProgramFiles\\Brushwick\\"}},
-     "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the tree is kept whole and counted",
-     {FILES "*"},
-     true},
-    {"a folder link in the Start-menu folder back to the maker folder",
-     {},
-     {},
-     {},
-     "",
-     false,
-     false,
-     {},
-     {{MENU "Kestrune\\", "Programs\\Kestrune\\"}},
-     "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the tree is kept whole and counted",
-     {MENU "*"},
-     true},
-    {"a folder link deep in the program folder",
-     {},
-     {},
-     {},
-     "",
-     false,
-     false,
-     {},
-     {{FILES "samples\\more\\", "ProgramFiles\\Brushwick\\"}},
-     "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the tree is kept whole and counted",
-     {FILES "*"},
-     true},
+    Row("a folder link in the program folder to another product's folder")
+        .Link(FILES "Brushwick\\", "ProgramFiles\\Brushwick\\")
+        .OnWine(kFolderLinkOnWine, {FILES "*"}, true),
+    Row("a folder link in the Start-menu folder back to the maker folder")
+        .Link(MENU "Kestrune\\", "Programs\\Kestrune\\")
+        .OnWine(kFolderLinkOnWine, {MENU "*"}, true),
+    Row("a folder link deep in the program folder")
+        .Link(FILES "samples\\more\\", "ProgramFiles\\Brushwick\\")
+        .OnWine(kFolderLinkOnWine, {FILES "*"}, true),
+    Row("a file link in the program folder to another product's file")
+        .Link(FILES "Brushwick.exe", "ProgramFiles\\Brushwick\\Brushwick.exe")
+        .OnWine("Wine does not mark a file link (0x20) and cannot remove it as a link; it is told by where it "
+                "leads, and its tree is kept whole and counted",
+                {FILES "*"},
+                true),
     // A product folder that is itself a link goes as a link only, and what it points to stays on the
     // machine: always the error box.
-    {"the program folder itself a link",
-     {"ProgramFiles\\Brushwick\\OrlavexFree.exe"},
-     {FILES},
-     {},
-     "",
-     false,
-     true,
-     {},
-     {{FILES, "ProgramFiles\\Brushwick\\"}},
-     "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the link stays",
-     {FILES},
-     true},
+    Row("the program folder itself a link")
+        .Extra({"ProgramFiles\\Brushwick\\OrlavexFree.exe"})
+        .Absent({FILES})
+        .Link(FILES, "ProgramFiles\\Brushwick\\")
+        .ErrorBox()
+        .OnWine("Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the link stays", {FILES}, true),
     // Through the maker's folder link the product folder is not ours to delete, and the maker's
     // folder is not empty: the link stays, on both.
-    {"the maker's program-files folder a link",
-     {"ProgramFiles\\Brushwick\\Orlavex\\OrlavexFree.exe"},
-     {"ProgramFiles\\Kestrune\\"},
-     {"ProgramFiles\\Kestrune\\"},
-     "",
-     false,
-     true,
-     {},
-     {{"ProgramFiles\\Kestrune\\", "ProgramFiles\\Brushwick\\"}}},
-    {"a file link in the program folder to another product's file",
-     {},
-     {},
-     {},
-     "",
-     false,
-     false,
-     {},
-     {{FILES "Brushwick.exe", "ProgramFiles\\Brushwick\\Brushwick.exe"}},
-     "Wine does not mark a file link (0x20) and cannot remove it as a link; it is told by where it leads, and "
-     "its tree is kept whole and counted",
-     {FILES "*"},
-     true},
-    {"a file in the program folder held open with delete sharing", {}, {}, {FILES}, FILES "Orlavex.ini", true, true},
+    Row("the maker's program-files folder a link")
+        .Extra({"ProgramFiles\\Brushwick\\Orlavex\\OrlavexFree.exe"})
+        .Absent({"ProgramFiles\\Kestrune\\"})
+        .Link("ProgramFiles\\Kestrune\\", "ProgramFiles\\Brushwick\\")
+        .Kept({"ProgramFiles\\Kestrune\\"})
+        .ErrorBox(),
 };
 
 bool StartsWith(const std::string& s, const std::string& start) {

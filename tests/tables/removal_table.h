@@ -11,21 +11,63 @@
 // "HKCU\..." or "HKLM\..."; a trailing backslash makes a folder or key, "KEY:NAME" a value. In
 // kept, "FOLDER\*" keeps the folder and everything below it.
 struct RemovalRow {
-    const char* name;
-    std::vector<std::string> extra;          // laid out besides the installation; all of it stays
-    std::vector<std::string> absent;         // parts of the installation not laid out, with all below them
-    std::vector<std::string> kept;           // parts of the installation that stay; the rest goes
-    std::string held;                        // a file another process holds open; "" for none
-    bool heldSharesDelete;                   // ...allowing its deletion
-    bool failure;                            // the outcome is non-zero: the error box, not the success box
-    std::vector<std::string> readOnly = {};  // files made read-only after the layout
+    const char* name = "";
+    std::vector<std::string> extra;     // laid out besides the installation; all of it stays
+    std::vector<std::string> absent;    // parts of the installation not laid out, with all below them
+    std::vector<std::string> readOnly;  // files made read-only after the layout
     // Links laid out last, each a pair of the link's entry and the entry it points to.
-    std::vector<std::pair<std::string, std::string>> links = {};
-    // Where Wine does otherwise: why, what stays besides (replacing kept), and the box.
+    std::vector<std::pair<std::string, std::string>> links;
+    std::string held;               // a file another process holds open; "" for none
+    bool heldSharesDelete = false;  // ...allowing its deletion
+    std::vector<std::string> kept;  // parts of the installation that stay; the rest goes
+    bool failure = false;           // the outcome is non-zero: the error box, not the success box
+    // Where Wine does otherwise: why, what stays instead of kept, and the box.
     const char* wineWhy = nullptr;
-    std::vector<std::string> wineKept = {};
+    std::vector<std::string> wineKept;
     bool wineFailure = false;
+
+    // The table's rows read as what they lay out and what they expect.
+    RemovalRow Extra(std::vector<std::string> entries) const { return With(&RemovalRow::extra, entries); }
+    RemovalRow Absent(std::vector<std::string> entries) const { return With(&RemovalRow::absent, entries); }
+    RemovalRow ReadOnly(std::vector<std::string> entries) const { return With(&RemovalRow::readOnly, entries); }
+    RemovalRow Link(const std::string& link, const std::string& target) const {
+        RemovalRow row = *this;
+        row.links.push_back({link, target});
+        return row;
+    }
+    RemovalRow Held(const std::string& entry, bool sharesDelete = false) const {
+        RemovalRow row = *this;
+        row.held = entry;
+        row.heldSharesDelete = sharesDelete;
+        return row;
+    }
+    RemovalRow Kept(std::vector<std::string> entries) const { return With(&RemovalRow::kept, entries); }
+    RemovalRow ErrorBox() const {
+        RemovalRow row = *this;
+        row.failure = true;
+        return row;
+    }
+    RemovalRow OnWine(const char* why, std::vector<std::string> keptThere, bool errorBoxThere) const {
+        RemovalRow row = *this;
+        row.wineWhy = why;
+        row.wineKept = std::move(keptThere);
+        row.wineFailure = errorBoxThere;
+        return row;
+    }
+
+private:
+    RemovalRow With(std::vector<std::string> RemovalRow::*field, std::vector<std::string>& entries) const {
+        RemovalRow row = *this;
+        row.*field = std::move(entries);
+        return row;
+    }
 };
+
+inline RemovalRow Row(const char* name) {
+    RemovalRow row;
+    row.name = name;
+    return row;
+}
 
 const std::vector<RemovalRow>& RemovalRows();
 
