@@ -90,8 +90,9 @@ TEST(SimulatedLinks, AsEachPlatformTreatsThem) {
          true},
         {"the shell deletes through a folder link", R::Windows, [] { return (long long)ShellDelete("C:\\App\0"); }, 0,
          0, false, true, false, true},
-        {"the shell deletes through a folder link; the unmarked file link stays", R::Wine,
-         [] { return (long long)ShellDelete("C:\\App\0"); }, ERROR_DIR_NOT_EMPTY, 0, false, true, true, false},
+        // Wine takes the target folder too and keeps the link, which is then seen no more.
+        {"the shell deletes through a folder link and its target; the links stay", R::Wine,
+         [] { return (long long)ShellDelete("C:\\App\0"); }, ERROR_DIR_NOT_EMPTY, 0, true, false, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.name) + (row.rules == R::Wine ? " (Wine)" : " (Windows)"));

@@ -30,12 +30,7 @@ std::string TestName(const std::string& text) {
 
 // Rows where the simulation is known not to do yet what Windows (and Wine) do; skipped here with
 // the reason, run under Wine.
-const std::map<std::string, const char*> kAwaitingTheSimulation = {
-    {"shell delete: a file held open with delete sharing",
-     "the simulation's shell delete stops at a file it could only mark for deletion; Windows goes on"},
-    {"a file in the program folder held open with delete sharing",
-     "the simulation's shell delete stops at a file it could only mark for deletion; Windows goes on"},
-};
+const std::map<std::string, const char*> kAwaitingTheSimulation = {};
 
 const char* AwaitingTheSimulation(const char* name) {
     auto it = kAwaitingTheSimulation.find(name);
@@ -124,13 +119,7 @@ const std::map<std::string, void (*)()> kWineModes = {
 };
 
 // Rows where the simulation's Wine mode is known to differ from the real Wine run.
-const std::map<std::string, const char*> kWineModeAwaiting = {
-    {"shell delete of a tree holding a folder link",
-     "under Wine the shell delete also removes the folder the link points to and then fails on the link (145); "
-     "the simulation's Wine mode empties the target, keeps it and removes the link (0)"},
-    {"DeleteFileA on a file link",
-     "Wine's searches no longer list the dangling link; the simulation's Wine mode still lists it"},
-};
+const std::map<std::string, const char*> kWineModeAwaiting = {};
 
 class FactsTableWineMode : public ::testing::TestWithParam<size_t> {};
 

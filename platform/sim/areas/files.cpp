@@ -233,6 +233,10 @@ DWORD MissingError(const std::string& full) {
 }
 }  // namespace
 
+bool sim::detail::Unseen(const Node& node) {
+    return Files().wineLinks && node.link && !FindNode(node.target);
+}
+
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     Scope s = Enter("FindFirstFileA", {Str(pattern)});
     if (s.fail) return Injected<HANDLE>(s);
@@ -246,7 +250,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         if (Matches(namePattern, "..")) names.push_back("..");
     }
     for (Node* child : ChildrenOf(folder))
-        if (Matches(namePattern, NameOf(child->path))) names.push_back(NameOf(child->path));
+        if (!Unseen(*child) && Matches(namePattern, NameOf(child->path))) names.push_back(NameOf(child->path));
     if (names.empty()) return Failed(s, ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     if (Files().reversedSearch) std::reverse(names.begin(), names.end());
     Object search;
@@ -341,7 +345,7 @@ DWORD WINAPI GetFileAttributesA(LPCSTR path) {
     if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, INVALID_FILE_ATTRIBUTES);
     std::string full = Resolve(path);
     Node* node = FindNode(full);
-    if (!node) return Failed(s, MissingError(full), INVALID_FILE_ATTRIBUTES);
+    if (!node || Unseen(*node)) return Failed(s, MissingError(full), INVALID_FILE_ATTRIBUTES);
     return Done(s, AttributesOf(*node));
 }
 

@@ -59,6 +59,9 @@ DWORD AttributesOf(const Node& node);
 // The entry a file operation reaches: under Wine's link rules a file link is not marked and
 // operations on it reach the file it points to (nullptr when that is missing).
 Node* Reached(Node* node);
+// Under Wine's rules a link whose target is gone is not seen: no search lists it, and
+// GetFileAttributesA does not find it; it still keeps its folder from being removed.
+bool Unseen(const Node& node);
 // A path with a character no name may hold ('*', '?', '<', '>', '|', '"', a ':' past the drive).
 bool IsInvalidName(const std::string& path);
 // Why the entry cannot be deleted now (0: it can), judged from open handles and running processes.

@@ -53,7 +53,9 @@ bool Spend(Deletion& deletion, const std::string& full) {
 
 // Deletes children first, in sorted order, and stops at the first entry that cannot go, as the
 // shell does; returns the failure code or 0 (also when cancelled: see deletion.aborted). Read-only
-// files go too. A folder link is gone through: what it points to is emptied, then the link goes.
+// files go too. An entry that only stays pending (or a folder kept by one) does not stop it: the
+// rest goes, and its folder stays. A folder link is gone through: what it points to is emptied,
+// then the link goes; under Wine's rules the target folder goes too and the link stays, unseen.
 DWORD DeleteEntry(Deletion& deletion, std::string full) {  // a copy: the node that holds the path goes
     Node* node = FindNode(full);
     if (!node) return 0;  // already deleted on another way to it
@@ -64,9 +66,15 @@ DWORD DeleteEntry(Deletion& deletion, std::string full) {  // a copy: the node t
         for (Node* child : ChildrenOf(contents)) children.push_back(child->path);
         for (const std::string& child : children) {
             DWORD code = DeleteEntry(deletion, child);
-            if (code || deletion.aborted) return code;
+            if (deletion.aborted) return code;
+            if (code && code != ERROR_DIR_NOT_EMPTY) return code;
         }
         deletion.emptying.erase(Upper(contents));
+        if (node->link && Files().wineLinks) {
+            Node* target = FindNode(contents);
+            if (target && ChildrenOf(contents).empty() && !DeleteBlocker(contents)) Spend(deletion, contents);
+            return ERROR_DIR_NOT_EMPTY;
+        }
         if (!node->link && !ChildrenOf(full).empty()) return ERROR_DIR_NOT_EMPTY;
     } else if (node->link && Files().wineLinks) {
         // An unmarked file link: the file it points to goes, the link stays and keeps its folder.
