@@ -70,8 +70,7 @@ const OutcomeCase kOutcomes[] = {
     {"everything goes: 0", [] { return 0; }, true},
     {"nothing of the product installed: 0",
      [] {
-         installation::LayOutFree(kFolders,
-                                  installation::Parts{false, false, false, false, false, false, false, false, false});
+         installation::LayOutFree(kFolders, installation::NothingInstalled());
          return 0;
      },
      true},

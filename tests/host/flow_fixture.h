@@ -81,40 +81,8 @@ inline std::string Value(HANDLE h) {
     return std::to_string((long long)(intptr_t)h);
 }
 
-// One call as text; buffers and records passed by address show as what they are, and handle
-// values as the names given.
-inline std::string Render(const sim::Call& call, const std::map<std::string, std::string>& names = {}) {
-    std::vector<std::string> args = call.args;
-    auto mark = [&](size_t i, const char* what) {
-        if (i < args.size() && args[i] != "NULL") args[i] = what;
-    };
-    if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathA") mark(1, "buffer");
-    if (call.op == "GetTempFileNameA") mark(3, "buffer");
-    if (call.op == "DuplicateHandle") mark(3, "&handle");
-    if (call.op == "CreateProcessA") {
-        mark(8, "&startup");
-        mark(9, "&process");
-    }
-    if (call.op == "MsgWaitForMultipleObjects") mark(1, "&handles");
-    for (std::string& a : args) {
-        auto it = names.find(a);
-        if (it != names.end()) a = it->second;
-    }
-    std::string out = call.op + "(";
-    for (size_t i = 0; i < args.size(); ++i) out += (i ? ", " : "") + args[i];
-    return out + ")";
-}
-
-// The calls of the given operations by process pid (0: every process), in the order made.
-inline std::vector<std::string> Trace(std::initializer_list<const char*> ops,
-                                      int pid = 0,
-                                      const std::map<std::string, std::string>& names = {}) {
-    std::set<std::string> wanted(ops.begin(), ops.end());
-    std::vector<std::string> out;
-    for (const sim::Call& call : sim::Calls())
-        if (wanted.count(call.op) && (pid == 0 || call.pid == pid)) out.push_back(Render(call, names));
-    return out;
-}
+using installation::Render;
+using installation::Trace;
 
 // Index in the call log of the first call of op by pid; -1 when there is none.
 inline int FirstCall(const std::string& op, int pid) {
