@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "flow/flow.h"
+#include "removal/removal.h"
 
 static const DWORD kIdleWaitMs = 1000;
 
@@ -68,5 +69,8 @@ bool RelaunchFromTempCopy(void) {
         DeleteFileA(g_copyPath);  // the empty file the name was reserved with
         return false;
     }
+    // The copy takes a read-only program's attribute, and a read-only file cannot be held
+    // delete-on-close: it would stay in the temporary folder for good.
+    ClearReadOnly(g_copyPath);
     return StartChild();
 }

@@ -1,12 +1,16 @@
 #include "removal/removal.h"
 
-void DeleteProductFile(const char* path) {
-    // A read-only file does not go with DeleteFileA, and a shortcut left behind is a product
-    // still half there.
+void ClearReadOnly(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+}
+
+void DeleteProductFile(const char* path) {
+    // A read-only file does not go with DeleteFileA, and a shortcut left behind is a product
+    // still half there.
+    ClearReadOnly(path);
     DeleteFileA(path);
 }
 

@@ -16,6 +16,9 @@ void DeleteTree(const char* pathList, int* outcome);
 // 0 when no link is left and every folder was searched to its end; otherwise why not.
 DWORD RemoveLinks(const char* folder);
 
+// Makes a read-only file writable; anything else is left as it is.
+void ClearReadOnly(const char* path);
+
 // Deletes one of the product's own files, read-only or not. The result is not looked at.
 void DeleteProductFile(const char* path);
 

@@ -1,4 +1,4 @@
-// Test-side control of the simulated processes: who the current process is, what CreateProcessA
+// The tests' control of the simulated processes: who the current process is, what CreateProcessA
 // was given, running a started process, process ends, idle waits and the virtual clock. Only tests
 // include this.
 //
@@ -7,8 +7,8 @@
 // wait advances the virtual clock instead of sleeping: a wait ends at the moment its object is
 // signalled (a process that ended, or one whose end is scheduled within the wait) or at its time-out.
 // MsgWaitForMultipleObjects also ends at once when the process has a message waiting (no message
-// arrives during a wait). In the call log it shows count, the array pointer, each handle value,
-// then waitAll, the time-out and the wake mask.
+// arrives during a wait). Events (CreateEventA) can be waited on; nothing sets them. In the call log it shows count,
+// the array pointer, each handle value, then waitAll, the time-out and the wake mask.
 #pragma once
 
 #include <functional>
@@ -40,30 +40,8 @@ std::vector<ProcessRecord> ProcessList();
 // The process with that pid; a record with pid 0 when there never was one.
 ProcessRecord ProcessOf(int pid);
 
-// One CreateProcessA call with everything it was given; pointers as whether they were NULL, the
-// records they pointed to as copies.
-struct Start {
-    int parent = 0;
-    std::string applicationName;
-    bool applicationNameIsNull = true;
-    std::string commandLine;
-    bool commandLineIsNull = true;
-    bool processAttributesIsNull = true;
-    SECURITY_ATTRIBUTES processAttributes{};
-    bool threadAttributesIsNull = true;
-    SECURITY_ATTRIBUTES threadAttributes{};
-    BOOL inheritHandles = FALSE;
-    DWORD creationFlags = 0;
-    bool environmentIsNull = true;
-    std::string currentDirectory;
-    bool currentDirectoryIsNull = true;
-    bool startupInfoIsNull = true;
-    STARTUPINFOA startupInfo{};
-    bool processInformationIsNull = true;
-    BOOL result = FALSE;
-    int child = 0;  // the new process's pid; 0 when none was made
-};
-const std::vector<Start>& Starts();
+// The CreateProcessA calls in the call log, with everything they were given.
+std::vector<Start> Starts();
 
 // Runs body as process pid (GetCommandLineA, the current folder, the message queue and the
 // handles are then that process's), then ends that process with exit code 0, unless body ended
@@ -82,8 +60,9 @@ void EndProcessAt(int pid, DWORD tick, DWORD exitCode = 0);
 void SetInputIdleResult(DWORD result);
 
 // The virtual clock, in milliseconds, as GetTickCount reports it. Starts at kStartTick.
-const DWORD kStartTick = 1000000;
+const DWORD kStartTick = detail::kFirstTick;
 DWORD Now();
+// Time passes outside any wait (e.g. while a message is handled); scheduled ends fall due on the way.
 void AdvanceClock(DWORD milliseconds);
 
 // A wait that could only end by a process end that will never come (INFINITE, nothing scheduled)

@@ -39,20 +39,10 @@ typedef struct _PROCESS_INFORMATION {
 
 #define INFINITE 0xFFFFFFFFu
 #define WAIT_OBJECT_0 0x00000000u
-#define WAIT_ABANDONED 0x00000080u
 #define WAIT_TIMEOUT 0x00000102u
 #define WAIT_FAILED 0xFFFFFFFFu
 #define STILL_ACTIVE 259u
 
-#define QS_KEY 0x0001
-#define QS_MOUSEMOVE 0x0002
-#define QS_MOUSEBUTTON 0x0004
-#define QS_POSTMESSAGE 0x0008
-#define QS_TIMER 0x0010
-#define QS_PAINT 0x0020
-#define QS_SENDMESSAGE 0x0040
-#define QS_HOTKEY 0x0080
-#define QS_RAWINPUT 0x0400
 #define QS_ALLINPUT 0x04FF
 
 #define DUPLICATE_CLOSE_SOURCE 0x00000001
@@ -62,10 +52,6 @@ typedef struct _PROCESS_INFORMATION {
 #define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
 #define PROCESS_ALL_ACCESS 0x001FFFFFu
 #define THREAD_ALL_ACCESS 0x001FFFFFu
-
-#define CREATE_SUSPENDED 0x00000004
-#define CREATE_NEW_CONSOLE 0x00000010
-#define CREATE_NO_WINDOW 0x08000000
 
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_INSUFFICIENT_BUFFER 122L
@@ -94,11 +80,8 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
                            LPCSTR currentDirectory,
                            LPSTARTUPINFOA startupInfo,
                            LPPROCESS_INFORMATION processInformation);
-BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 
 DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds);
-DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WINAPI
 MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 DWORD WINAPI GetTickCount(void);
-void WINAPI Sleep(DWORD milliseconds);

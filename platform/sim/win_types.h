@@ -6,7 +6,6 @@
 
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 
 typedef int BOOL;
 typedef unsigned char BYTE;
@@ -70,14 +69,12 @@ typedef HKEY* PHKEY;
 #define ERROR_BUFFER_OVERFLOW 111L
 #define ERROR_INVALID_NAME 123L
 #define ERROR_DIR_NOT_EMPTY 145L
-#define ERROR_ALREADY_EXISTS 183L
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_DIRECTORY 267L
 #define ERROR_CANCELLED 1223L
 #define ERROR_CANT_ACCESS_FILE 1920L
 
 #define LOWORD(l) ((WORD)(((DWORD_PTR_SIM)(l)) & 0xffff))
-#define HIWORD(l) ((WORD)((((DWORD_PTR_SIM)(l)) >> 16) & 0xffff))
 typedef uintptr_t DWORD_PTR_SIM;
 
 #define MAKEINTRESOURCEA(i) ((LPSTR)(uintptr_t)((WORD)(i)))

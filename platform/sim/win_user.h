@@ -76,27 +76,17 @@ typedef struct tagPAINTSTRUCT {
     BYTE rgbReserved[32];
 } PAINTSTRUCT, *LPPAINTSTRUCT;
 
-typedef struct tagACCEL {
-    BYTE fVirt;
-    WORD key;
-    WORD cmd;
-} ACCEL;
-
 // Messages.
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
 #define WM_ACTIVATE 0x0006
 #define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
 #define WM_ENABLE 0x000A
 #define WM_PAINT 0x000F
-#define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_SHOWWINDOW 0x0018
-#define WM_ACTIVATEAPP 0x001C
 #define WM_CANCELMODE 0x001F
 #define WM_GETMINMAXINFO 0x0024
 #define WM_NCCREATE 0x0081
@@ -110,10 +100,8 @@ typedef struct tagACCEL {
 #define WM_SYSKEYUP 0x0105
 #define WM_SYSCHAR 0x0106
 #define WM_COMMAND 0x0111
-#define WM_SYSCOMMAND 0x0112
 #define WM_USER 0x0400
 
-#define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
 // Window and class styles, creation and show commands.
@@ -134,15 +122,7 @@ typedef struct tagACCEL {
 #define SW_SHOWMINIMIZED 2
 #define SW_SHOWMAXIMIZED 3
 #define SW_SHOW 5
-#define SW_MINIMIZE 6
 #define SW_SHOWDEFAULT 10
-
-// Accelerator flags.
-#define FVIRTKEY 0x01
-#define FNOINVERT 0x02
-#define FSHIFT 0x04
-#define FCONTROL 0x08
-#define FALT 0x10
 
 // System cursors.
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
@@ -150,26 +130,19 @@ typedef struct tagACCEL {
 // Message boxes.
 #define MB_OK 0x00000000L
 #define MB_OKCANCEL 0x00000001L
-#define MB_YESNO 0x00000004L
 #define MB_ICONHAND 0x00000010L
-#define MB_ICONQUESTION 0x00000020L
 #define MB_ICONEXCLAMATION 0x00000030L
 #define MB_ICONASTERISK 0x00000040L
-#define MB_ICONERROR MB_ICONHAND
 #define MB_ICONWARNING MB_ICONEXCLAMATION
 #define MB_ICONINFORMATION MB_ICONASTERISK
-#define MB_DEFBUTTON2 0x00000100L
-#define MB_APPLMODAL 0x00000000L
-#define MB_SYSTEMMODAL 0x00001000L
-#define MB_TASKMODAL 0x00002000L
-#define MB_SETFOREGROUND 0x00010000L
-#define MB_TOPMOST 0x00040000L
 #define IDOK 1
 #define IDCANCEL 2
-#define IDYES 6
-#define IDNO 7
 
+#define LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR 0x00000100
+#define LOAD_LIBRARY_SEARCH_APPLICATION_DIR 0x00000200
+#define LOAD_LIBRARY_SEARCH_USER_DIRS 0x00000400
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+#define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
 
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_MOD_NOT_FOUND 126L
@@ -207,8 +180,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle,
                             HINSTANCE instance,
                             LPVOID param);
 BOOL WINAPI DestroyWindow(HWND hwnd);
-BOOL WINAPI ShowWindow(HWND hwnd, int command);
-BOOL WINAPI UpdateWindow(HWND hwnd);
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
 BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint);

@@ -21,6 +21,13 @@ FIXTURE_PLUS_DISPLAY="Orlavex Plus Image Editor"
 FIXTURE_OTHER="Quillmark"
 FIXTURE_OTHER_DISPLAY="Quillmark Page Layout"
 FIXTURE_UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+# The scenarios' own folders at the drive's root (relative to C:\).
+FIXTURE_SCENARIO_FOLDERS=(Tools Tests "My Test Dir")
+# The user's own files outside the product, which links in the product's folders point at:
+# under the all-users Documents, a real folder in the prefix (the user's own Documents is a link
+# into the Linux home folder).
+W_USER_BRUSHES='C:\users\Public\Documents\Brushes'
+W_USER_GUIDES='C:\users\Public\Documents\Orlavex Guides'
 
 # Sets WINEPREFIX and the known folders for PREFIX, an existing prefix. Each folder comes as a
 # Windows path (W_*) and as its Linux path under drive_c (L_*).
@@ -86,9 +93,11 @@ fixture_keys() {
 # the temporary folder and the scenarios' own folders at the drive's root.
 fixture_reset() {
     [ -n "${L_PROGRAMS:-}" ] && [ -d "$WINEPREFIX/drive_c" ] || { echo "fixture: no prefix in use" >&2; return 1; }
+    # rm never follows the links some scenarios leave here: it removes each link, not its target.
     rm -rf "$L_PROGRAMS/$FIXTURE_MAKER" "$(fixture_linux_path "$W_PROGRAM_FILES\\$FIXTURE_MAKER")" \
            "$L_DESKTOP/$FIXTURE_DISPLAY.lnk" "$L_PROGRAMS/$FIXTURE_DISPLAY.lnk" \
-           "$WINEPREFIX/drive_c/Tools" "$WINEPREFIX/drive_c/Tests"
+           "${FIXTURE_SCENARIO_FOLDERS[@]/#/$WINEPREFIX/drive_c/}" \
+           "$(fixture_linux_path "$W_USER_BRUSHES")" "$(fixture_linux_path "$W_USER_GUIDES")"
     rm -f "$L_TEMP"/Del*.tmp "$L_TEMP"/del*.tmp
     local key
     for key in 'HKCU\Software\Kestrune' "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY" \
@@ -170,6 +179,25 @@ fixture_install_other() {
 EOF
 }
 
+# The user's own brushes and guides (see W_USER_*), a few files and a subfolder each.
+fixture_user_files() {
+    fixture_file "$W_USER_BRUSHES\\watercolour.brush" "wet edges"
+    fixture_file "$W_USER_BRUSHES\\favourite.brush" "soft round"
+    fixture_file "$W_USER_BRUSHES\\Sets\\ink.brush" "ink"
+    fixture_file "$W_USER_GUIDES\\layers.pdf" "layers"
+    fixture_file "$W_USER_GUIDES\\Notes\\mine.txt" "my notes"
+}
+
+# fixture_link LINK TARGET (Windows paths): LINK becomes a Unix symlink to TARGET. Wine shows one
+# to a folder as a folder link (a reparse point), one to a file as a plain file.
+fixture_link() {
+    local link target
+    link=$(fixture_linux_path "$1")
+    target=$(fixture_linux_path "$2")
+    mkdir -p "$(dirname "$link")"
+    ln -s "$target" "$link"
+}
+
 # Everything the uninstaller might touch, one tab-separated line each, sorted:
 #   folder <tab> C:\...          file <tab> C:\... <tab> N bytes
 #   key <tab> HKCU\...           value <tab> HKCU\... <tab> NAME = TYPE DATA
@@ -179,7 +207,7 @@ EOF
 fixture_snapshot() {
     local c=$WINEPREFIX/drive_c root
     for root in "$(fixture_linux_path "$W_PROGRAM_FILES")" "$c/ProgramData/Microsoft/Windows/Start Menu" \
-                "$L_DESKTOP" "$L_TEMP" "$c/Tools" "$c/Tests"; do
+                "$L_DESKTOP" "$L_TEMP" "${FIXTURE_SCENARIO_FOLDERS[@]/#/$c/}"; do
         [ -d "$root" ] || continue
         find "$root" -mindepth 1 -printf '%y\t%p\t%s\n'
     done | awk -F'\t' -v c="$c/" '{

@@ -21,11 +21,13 @@ if(CMAKE_CROSSCOMPILING)
   foreach(scenario IN LISTS E2E_SCENARIOS)
     add_test(NAME e2e_${scenario}
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scenarios.sh ${CMAKE_BINARY_DIR} ${scenario})
-    # All of them lay out and reset the same two prefixes.
+    # All of them lay out and reset the same two prefixes. Exit code 77: skipped, for a known Wine
+    # limitation the scenario names.
     set_tests_properties(e2e_${scenario} PROPERTIES
         ENVIRONMENT "E2E_UNINSTALLER=${E2E_UNINSTALLER};E2E_DRIVER=$<TARGET_FILE:boxdriver>;E2E_HOLDER=$<TARGET_FILE:holder>"
         RESOURCE_LOCK e2e_wineprefix
         LABELS e2e
+        SKIP_RETURN_CODE 77
         TIMEOUT 300)
   endforeach()
 endif()

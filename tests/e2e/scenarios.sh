@@ -8,8 +8,9 @@
 # BUILD_DIR holds UninstallFree.exe, boxdriver.exe and holder.exe (or see find_exe below).
 # Prefixes: $E2E_WINEPREFIX (64-bit, default BUILD_DIR/e2e-prefix) and $E2E_WINEPREFIX32
 # (32-bit, default BUILD_DIR/e2e-prefix32), made on first use. Every scenario starts from a
-# reset prefix. Prints one line per failed check and a closing "N passed, N failed"; exits 1
-# when any scenario failed, 2 when it could not run at all.
+# reset prefix. Prints one line per failed check and a closing "N passed, N skipped, N failed";
+# exits 1 when any scenario failed, 77 when all that ran were skipped (each skip line says which
+# known Wine limitation), 2 when it could not run at all.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,7 +20,14 @@ repo=$(cd "$here/../.." && pwd)
 
 SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_product_kept
            file_held_open nothing_installed start_menu_removed_by_hand marker_argument
-           marker_lookalikes)
+           marker_lookalikes
+           link_in_program_folder link_in_start_menu_folder link_to_maker_folder
+           program_folder_is_link maker_folder_is_link start_menu_folder_is_link
+           file_link_in_program_folder
+           read_only_shortcuts read_only_plus_files
+           temp_missing temp_outside_code_page
+           marker_quoted_argument_with_blanks marker_quoted marker_unquoted_path_with_blanks
+           marker_handle_current_process marker_handle_small_number)
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${SCENARIOS[@]}"
@@ -186,23 +194,27 @@ expect_no_temp_copy() {
     fail "left in the temporary folder $W_TEMP: $(echo $left)"
 }
 
-# expect_changes [--outside PATH] BEFORE GONE...: the machine now is the BEFORE snapshot less
+# expect_changes [--outside PATH]... BEFORE GONE...: the machine now is the BEFORE snapshot less
 # each GONE path or key and everything below it; nothing else appeared, went or changed size.
-# With --outside, PATH and what is below it are left out of the comparison.
+# Each --outside PATH and what is below it are left out of the comparison.
 expect_changes() {
-    local outside=""
-    if [ "$1" = "--outside" ]; then outside=$2; shift 2; fi
+    : >"$work/outside"
+    while [ "$1" = "--outside" ]; do
+        printf '%s\n' "$2" >>"$work/outside"
+        shift 2
+    done
     local before=$1
     shift
     snapshot after
     printf '%s\n' "$@" >"$work/gone"
-    # Keeps the lines of a snapshot that are neither below a listed path nor below $outside.
+    # Keeps the lines of a snapshot that are neither below a listed path nor below an outside one.
     keep() {
-        awk -F'\t' -v outside="$outside" '
+        awk -F'\t' '
             function under(path, top) { return path == top || index(path, top "\\") == 1 }
-            FILENAME == ARGV[1] { if ($0 != "") gone[++n] = $0; next }
-            outside != "" && under($2, outside) { next }
-            { for (i = 1; i <= n; i++) if (under($2, gone[i])) next; print }' "$1" "$2"
+            FILENAME == ARGV[1] { if ($0 != "") outside[++m] = $0; next }
+            FILENAME == ARGV[2] { if ($0 != "") gone[++n] = $0; next }
+            { for (i = 1; i <= m; i++) if (under($2, outside[i])) next
+              for (i = 1; i <= n; i++) if (under($2, gone[i])) next; print }' "$work/outside" "$1" "$2"
     }
     keep "$work/gone" "$work/$before" >"$work/expected"
     : >"$work/none"
@@ -212,6 +224,60 @@ expect_changes() {
         grep '^[<>]' "$work/diff" | sed 's/^/    /'
     fi
 }
+
+# digest WINDOWS_PATH [EXCLUDED]: every entry below the path, links as links (never followed),
+# and the SHA-256 of every file; a file alone gives its SHA-256. EXCLUDED, a name right below
+# the path, is left out with all below it.
+digest() {
+    local top excluded=${2:-}
+    top=$(fixture_linux_path "$1")
+    if [ -f "$top" ] && [ ! -L "$top" ]; then sha256sum <"$top"; return; fi
+    [ -d "$top" ] && [ ! -L "$top" ] || { echo "missing"; return; }
+    local prune=()
+    [ -n "$excluded" ] && prune=(-path "./$excluded" -prune -o)
+    (cd "$top" && find . -mindepth 1 "${prune[@]}" -printf '%y %p\n' | LC_ALL=C sort &&
+     find . -mindepth 1 "${prune[@]}" -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum)
+}
+
+# keep_digest WINDOWS_PATH [EXCLUDED] before the run, expect_digest with the same arguments
+# after it: the path is still there byte for byte.
+digest_file() { printf '%s/digest.%s' "$work" "$(printf '%s' "$*" | md5sum | cut -c1-16)"; }
+keep_digest() { digest "$@" >"$(digest_file "$@")"; }
+expect_digest() {
+    if ! digest "$@" | diff --label before --label after "$(digest_file "$@")" - >"$work/digest.diff"; then
+        fail "$1${2:+ (but $2)} changed ('<' before, '>' after):"
+        grep '^[<>]' "$work/digest.diff" | sed 's/^/    /'
+        return 1
+    fi
+}
+
+# Lists what is left below a folder, for the log.
+note_left() {
+    echo "    [$scenario] left in $1: $(cd "$(fixture_linux_path "$1")" 2>/dev/null &&
+        find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort -k2 |
+        awk '{ t = $1; sub(/^. /, ""); printf "%s%s%s", sep, $0, t == "l" ? " (link)" : ""; sep = ", " }')"
+}
+
+# run_command_line DRIVER_ARGS... -- LINE: runs LINE exactly as written, quotes included (the
+# driver reads it from a file: Wine would escape quotes given to it as arguments).
+run_command_line() {
+    local args=()
+    while [ "$1" != "--" ]; do args+=("$1"); shift; done
+    printf '%s\n' "$2" >"$work/command"
+    run_uninstaller "${args[@]}" --command-file "$(fixture_z_path "$work/command")"
+}
+
+# Milliseconds from the start of the first process to its first box, from the raw transcript.
+first_box_ms() {
+    awk '{ t = ""; for (i = 2; i <= NF; i++) if ($i ~ /^t=/) t = substr($i, 3) }
+         $1 == "proc" && $2 == "proc=1" && start == "" { start = t }
+         $1 == "box" && / proc=1 / && shown == "" { shown = t }
+         END { if (start != "" && shown != "") print shown - start }' "$work/transcript.raw"
+}
+
+# A scenario that meets a known Wine limitation says so instead of passing: skip REASON.
+skip_reason=""
+skip() { skip_reason=$*; }
 
 # ---- Scenarios -------------------------------------------------------------------------------
 
@@ -360,23 +426,310 @@ C:\Tools|TEST
 EOF
 }
 
+# ---- Links: what a link in a product folder points to is never touched ------------------------
+
+# The Free edition and the user's own files beside it.
+free_and_user_files() {
+    use_clean_prefix "$PREFIX64" win64 || return 1
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_user_files
+}
+
+# run_with_link LINK TARGET: LINK made to point at TARGET, the digest of TARGET kept, the
+# uninstaller started from the program folder and answered OK.
+run_with_link() {
+    fixture_link "$1" "$2"
+    keep_digest "$2"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+}
+
+# A folder link in the program folder to the user's brushes: they all stay, and since the link
+# cannot be removed as a link under Wine the program folder stays too: the error box. Everything
+# outside the program folder goes as usual.
+scenario_link_in_program_folder() {
+    free_and_user_files || return
+    run_with_link "$W_PROGRAM\\My Brushes" "$W_USER_BRUSHES"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_digest "$W_USER_BRUSHES"
+    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" "$W_PROGRAMS\\$FIXTURE_MAKER"
+    note_left "$W_PROGRAM"
+}
+
+# The same in the product's Start-menu folder: the guides stay, that folder stays, the error box;
+# the program folder and the maker's then empty program-files folder go.
+scenario_link_in_start_menu_folder() {
+    free_and_user_files || return
+    run_with_link "$W_MENU\\Guides" "$W_USER_GUIDES"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_digest "$W_USER_GUIDES"
+    expect_changes --outside "$W_MENU" before "${FREE_PARTS[@]}" "$W_PROGRAM_FILES\\$FIXTURE_MAKER"
+    note_left "$W_MENU"
+}
+
+# A link in the program folder back to the maker's folder, which holds another product and the
+# maker's licence: all of that stays byte for byte, the error box.
+scenario_link_to_maker_folder() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_install_other
+    local maker="$W_PROGRAM_FILES\\$FIXTURE_MAKER"
+    fixture_link "$W_PROGRAM\\$FIXTURE_MAKER" "$maker"
+    keep_digest "$maker" "$FIXTURE_PRODUCT"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_digest "$maker" "$FIXTURE_PRODUCT"
+    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}"
+    note_left "$W_PROGRAM"
+}
+
+# The program folder itself a link to where the files really are (moved to another drive's
+# folder by the user, say): what it points to stays, the error box. The link stays under Wine,
+# and so does the maker's program-files folder holding it; the rest of the product goes.
+scenario_program_folder_is_link() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    local moved='C:\Tools\Orlavex'
+    mkdir -p "$(fixture_linux_path 'C:\Tools')"
+    mv "$L_PROGRAM" "$(fixture_linux_path "$moved")"
+    fixture_link "$W_PROGRAM" "$moved"
+    keep_digest "$moved"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_digest "$moved"
+    expect_changes --outside "$W_PROGRAM_FILES\\$FIXTURE_MAKER" before "${FREE_PARTS[@]}" \
+        "$W_PROGRAMS\\$FIXTURE_MAKER"
+}
+
+# The maker's program-files folder itself a link to where the maker's products really are:
+# nothing reached through it goes (the program folder is below it), the error box. Under Wine
+# the link stays; the rest of the product goes, the other product's Start-menu folder stays.
+scenario_maker_folder_is_link() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_install_other
+    local maker="$W_PROGRAM_FILES\\$FIXTURE_MAKER" moved='C:\Tools\Kestrune'
+    mkdir -p "$(fixture_linux_path 'C:\Tools')"
+    mv "$(fixture_linux_path "$maker")" "$(fixture_linux_path "$moved")"
+    fixture_link "$maker" "$moved"
+    keep_digest "$moved"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_digest "$moved"
+    expect_changes --outside "$maker" before "${FREE_PARTS[@]}"
+}
+
+# The product's Start-menu folder itself a link: what it points to stays, the error box; the
+# program folder and the maker's program-files folder go, the Start-menu maker folder holding
+# the link stays under Wine.
+scenario_start_menu_folder_is_link() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    local moved='C:\Tools\Orlavex Menu'
+    mkdir -p "$(fixture_linux_path 'C:\Tools')"
+    mv "$(fixture_linux_path "$W_MENU")" "$(fixture_linux_path "$moved")"
+    fixture_link "$W_MENU" "$moved"
+    keep_digest "$moved"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_digest "$moved"
+    expect_changes --outside "$W_PROGRAMS\\$FIXTURE_MAKER" before "${FREE_PARTS[@]}" "$W_PROGRAM_FILES\\$FIXTURE_MAKER"
+}
+
+# A link to a single file in the program folder (a favourite brush kept in the user's folder).
+# Wine shows such a link as a plain file (attributes 0x20, no reparse point, dwReserved0 0), and
+# the shell's tree delete would remove the file it points to; its final path is what tells it
+# apart. The brush survives, the program folder stays with the link in it: the error box.
+scenario_file_link_in_program_folder() {
+    free_and_user_files || return
+    local brush="$W_USER_BRUSHES\\favourite.brush"
+    run_with_link "$W_PROGRAM\\Brushes\\favourite.brush" "$brush"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" \
+        "$W_PROGRAMS\\$FIXTURE_MAKER"
+    # Wine shows the link as a plain file (0x20); only its final path gives it away.
+    expect_digest "$brush"
+}
+
+# ---- Read-only files: the product's own go all the same ---------------------------------------
+
+# Read-only as Wine shows it: a Unix file without write permission has FILE_ATTRIBUTE_READONLY
+# (what "attrib +r" and SetFileAttributesA make, too), and DeleteFileA on it fails with 5.
+make_read_only() {
+    local path
+    for path in "$@"; do chmod a-w "$(fixture_linux_path "$path")"; done
+}
+
+scenario_read_only_shortcuts() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    make_read_only "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" \
+        "$W_MENU\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAM\\readme.txt"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+
+# With the Plus edition installed each Free file goes on its own: read-only ones too, the
+# uninstaller that runs included (its copy in the temporary folder is read-only then as well).
+scenario_read_only_plus_files() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    fixture_install_free "$UNINSTALLER"
+    fixture_install_plus
+    local free_files=("$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"
+                      "$W_MENU\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAM\\OrlavexFree.exe" "$W_PROGRAM\\UninstallFree.exe")
+    make_read_only "${free_files[@]}"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${free_files[@]}" "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY"
+}
+
+# ---- A hand-over that cannot be made is told --------------------------------------------------
+
+# The confirmation answered OK, then the launcher's own error box: nothing started, nothing
+# removed, nothing left in any temporary folder.
+handover_failed_transcript() {
+    printf '%s\n' 'proc proc=1 exe="UninstallFree.exe"' "$(box_line 1 "$CONFIRM_TEXT" OK,Cancel ok)" \
+        "$(box_line 1 "$ERROR_TEXT" OK ok)" 'exit proc=1 code=0 killed=0' 'done boxes=2 timeout=0'
+}
+
+# temp_scenario TEMP: the Free edition, started with TEMP and TMP set to TEMP.
+temp_scenario() {
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok --env "TEMP=$1" --env "TMP=$1" -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_failed_transcript)"
+    expect_no_temp_copy
+    expect_changes before
+}
+
+# TEMP naming a folder that is not there: the temporary name cannot be made (267 under Wine).
+scenario_temp_missing() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    fixture_install_free "$UNINSTALLER"
+    local temp='C:\Tools\Temp'
+    temp_scenario "$temp"
+    [ ! -e "$(fixture_linux_path "$temp")" ] || fail "$temp was made"
+}
+
+# TEMP with Greek letters, outside the ANSI code page (1252): the ANSI path has '?' for them and
+# no temporary name can be made in it. The folder exists and stays empty.
+scenario_temp_outside_code_page() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    fixture_install_free "$UNINSTALLER"
+    local temp='C:\Tools\Προσωρινά'
+    mkdir -p "$(fixture_linux_path "$temp")"
+    temp_scenario "$temp"
+}
+
+# ---- The marker is the argument "Test" as the run-time splits the command line ----------------
+
+# asks_on LINE [DRIVER_ARGS...]: the Free edition and the uninstaller in C:\Tools; LINE asks
+# first (answered Cancel: nothing changes).
+asks_on() {
+    local line=$1
+    shift
+    use_clean_prefix "$PREFIX64" win64 || return
+    fixture_install_free "$UNINSTALLER"
+    place_uninstaller 'C:\Tools'
+    place_uninstaller 'C:\My Test Dir'
+    snapshot before
+    run_command_line "$@" --answer cancel -- "$line"
+    expect_transcript "$(single_box_transcript "$CONFIRM_TEXT" OK,Cancel cancel)"
+    expect_no_temp_copy
+    expect_changes before
+}
+
+# removes_at_once_on LINE: LINE removes at once in the started process, one outcome box.
+removes_at_once_on() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    place_uninstaller 'C:\Tools'
+    snapshot before
+    run_command_line --cwd 'C:\Tools' -- "$1"
+    expect_transcript "$(single_box_transcript "$SUCCESS_TEXT" OK ok)"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+
+# A quoted argument with blanks is one argument, not the marker.
+scenario_marker_quoted_argument_with_blanks() {
+    asks_on '"C:\Tools\UninstallFree.exe" "a Test b"' --cwd 'C:\Tools'
+}
+
+# "Test" in quotes is the argument Test.
+scenario_marker_quoted() {
+    removes_at_once_on '"C:\Tools\UninstallFree.exe" "Test"'
+}
+
+# Started by an unquoted path with blanks (as unquoted uninstall strings and shortcut targets do)
+# from a folder with the word Test in its name: the path is the program's, nothing to remove yet.
+# The driver names the program apart, as Windows keeps such a line as written; Wine would quote
+# the path in the child's command line otherwise.
+scenario_marker_unquoted_path_with_blanks() {
+    asks_on 'C:\My Test Dir\UninstallFree.exe' --cwd 'C:\My Test Dir' --application 'C:\My Test Dir\UninstallFree.exe'
+}
+
+# ---- The launcher's handle is believed only when it names another process ----------------------
+
+# Started by hand with a number after the marker that names no other process: the removal runs
+# at once. The launcher wait lasts 5 s; a box within 3 s of the start shows there was none.
+handle_scenario() {
+    removes_at_once_on "C:\\Tools\\UninstallFree.exe Test $1"
+    local ms
+    ms=$(first_box_ms)
+    echo "    [$scenario] outcome box $ms ms after the start"
+    [ -n "$ms" ] && [ "$ms" -lt 3000 ] || fail "the outcome box came ${ms:-never} ms after the start: it waited for a launcher"
+}
+
+# 4294967295 is the handle value that means the process itself.
+scenario_marker_handle_current_process() { handle_scenario 4294967295; }
+
+# A small number: a handle of the started process, if any, never a launcher's.
+scenario_marker_handle_small_number() { handle_scenario 4; }
+
 # ---- Main ------------------------------------------------------------------------------------
 
 [ $# -gt 0 ] || set -- "${SCENARIOS[@]}"
-passed=0 failed=0
+passed=0 skipped=0 failed=0
 for scenario in "$@"; do
     if ! declare -F "scenario_$scenario" >/dev/null; then
         echo "scenarios: no scenario '$scenario' (--list shows them)" >&2
         exit 2
     fi
     scenario_failed=0
+    skip_reason=""
     case_note=""
     start=$(date +%s%N)
     "scenario_$scenario"
     case_note=""
     took_ms=$((($(date +%s%N) - start) / 1000000))
     took=$((took_ms / 1000)).$((took_ms % 1000 / 100))
-    if [ "$scenario_failed" -eq 0 ]; then
+    if [ "$scenario_failed" -eq 0 ] && [ -n "$skip_reason" ]; then
+        echo "skip $scenario (${took} s): $skip_reason"
+        skipped=$((skipped + 1))
+    elif [ "$scenario_failed" -eq 0 ]; then
         echo "ok   $scenario (${took} s)"
         passed=$((passed + 1))
     else
@@ -384,5 +737,7 @@ for scenario in "$@"; do
         failed=$((failed + 1))
     fi
 done
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+echo "$passed passed, $skipped skipped, $failed failed"
+[ "$failed" -eq 0 ] || exit 1
+[ "$passed" -eq 0 ] && [ "$skipped" -gt 0 ] && exit 77
+exit 0

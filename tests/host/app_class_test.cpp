@@ -4,7 +4,7 @@
 namespace {
 
 TEST(AppClass, RegisteredWithTheProgramsIconsArrowCursorWindowBrushAndNoMenu) {
-    app_fixture::FreshProcess();
+    app_fixture::FreshProcess(program::Phase::Removal);
     app_fixture::RunWinMain();
 
     ASSERT_EQ(1u, sim::Classes().size());
@@ -16,12 +16,12 @@ TEST(AppClass, RegisteredWithTheProgramsIconsArrowCursorWindowBrushAndNoMenu) {
     EXPECT_EQ(0, f.cbClsExtra);
     EXPECT_EQ(0, f.cbWndExtra);
     EXPECT_EQ(sim::ModuleHandle(), f.hInstance);
-    EXPECT_EQ(sim::IconHandle(107), f.hIcon);
-    EXPECT_EQ(sim::IconHandle(108), f.hIconSm);
+    EXPECT_EQ(sim::IconHandle(IDI_UNINSTALLFREE), f.hIcon);
+    EXPECT_EQ(sim::IconHandle(IDI_SMALL), f.hIconSm);
     EXPECT_EQ(sim::ArrowCursor(), f.hCursor);
     EXPECT_EQ((HBRUSH)(intptr_t)6, f.hbrBackground);
     EXPECT_TRUE(c.menuNameIsNull);
-    EXPECT_EQ("TOVRICK", c.name);
+    EXPECT_EQ(program::kClassName, c.name);
 
     // Each icon group from the program's own module, the cursor from the system's.
     std::string module = app_fixture::Arg(sim::ModuleHandle());
@@ -43,15 +43,15 @@ TEST(AppClass, TitleAndClassNameComeFromStrings103And109WithinTheirBuffers) {
         std::string wantTitle;
         std::string wantClass;
     } cases[] = {
-        {"program's own", "Tovrick", "TOVRICK", "Tovrick", "TOVRICK"},
+        {"program's own", program::kTitle, program::kClassName, program::kTitle, program::kClassName},
         {"other strings", "Another Title", "OTHERCLASS", "Another Title", "OTHERCLASS"},
         {"longer than the buffers", longText, "K" + longText, std::string(99, 'w'), "K" + std::string(98, 'w')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app_fixture::FreshProcess();
-        sim::SetString(103, c.title);
-        sim::SetString(109, c.klass);
+        app_fixture::FreshProcess(program::Phase::Removal);
+        sim::SetString(IDS_APP_TITLE, c.title);
+        sim::SetString(IDC_UNINSTALLFREE, c.klass);
         app_fixture::RunWinMain();
 
         std::vector<sim::Call> loads = sim::CallsOf("LoadStringA");

@@ -5,15 +5,15 @@
 namespace {
 
 TEST(AppCreation, HiddenOverlappedWindowWithDefaultPlacementAndNoParentMenuOrParameter) {
-    app_fixture::FreshProcess();
+    app_fixture::FreshProcess(program::Phase::Removal);
     app_fixture::RunWinMain();
 
     std::vector<sim::Call> creations = sim::CallsOf("CreateWindowExA");
     ASSERT_EQ(1u, creations.size());
-    EXPECT_EQ(
-        (std::vector<std::string>{"0", "TOVRICK", "Tovrick", std::to_string(0x00CF0000), "-2147483648", "0",
-                                  "-2147483648", "0", "NULL", "NULL", app_fixture::Arg(sim::ModuleHandle()), "NULL"}),
-        creations[0].args);
+    EXPECT_EQ((std::vector<std::string>{"0", program::kClassName, program::kTitle, std::to_string(0x00CF0000),
+                                        "-2147483648", "0", "-2147483648", "0", "NULL", "NULL",
+                                        app_fixture::Arg(sim::ModuleHandle()), "NULL"}),
+              creations[0].args);
     std::vector<sim::Window> windows = sim::Windows();
     ASSERT_EQ(1u, windows.size());
     EXPECT_EQ(0u, windows[0].style & WS_VISIBLE);
@@ -21,7 +21,7 @@ TEST(AppCreation, HiddenOverlappedWindowWithDefaultPlacementAndNoParentMenuOrPar
 }
 
 TEST(AppCreation, FlowRunsInsideWmCreateWithTheWindowAsOwnerThenTheWindowIsDestroyed) {
-    app_fixture::FreshProcess();
+    app_fixture::FreshProcess(program::Phase::Removal);
     HWND ownerSeen = nullptr;
     bool aliveDuringBox = false;
     sim::OnBox([&](const sim::Box& box) {
@@ -58,16 +58,15 @@ TEST(AppCreation, NeverShownWhateverTheShowCommandOrCommandLineArgument) {
         {"", SW_SHOWMAXIMIZED},   {"", SW_SHOWNORMAL}, {"Test", SW_SHOWDEFAULT},
         {"/S /D=C:\\x", SW_SHOW},
     };
-    app_fixture::FreshProcess();
-    app_fixture::RunWinMain("", SW_SHOWDEFAULT);
+    app_fixture::FreshProcess(program::Phase::Removal);
+    app_fixture::RunWinMainWith("", SW_SHOWDEFAULT);
     const std::vector<sim::Call> reference = sim::Calls();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.cmdLine + "\", show command " + std::to_string(c.nCmdShow));
-        app_fixture::FreshProcess();
-        EXPECT_EQ(0, app_fixture::RunWinMain(c.cmdLine, c.nCmdShow));
-        EXPECT_EQ(0, sim::CallCount("ShowWindow"));
-        EXPECT_EQ(0, sim::CallCount("UpdateWindow"));
+        app_fixture::FreshProcess(program::Phase::Removal);
+        EXPECT_EQ(0, app_fixture::RunWinMainWith(c.cmdLine, c.nCmdShow));
+        // ShowWindow and UpdateWindow are not on the simulated platform: a call would not compile.
         for (const sim::Window& w : sim::Windows()) EXPECT_FALSE(w.everVisible);
         // The shell does the same thing every time: neither argument is looked at.
         ASSERT_EQ(reference.size(), sim::Calls().size());

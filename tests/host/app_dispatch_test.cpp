@@ -1,6 +1,7 @@
 // MainWndProc's dispatch, message by message, on a live window of the test's own whose other
 // messages reach MainWndProc too (its WM_CREATE does not, so the flow does not run on creation).
 #include "tests/host/app_fixture.h"
+#include "tests/host/test_window.h"
 
 namespace {
 
@@ -10,13 +11,7 @@ LRESULT CALLBACK ForwardingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
 }
 
 HWND MakeWindow() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ForwardingProc;
-    wc.lpszClassName = "SHELLPROBE";
-    RegisterClassExA(&wc);
-    return CreateWindowExA(0, "SHELLPROBE", "probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                           sim::ModuleHandle(), nullptr);
+    return MakeTestWindow("SHELLPROBE", ForwardingProc);
 }
 
 const LRESULT kDefaultResult = 0x5EED;
@@ -50,7 +45,7 @@ const Case kCases[] = {
 TEST(AppDispatch, EachMessageGetsItsActionAndResult) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        app_fixture::FreshProcess();
+        app_fixture::FreshProcess(program::Phase::Removal);
         HWND hwnd = MakeWindow();
         ASSERT_NE(nullptr, hwnd);
         HWND storedAtDefault = nullptr;
@@ -124,7 +119,7 @@ TEST(AppDispatch, EachMessageGetsItsActionAndResult) {
 
 TEST(AppDispatch, EveryEntryStoresItsWindowBeforeActing) {
     // Re-entered for another window (as a box's modal loop may do), the handle follows the entry.
-    app_fixture::FreshProcess();
+    app_fixture::FreshProcess(program::Phase::Removal);
     HWND first = MakeWindow();
     HWND second = CreateWindowExA(0, "SHELLPROBE", "second", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, second);
@@ -141,7 +136,7 @@ TEST(AppDispatch, EveryEntryStoresItsWindowBeforeActing) {
 
 TEST(AppDispatch, BoxesModalLoopReEntersTheSameDispatch) {
     // A command 105 posted while the confirmation is up is dispatched by the box's own loop.
-    app_fixture::FreshProcess();
+    app_fixture::FreshProcess(program::Phase::Removal);
     sim::OnBox([](const sim::Box& box) {
         if (box.owner) PostMessageA(box.owner, WM_COMMAND, 105, 0);
         return IDCANCEL;

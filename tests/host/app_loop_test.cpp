@@ -1,11 +1,12 @@
 // WinMain's paths to its end: the DLL search restriction first, the creation outcomes, the
 // message loop with its accelerators, and exit code 0 on each.
 #include "tests/host/app_fixture.h"
+#include "tests/host/test_window.h"
 
 namespace {
 
 TEST(AppStart, RestrictsTheDllSearchToSystem32BeforeAnythingElse) {
-    app_fixture::FreshProcess();
+    app_fixture::FreshProcess(program::Phase::Removal);
     app_fixture::RunWinMain();
     std::vector<sim::Call> calls = sim::Calls();
     ASSERT_GE(calls.size(), 4u);
@@ -25,13 +26,13 @@ TEST(AppStart, RunsOnWhenTheDllSearchCannotBeRestricted) {
         const char* name;
         void (*arrange)();
     } cases[] = {
-        {"kernel32 without SetDefaultDllDirectories", [] { sim::SetDllDirectoriesAvailable(false); }},
+        {"kernel32 without SetDefaultDllDirectories", [] { sim::HideExport("SetDefaultDllDirectories"); }},
         {"the lookup of kernel32 fails", [] { sim::FailCall("GetModuleHandleA", 1, 0, ERROR_MOD_NOT_FOUND); }},
         {"the call itself fails", [] { sim::FailCall("SetDefaultDllDirectories", 0, FALSE, ERROR_INVALID_PARAMETER); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app_fixture::FreshProcess();
+        app_fixture::FreshProcess(program::Phase::Removal);
         c.arrange();
         EXPECT_EQ(0, app_fixture::RunWinMain());
         // The rest of the run as usual: the class, the window, the flow's box.
@@ -64,8 +65,8 @@ TEST(AppExit, ZeroOnEveryPath) {
          true, false, false},
         {"the strings are missing",
          [] {
-             sim::RemoveString(103);
-             sim::RemoveString(109);
+             sim::RemoveString(IDS_APP_TITLE);
+             sim::RemoveString(IDC_UNINSTALLFREE);
          },
          true, true, false},
         {"the box fails", [] { sim::FailCall("MessageBoxA", 0, 0, ERROR_NOT_ENOUGH_MEMORY); }, true, true, false},
@@ -80,7 +81,7 @@ TEST(AppExit, ZeroOnEveryPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app_fixture::FreshProcess();
+        app_fixture::FreshProcess(program::Phase::Removal);
         c.arrange();
         EXPECT_EQ(0, app_fixture::RunWinMain());
         EXPECT_EQ(c.windowMade, !sim::Windows().empty());
@@ -94,7 +95,7 @@ TEST(AppExit, ZeroOnEveryPath) {
 }
 
 TEST(AppLoop, AcceleratorTableIsTheProgramsOwn) {
-    app_fixture::FreshProcess();
+    app_fixture::FreshProcess(program::Phase::Removal);
     sim::SetCreationReport(sim::CreationReport::Handle);
     app_fixture::RunWinMain();
     std::vector<sim::Call> loads = sim::CallsOf("LoadAcceleratorsA");
@@ -116,12 +117,7 @@ LRESULT CALLBACK RecordingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
 HWND MakeRecordingWindow() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = RecordingProc;
-    wc.lpszClassName = "KEYTARGET";
-    RegisterClassExA(&wc);
-    return CreateWindowExA(0, "KEYTARGET", "", 0, 0, 0, 0, 0, nullptr, nullptr, sim::ModuleHandle(), nullptr);
+    return MakeTestWindow("KEYTARGET", RecordingProc);
 }
 
 // What the loop does with a message depends only on the accelerator call's answer: one that was
@@ -130,7 +126,7 @@ HWND MakeRecordingWindow() {
 TEST(AppLoop, ATranslatedKeyIsNotPassedOn) {
     for (bool translated : {true, false}) {
         SCOPED_TRACE(translated ? "translated" : "not translated");
-        app_fixture::FreshProcess();
+        app_fixture::FreshProcess(program::Phase::Removal);
         sim::SetCreationReport(sim::CreationReport::Handle);
         g_received.clear();
         HWND target = MakeRecordingWindow();

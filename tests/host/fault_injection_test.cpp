@@ -21,9 +21,9 @@ const Folders kFolders;
 
 enum class Layout { FreeAlone, FreeWithNeighbour, PlusPresent };
 
-void LayOut(Layout layout) {
+void LayOut(Layout layout, program::Phase phase = program::Phase::Removal) {
     installation::LayOutFree();
-    app_fixture::ResetAppState();
+    app_fixture::StartProgram(phase);
     if (layout == Layout::FreeWithNeighbour) {
         sim::AddFile(kFolders.MenuMaker() + "\\Brushwick\\Brushwick.lnk");
         sim::AddFile(kFolders.FilesMaker() + "\\Brushwick\\Brushwick.exe");
@@ -63,6 +63,10 @@ const std::map<std::string, Failure> kFailures = {
     {"DeleteFileA", {FALSE, ERROR_ACCESS_DENIED}},
     {"SHFileOperationA", {ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED}},
     {"GetFileAttributesA", {(long long)INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED}},
+    {"GetFinalPathNameByHandleA", {0, ERROR_NOT_ENOUGH_MEMORY}},
+    {"RemoveDirectoryA", {FALSE, ERROR_ACCESS_DENIED}},
+    {"SetFileAttributesA", {FALSE, ERROR_ACCESS_DENIED}},
+    {"GetProcessId", {0, ERROR_INVALID_HANDLE}},
     {"RegOpenKeyExA", {ERROR_ACCESS_DENIED, 0}},
     {"SHDeleteKeyA", {ERROR_ACCESS_DENIED, 0}},
     {"RegCloseKey", {ERROR_INVALID_HANDLE, 0}},
@@ -90,6 +94,7 @@ const std::map<std::string, Failure> kFailures = {
     {"DestroyWindow", {FALSE, ERROR_INVALID_WINDOW_HANDLE}},
     {"GetMessageA", {-1, ERROR_INVALID_HANDLE}},
     {"PeekMessageA", {FALSE, 0}},
+    {"PostMessageA", {FALSE, ERROR_INVALID_WINDOW_HANDLE}},
     {"TranslateAcceleratorA", {0, ERROR_INVALID_HANDLE}},
     {"MessageBoxA", {0, ERROR_NOT_ENOUGH_MEMORY}},
 };
@@ -159,7 +164,7 @@ class FaultInjection : public ::testing::TestWithParam<Layout> {};
 // The child's run: started from the temporary copy with the marker, as the launcher starts it.
 int RunRemovalPhase(Layout layout) {
     LayOut(layout);
-    return app_fixture::RunWinMain("Test");
+    return app_fixture::RunWinMain();
 }
 
 TEST_P(FaultInjection, RemovalPhaseWithEachCallFailingInTurn) {
@@ -171,10 +176,10 @@ TEST_P(FaultInjection, RemovalPhaseWithEachCallFailingInTurn) {
         LayOut(layout);
         std::vector<std::string> before = sim::Tree();
         Inject(injection);
-        EXPECT_EQ(0, app_fixture::RunWinMain("Test"));
+        EXPECT_EQ(0, app_fixture::RunWinMain());
         ExpectOnlyProductGone(layout, before);
 
-        const std::vector<sim::Box>& boxes = sim::Boxes();
+        const std::vector<sim::Box> boxes = sim::Boxes();
         // Within the flow only a failing box itself may leave the user without one; a shell that
         // fails before its window exists runs no flow at all.
         if (injection.insideFlow) {
@@ -204,7 +209,7 @@ TEST_P(FaultInjection, EachKnownFolderMissingOrEmpty) {
             sim::AddFile("C:\\Kestrune\\Orlavex\\OrlavexFree.exe");
             sim::AddFile("C:\\Orlavex Free Image Editor.lnk");
             std::vector<std::string> before = sim::Tree();
-            EXPECT_EQ(0, app_fixture::RunWinMain("Test"));
+            EXPECT_EQ(0, app_fixture::RunWinMain());
             ExpectOnlyProductGone(layout, before);
             ASSERT_EQ(1u, sim::Boxes().size());
             EXPECT_EQ(flow_fixture::kErrorText, sim::Boxes()[0].text);
@@ -229,8 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts,
 
 // The launcher's run: started by hand from the program folder, confirmed.
 void StartLauncher() {
-    LayOut(Layout::FreeAlone);
-    sim::SetProcess("\"" + kFolders.Uninstaller() + "\"", kFolders.Uninstaller(), kFolders.ProgramFolder());
+    LayOut(Layout::FreeAlone, program::Phase::Launch);
 }
 
 TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
@@ -264,6 +268,73 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
         if (confirmed && !started) {
             EXPECT_EQ(2u, sim::CallsOf("MessageBoxA").size()) << "a hand-over that started nothing is told";
             EXPECT_TRUE(flow_fixture::TempCopies().empty());
+        }
+    }
+}
+
+// Another window of the current process, to receive what arrives while the program runs; NULL
+// when an injected failure keeps it from being made.
+HWND MakeVisitor() {
+    return MakeTestWindow("Visitor");
+}
+
+// The whole uninstall, every call of both processes failing in turn: the launcher hands over, the
+// child waits for it with a message arriving meanwhile, both main windows' loops run, and the
+// program folder holds links to the user's files and the shortcut on the desktop is read-only.
+const std::string kUserFiles = "C:\\users\\tester\\Documents\\Brushes";
+
+void LayOutWholeUninstall() {
+    LayOut(Layout::FreeAlone, program::Phase::Launch);
+    sim::AddFile(kUserFiles + "\\round.brush", "the user's");
+    sim::AddFolderLink(kFolders.ProgramFolder() + "\\Brushes", kUserFiles);
+    sim::AddFileLink(kFolders.ProgramFolder() + "\\favourite.brush", kUserFiles + "\\round.brush");
+    sim::SetAttributes(kFolders.DesktopShortcut(), FILE_ATTRIBUTE_READONLY);
+    sim::SetCreationReport(sim::CreationReport::Handle);
+    // A key for another window of the launcher, which its loop retrieves.
+    sim::QueueInput(WM_KEYDOWN, 'A', 1, MakeVisitor());
+}
+
+void RunWholeUninstall() {
+    app_fixture::RunWinMain();
+    if (sim::Starts().empty() || sim::Starts().back().child == 0) return;
+    const int child = sim::Starts().back().child;
+    sim::EndProcessAt(1, sim::Now() + 80);  // the launcher ends shortly after its WinMain returned
+    sim::RunAs(child, [] {
+        // A message that arrives while the child waits for the launcher.
+        HWND visitor = MakeVisitor();
+        if (visitor) PostMessageA(visitor, WM_USER + 1, 0, 0);
+        app_fixture::RunStartedWinMain();
+    });
+}
+
+TEST(FaultInjectionWholeUninstall, EveryCallOfBothProcessesFailingInTurn) {
+    std::vector<Injection> injections = CallsOfCleanRun([] {
+        LayOutWholeUninstall();
+        RunWholeUninstall();
+    });
+    std::set<std::string> ops;
+    for (const Injection& injection : injections) ops.insert(injection.op);
+    for (const char* op :
+         {"MsgWaitForMultipleObjects", "PeekMessageA", "GetMessageA", "TranslateAcceleratorA", "LoadAcceleratorsA",
+          "GetProcessId", "RemoveDirectoryA", "SetFileAttributesA", "GetFinalPathNameByHandleA"})
+        EXPECT_EQ(1u, ops.count(op)) << op << " is not reached by the clean run";
+    for (const Injection& injection : injections) {
+        SCOPED_TRACE(Describe(injection));
+        LayOutWholeUninstall();
+        const std::vector<std::string> before = sim::Tree();
+        const std::vector<std::string> userFiles = sim::Tree(kUserFiles);
+        Inject(injection);
+        RunWholeUninstall();
+        EXPECT_FALSE(sim::Deadlocked());
+        ExpectOnlyProductGone(Layout::FreeAlone, before);
+        EXPECT_EQ(userFiles, sim::Tree(kUserFiles)) << "what a link points to was touched";
+        EXPECT_EQ("the user's", sim::FileContent(kUserFiles + "\\round.brush"));
+        // The confirmation, then one outcome: the child's, or the launcher's error box.
+        const std::vector<sim::Box> boxes = sim::Boxes();
+        ASSERT_LE(boxes.size(), 2u);
+        bool folderStayed = sim::Exists(kFolders.MenuProduct()) || sim::Exists(kFolders.ProgramFolder());
+        if (boxes.size() == 2 && folderStayed) {
+            EXPECT_EQ(flow_fixture::kErrorText, boxes.back().text);
         }
     }
 }

@@ -21,7 +21,7 @@ const ExpectedBox kError = {kErrorText, 0x30};
 
 void ExpectOnlyBox(const ExpectedBox& expected, HWND owner) {
     ASSERT_EQ(1u, sim::Boxes().size());
-    const sim::Box& box = sim::Boxes()[0];
+    const sim::Box box = sim::Boxes()[0];
     EXPECT_EQ(expected.text, box.text);
     EXPECT_EQ(kCaption, box.caption);
     EXPECT_EQ(expected.style, box.style);
@@ -43,8 +43,8 @@ TEST(Boxes, ConfirmationComesFirstAndAlone) {
 }
 
 // The removal phase, with the machine arranged so that RemoveProduct's outcome is what the case
-// names. The arrangement returns the process to run it in: 0 for the machine's default process,
-// the child running from a copy in the temporary folder.
+// names. The arrangement returns the process to run it in: 0 for the test's process started as
+// the removal phase, the child running from a copy in the temporary folder.
 struct OutcomeCase {
     const char* name;
     int (*arrange)();
@@ -55,8 +55,8 @@ const Folders kFolders;
 // The launcher still runs from the program folder (with it as current folder) while its child,
 // started from a copy, removes.
 int ChildOfRunningLauncher() {
-    sim::SetProcess(Quoted(kFolders.Uninstaller()), kFolders.Uninstaller(), kFolders.ProgramFolder());
-    const std::string copy = std::string(sim::kTempFolder) + "Del1A2A.tmp";
+    program::StartAs(program::Phase::Launch);
+    const std::string copy = program::CopyPath();
     sim::AddFile(copy, "MZ uninstall");
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -70,8 +70,7 @@ const OutcomeCase kOutcomes[] = {
     {"everything goes: 0", [] { return 0; }, true},
     {"nothing of the product installed: 0",
      [] {
-         installation::LayOutFree(kFolders,
-                                  installation::Parts{false, false, false, false, false, false, false, false, false});
+         installation::LayOutFree(kFolders, installation::NothingInstalled());
          return 0;
      },
      true},
@@ -101,6 +100,7 @@ TEST(Boxes, OutcomePicksTheOneBox) {
         SCOPED_TRACE(c.name);
         installation::LayOutFree();
         int pid = c.arrange();
+        if (!pid) program::StartAs(program::Phase::Removal);
         auto body = [&] {
             MakeMainWindow();
             RunUninstall();

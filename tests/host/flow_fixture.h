@@ -17,6 +17,8 @@
 #include "platform/sim/sim_process.h"
 #include "platform/sim/sim_user.h"
 #include "tests/host/installation.h"
+#include "tests/host/program.h"
+#include "tests/host/test_window.h"
 
 namespace flow_fixture {
 
@@ -29,30 +31,20 @@ const char kErrorText[] =
     "There were errors during uninstall.  Typically these are permission errors.  Please close all applications "
     "and try again.  If errors still persist, try logging in as Administrator.";
 
-inline std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
+using program::Quoted;
 
 // A window of the current process to own the boxes, standing in for the main window, which the
 // flow reads from g_mainWindow.
 inline HWND MakeMainWindow() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = sim::ModuleHandle();
-    wc.lpszClassName = "FlowTestOwner";
-    RegisterClassExA(&wc);  // once per process; a second registration fails harmlessly
-    HWND hwnd = CreateWindowExA(0, "FlowTestOwner", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                sim::ModuleHandle(), nullptr);
-    g_mainWindow = hwnd;
-    return hwnd;
+    g_mainWindow = MakeTestWindow("FlowTestOwner");
+    return g_mainWindow;
 }
 
 // The current process runs as the user starts the uninstaller: from the program folder, with the
 // program folder as its current folder and its quoted path as the whole command line. The call
 // log starts after this.
 inline void StartLauncher(const installation::Folders& f = installation::Folders()) {
-    sim::SetProcess(Quoted(f.Uninstaller()), f.Uninstaller(), f.ProgramFolder());
+    program::StartAs(program::Phase::Launch, f);
     MakeMainWindow();
     sim::ClearCalls();
 }
@@ -89,40 +81,8 @@ inline std::string Value(HANDLE h) {
     return std::to_string((long long)(intptr_t)h);
 }
 
-// One call as text; buffers and records passed by address show as what they are, and handle
-// values as the names given.
-inline std::string Render(const sim::Call& call, const std::map<std::string, std::string>& names = {}) {
-    std::vector<std::string> args = call.args;
-    auto mark = [&](size_t i, const char* what) {
-        if (i < args.size() && args[i] != "NULL") args[i] = what;
-    };
-    if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathA") mark(1, "buffer");
-    if (call.op == "GetTempFileNameA") mark(3, "buffer");
-    if (call.op == "DuplicateHandle") mark(3, "&handle");
-    if (call.op == "CreateProcessA") {
-        mark(8, "&startup");
-        mark(9, "&process");
-    }
-    if (call.op == "MsgWaitForMultipleObjects") mark(1, "&handles");
-    for (std::string& a : args) {
-        auto it = names.find(a);
-        if (it != names.end()) a = it->second;
-    }
-    std::string out = call.op + "(";
-    for (size_t i = 0; i < args.size(); ++i) out += (i ? ", " : "") + args[i];
-    return out + ")";
-}
-
-// The calls of the given operations by process pid (0: every process), in the order made.
-inline std::vector<std::string> Trace(std::initializer_list<const char*> ops,
-                                      int pid = 0,
-                                      const std::map<std::string, std::string>& names = {}) {
-    std::set<std::string> wanted(ops.begin(), ops.end());
-    std::vector<std::string> out;
-    for (const sim::Call& call : sim::Calls())
-        if (wanted.count(call.op) && (pid == 0 || call.pid == pid)) out.push_back(Render(call, names));
-    return out;
-}
+using installation::Render;
+using installation::Trace;
 
 // Index in the call log of the first call of op by pid; -1 when there is none.
 inline int FirstCall(const std::string& op, int pid) {

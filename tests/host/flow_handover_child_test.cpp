@@ -1,10 +1,12 @@
 // The child's side of the hand-over: it waits for the launcher's process, whose program file and
 // current folder hold the program folder, before it removes, but never longer than the bound; a
 // start by hand does not wait. And the whole uninstall, from the program folder, end to end.
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/host/flow_fixture.h"
+#include "tests/host/test_window.h"
 #include "tests/host/app_fixture.h"
 
 namespace {
@@ -130,23 +132,14 @@ TEST(HandoverChild, ChildDispatchesMessagesWhileWaiting) {
 // not restart the wait, which ends 5000 ms after it began.
 TEST(HandoverChild, SlowMessagesDoNotStretchTheBound) {
     static const UINT kSlow = WM_USER + 9;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    static const WNDPROC slowProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
         if (msg == kSlow) {
             sim::AdvanceClock(1000);
             return 0;
         }
         return DefWindowProcA(hwnd, msg, w, l);
     };
-    wc.hInstance = sim::ModuleHandle();
-    wc.lpszClassName = "SlowToHandle";
-    HandOverAndRunChild(kNever, [&] {
-        RegisterClassExA(&wc);
-        HWND slow =
-            CreateWindowExA(0, "SlowToHandle", "", 0, 0, 0, 1, 1, nullptr, nullptr, sim::ModuleHandle(), nullptr);
-        PostMessageA(slow, kSlow, 0, 0);
-    });
+    HandOverAndRunChild(kNever, [] { PostMessageA(MakeTestWindow("SlowToHandle", slowProc), kSlow, 0, 0); });
     const int child = ChildPid();
     EXPECT_EQ(1u, sim::DeliveriesOf(kSlow).size());
     EXPECT_EQ(5000u, Waited(child));
@@ -193,17 +186,19 @@ TEST(HandoverChild, StartByHandDoesNotWait) {
         installation::LayOutFree();
         if (c.hideGetProcessId) sim::HideExport("GetProcessId");
         const std::string arguments = c.arguments();
-        const int handlesBefore = sim::OpenHandleCount();
+        const std::vector<sim::HandleRecord> held = sim::HandlesOf(sim::CurrentPid());
         sim::SetProcess(Quoted(kFolders.Uninstaller()) + arguments, kFolders.Uninstaller(), "C:\\users\\tester");
         MakeMainWindow();
         sim::ClearCalls();
         const DWORD start = sim::Now();
         RunUninstall();
         EXPECT_EQ(0, sim::CallCount("MsgWaitForMultipleObjects"));
-        EXPECT_EQ(0, sim::CallCount("CloseHandle")) << "a handle of this process's own was closed";
         EXPECT_EQ(start, sim::Calls()[RemovalStart(1)].tick);
         EXPECT_EQ(1u, sim::Boxes().size());
-        EXPECT_LE(handlesBefore, sim::OpenHandleCount());
+        // Whatever the value named, every handle this process held is still open.
+        std::set<HANDLE> after;
+        for (const sim::HandleRecord& h : sim::HandlesOf(sim::CurrentPid())) after.insert(h.value);
+        for (const sim::HandleRecord& h : held) EXPECT_EQ(1u, after.count(h.value)) << h.kind << " handle closed";
     }
 }
 
@@ -213,8 +208,7 @@ TEST(HandoverChild, StartByHandDoesNotWait) {
 TEST(EndToEnd, FromTheProgramFolderEverythingGoes) {
     const std::vector<std::string> clean = installation::TreeWithoutProduct();
     installation::LayOutFree();
-    app_fixture::ResetAppState();
-    sim::SetProcess(Quoted(kFolders.Uninstaller()), kFolders.Uninstaller(), kFolders.ProgramFolder());
+    app_fixture::StartProgram(program::Phase::Launch);
     sim::AnswerBoxes({IDOK, IDOK});
 
     EXPECT_EQ(0, app_fixture::RunWinMain());
@@ -228,8 +222,7 @@ TEST(EndToEnd, FromTheProgramFolderEverythingGoes) {
     DWORD childExit = sim::RunAs(child, [&] {
         app_fixture::ResetAppState();
         copy = sim::ProcessOf(child).modulePath;
-        std::string tail = "Test";
-        childResult = WinMain(sim::ModuleHandle(), nullptr, tail.data(), SW_SHOWDEFAULT);
+        childResult = app_fixture::RunStartedWinMain();
         EXPECT_TRUE(sim::Exists(copy));  // still there while the child runs from it
     });
     EXPECT_EQ(0, childResult);

@@ -58,7 +58,7 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
 TEST(HandoverLauncher, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
     HandOver();
     const std::string copy = TempCopies().at(0);
-    const sim::Start& start = sim::Starts().at(0);
+    const sim::Start start = sim::Starts().at(0);
     STARTUPINFOA zeroed;
     std::memset(&zeroed, 0, sizeof zeroed);
     zeroed.cb = sizeof zeroed;
@@ -198,6 +198,19 @@ TEST(HandoverLauncher, AnyTemporaryFolder) {
         EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), child.modulePath.c_str(), &onLine));
         EXPECT_EQ(self, Value(onLine));
     }
+}
+
+// A read-only program gives a read-only copy, which could not be held delete-on-close and would
+// stay in the temporary folder for good: the copy is made writable first.
+TEST(HandoverLauncher, AReadOnlyProgramsCopyIsStillHeldDeleteOnClose) {
+    LayOutLauncher();
+    sim::SetAttributes(kFolders.Uninstaller(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(RelaunchFromTempCopy());
+    const std::vector<sim::Call> opens = sim::CallsOf("CreateFileA");
+    ASSERT_EQ(1u, opens.size());
+    EXPECT_NE(-1, opens[0].result) << "the hold on the copy failed";
+    ASSERT_EQ(1u, TempCopies().size());
+    EXPECT_EQ(0u, GetFileAttributesA(TempCopies()[0].c_str()) & FILE_ATTRIBUTE_READONLY);
 }
 
 }  // namespace

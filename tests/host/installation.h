@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +60,14 @@ struct Parts {
     bool userKey = true;
     bool entry = true;
 };
+
+// None of the product's parts: a machine where it is not installed.
+inline Parts NothingInstalled() {
+    Parts none;
+    none.desktopShortcut = none.programsShortcut = none.menuMaker = none.menuProduct = none.filesMaker = false;
+    none.programFolder = none.makerKey = none.userKey = none.entry = false;
+    return none;
+}
 
 // Things of the machine and of other products that no removal may touch.
 inline void LayOutNeighbours(const Folders& f) {
@@ -122,10 +131,14 @@ inline std::string RootName(const std::string& rendered) {
     return rendered;
 }
 
-// One call as text, without what differs from run to run (buffer and key addresses). A shell
-// delete shows only its list; its other fields are checked on their own.
-inline std::string Render(const sim::Call& call) {
+// One call as text, without what differs from run to run (buffer, record and key addresses), and
+// handle values as the names given. A shell delete shows only its list; its other fields are
+// checked on their own.
+inline std::string Render(const sim::Call& call, const std::map<std::string, std::string>& names = {}) {
     std::vector<std::string> args = call.args;
+    auto mark = [&](size_t i, const char* what) {
+        if (i < args.size() && args[i] != "NULL") args[i] = what;
+    };
     if (call.op == "SHGetSpecialFolderPathA") {
         args.erase(args.begin() + 1);
     } else if (call.op == "SHFileOperationA") {
@@ -137,18 +150,35 @@ inline std::string Render(const sim::Call& call) {
         args[0] = "key";
     } else if (call.op == "FindClose" || call.op == "FindNextFileA") {
         args[0] = args[0] == "-1" ? "INVALID_HANDLE_VALUE" : "search";
+    } else if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathA") {
+        mark(1, "buffer");
+    } else if (call.op == "GetTempFileNameA") {
+        mark(3, "buffer");
+    } else if (call.op == "DuplicateHandle") {
+        mark(3, "&handle");
+    } else if (call.op == "CreateProcessA") {
+        mark(8, "&startup");
+        mark(9, "&process");
+    } else if (call.op == "MsgWaitForMultipleObjects") {
+        mark(1, "&handles");
+    }
+    for (std::string& a : args) {
+        auto it = names.find(a);
+        if (it != names.end()) a = it->second;
     }
     std::string out = call.op + "(";
     for (size_t i = 0; i < args.size(); ++i) out += (i ? ", " : "") + args[i];
     return out + ")";
 }
 
-// The calls of the given operations, in the order made.
-inline std::vector<std::string> Trace(std::initializer_list<const char*> ops) {
+// The calls of the given operations by process pid (0: every process), in the order made.
+inline std::vector<std::string> Trace(std::initializer_list<const char*> ops,
+                                      int pid = 0,
+                                      const std::map<std::string, std::string>& names = {}) {
     std::set<std::string> wanted(ops.begin(), ops.end());
     std::vector<std::string> out;
     for (const sim::Call& call : sim::Calls())
-        if (wanted.count(call.op)) out.push_back(Render(call));
+        if (wanted.count(call.op) && (pid == 0 || call.pid == pid)) out.push_back(Render(call, names));
     return out;
 }
 

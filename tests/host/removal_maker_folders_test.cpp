@@ -1,5 +1,7 @@
-// The maker's two folders go only when nothing but "." and ".." is left in them, whatever the
-// entries' names and whatever order the search gives them in; one already gone is left alone.
+// The maker's two folders: searched for every entry, one already gone never handed to the shell
+// whatever the last-error value, one that cannot be searched through kept. What stays for each kind
+// of entry of someone else's, in both search orders, is in the shared removal table
+// (tests/tables/removal_table.cpp).
 #include <string>
 #include <vector>
 
@@ -9,66 +11,7 @@ namespace {
 
 using namespace installation;
 
-// Entries of someone else's left in a maker folder: "x\\y" makes folder x holding file y, a
-// trailing "\\" an empty folder, anything else a file.
-struct Case {
-    const char* name;
-    std::vector<std::string> inMenuMaker;
-    std::vector<std::string> inFilesMaker;
-};
-
-const Case kCases[] = {
-    {"both maker folders hold only this product", {}, {}},
-    {"another product's folder in the Start-menu maker", {"Brushwick\\Brushwick Sketch Pad.lnk"}, {}},
-    {"a shortcut with an extension in the Start-menu maker", {"Kestrune on the web.url"}, {}},
-    {"a file without an extension in the Start-menu maker", {"README"}, {}},
-    {"an empty folder with an extension in the Start-menu maker", {"Tools.old\\"}, {}},
-    {"a name starting with a dot in the Start-menu maker", {".directory"}, {}},
-    {"another product's folder in the program-files maker", {}, {"Brushwick\\Brushwick.exe"}},
-    {"a file with an extension in the program-files maker", {}, {"license.txt"}},
-    {"a file without an extension in the program-files maker", {}, {"LICENSE"}},
-    {"a name starting with a dot in the program-files maker", {}, {".lock"}},
-    {"something of someone else's in both", {"Kestrune on the web.url"}, {"Brushwick\\Brushwick.exe"}},
-};
-
-void Add(const std::string& folder, const std::string& entry) {
-    if (entry.back() == '\\')
-        sim::AddFolder(folder + "\\" + entry.substr(0, entry.size() - 1));
-    else
-        sim::AddFile(folder + "\\" + entry);
-}
-
 class MakerFolders : public ::testing::TestWithParam<sim::SearchOrder> {};
-
-TEST_P(MakerFolders, StayExactlyWhenSomethingElseIsInThem) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        Folders f;
-        LayOutFree(f);
-        sim::SetSearchOrder(GetParam());
-        for (const std::string& entry : c.inMenuMaker) Add(f.MenuMaker(), entry);
-        for (const std::string& entry : c.inFilesMaker) Add(f.FilesMaker(), entry);
-
-        EXPECT_EQ(0, RemoveProduct());
-
-        bool menuStays = !c.inMenuMaker.empty(), filesStay = !c.inFilesMaker.empty();
-        std::vector<std::string> trees = {f.MenuProduct(), f.ProgramFolder()};
-        if (!menuStays) trees.push_back(f.MenuMaker());
-        if (!filesStay) trees.push_back(f.FilesMaker());
-        EXPECT_EQ(trees, DeletedTrees());
-
-        EXPECT_FALSE(sim::Exists(f.MenuProduct()));
-        EXPECT_FALSE(sim::Exists(f.ProgramFolder()));
-        EXPECT_EQ(menuStays, sim::Exists(f.MenuMaker()));
-        EXPECT_EQ(filesStay, sim::Exists(f.FilesMaker()));
-        for (const std::string& entry : c.inMenuMaker) EXPECT_TRUE(sim::Exists(f.MenuMaker() + "\\" + entry)) << entry;
-        for (const std::string& entry : c.inFilesMaker)
-            EXPECT_TRUE(sim::Exists(f.FilesMaker() + "\\" + entry)) << entry;
-        EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
-        EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
-        ExpectHandlesClosed();
-    }
-}
 
 TEST_P(MakerFolders, BothAreSearchedForEveryEntry) {
     Folders f;

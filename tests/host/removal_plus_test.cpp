@@ -1,5 +1,6 @@
-// The Plus edition in the same folders: only what is the Free edition's alone goes, and whatever
-// fails on the way is not reported.
+// The Plus edition in the same folders: only the Free edition's own parts go, in this order, and
+// whatever fails on the way is not reported. The states with parts already gone are rows of the
+// shared removal table (tests/tables/removal_table.cpp).
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -105,23 +106,6 @@ TEST_P(PlusPresent, NothingThatFailsIsCounted) {
         EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
         ExpectHandlesClosed();
     }
-}
-
-TEST_P(PlusPresent, FreePartsAlreadyGoneAreNoFailure) {
-    // Only the Plus edition's parts are left in the product folders; no entry of the Free edition.
-    Folders f;
-    sim::Reset();
-    LayOutNeighbours(f);
-    if (GetParam() == PlusForm::File)
-        sim::AddFile(f.PlusExe());
-    else
-        sim::AddFolder(f.PlusExe());
-    sim::AddFile(f.MenuProduct() + "\\Orlavex Plus Image Editor.lnk");
-    std::vector<std::string> before = sim::Tree();
-
-    EXPECT_EQ(0, RemoveProduct());
-    EXPECT_EQ(before, sim::Tree());
-    ExpectHandlesClosed();
 }
 
 INSTANTIATE_TEST_SUITE_P(Removal,

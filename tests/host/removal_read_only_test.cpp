@@ -1,5 +1,7 @@
 // The product's own files go although they are read-only: DeleteFileA alone refuses them, and a
-// shortcut left behind under a success box is a product still half there.
+// shortcut left behind under a success box is a product still half there. Which files go is in
+// the shared removal table (tests/tables/removal_table.cpp); here: only a read-only file has its
+// attributes changed.
 #include <string>
 #include <vector>
 
@@ -8,33 +10,6 @@
 namespace {
 
 using namespace installation;
-
-TEST(RemovalReadOnly, TheProductsOwnFilesGoReadOnlyOrNot) {
-    const Folders f;
-    struct Case {
-        const char* name;
-        bool plus;
-        std::vector<std::string> readOnly;
-    };
-    const Case cases[] = {
-        {"shortcuts outside the product's folders", false, {f.DesktopShortcut(), f.ProgramsShortcut()}},
-        {"files in the product's folders", false, {f.MenuShortcut(), f.FreeExe(), f.Uninstaller()}},
-        {"with Plus: every file of the Free edition",
-         true,
-         {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(), f.Uninstaller()}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LayOutFree(f);
-        if (c.plus) sim::AddFile(f.PlusExe(), "MZ plus");
-        for (const std::string& path : c.readOnly) sim::SetAttributes(path, FILE_ATTRIBUTE_READONLY);
-
-        EXPECT_EQ(0, RemoveProduct());
-
-        for (const std::string& path : c.readOnly) EXPECT_FALSE(sim::Exists(path)) << path;
-        EXPECT_EQ(c.plus, sim::Exists(f.PlusExe()));
-    }
-}
 
 // Only a read-only file has its attributes changed, and only the read-only one is cleared.
 TEST(RemovalReadOnly, OnlyReadOnlyFilesHaveTheirAttributesChanged) {

@@ -54,6 +54,8 @@ struct Row {
 };
 
 using R = sim::LinkRules;
+const long long kFolderLinkAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;  // 0x410
+const long long kFileLinkAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT;      // 0x420
 const long long kFail = 0;
 
 TEST(SimulatedLinks, AsEachPlatformTreatsThem) {
@@ -64,13 +66,14 @@ TEST(SimulatedLinks, AsEachPlatformTreatsThem) {
     auto removeDir = [](const char* path) { return [path] { return (long long)RemoveDirectoryA(path); }; };
     auto deleteFile = [](const char* path) { return [path] { return (long long)DeleteFileA(path); }; };
     const Row rows[] = {
-        {"folder link attributes", R::Windows, attributes(kFolderLink), 0x410, 0, true, true, true, true},
-        {"folder link attributes", R::Wine, attributes(kFolderLink), 0x410, 0, true, true, true, true},
-        {"file link attributes", R::Windows, attributes(kFileLink), 0x420, 0, true, true, true, true},
+        {"folder link attributes", R::Windows, attributes(kFolderLink), kFolderLinkAttributes, 0, true, true, true,
+         true},
+        {"folder link attributes", R::Wine, attributes(kFolderLink), kFolderLinkAttributes, 0, true, true, true, true},
+        {"file link attributes", R::Windows, attributes(kFileLink), kFileLinkAttributes, 0, true, true, true, true},
         {"file link attributes: not marked", R::Wine, attributes(kFileLink), FILE_ATTRIBUTE_ARCHIVE, 0, true, true,
          true, true},
-        {"folder link in a search", R::Windows, searched("Brushes"), 0x410, 0, true, true, true, true},
-        {"file link in a search", R::Windows, searched("notes.txt"), 0x420, 0, true, true, true, true},
+        {"folder link in a search", R::Windows, searched("Brushes"), kFolderLinkAttributes, 0, true, true, true, true},
+        {"file link in a search", R::Windows, searched("notes.txt"), kFileLinkAttributes, 0, true, true, true, true},
         {"file link in a search: not marked", R::Wine, searched("notes.txt"), FILE_ATTRIBUTE_ARCHIVE, 0, true, true,
          true, true},
         {"RemoveDirectoryA on a folder link: the link goes", R::Windows, removeDir(kFolderLink), TRUE, 0, false, true,
@@ -87,8 +90,9 @@ TEST(SimulatedLinks, AsEachPlatformTreatsThem) {
          true},
         {"the shell deletes through a folder link", R::Windows, [] { return (long long)ShellDelete("C:\\App\0"); }, 0,
          0, false, true, false, true},
-        {"the shell deletes through a folder link; the unmarked file link stays", R::Wine,
-         [] { return (long long)ShellDelete("C:\\App\0"); }, ERROR_DIR_NOT_EMPTY, 0, false, true, true, false},
+        // Wine takes the target folder too and keeps the link, which is then seen no more.
+        {"the shell deletes through a folder link and its target; the links stay", R::Wine,
+         [] { return (long long)ShellDelete("C:\\App\0"); }, ERROR_DIR_NOT_EMPTY, 0, true, false, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.name) + (row.rules == R::Wine ? " (Wine)" : " (Windows)"));

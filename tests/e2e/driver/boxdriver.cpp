@@ -21,12 +21,14 @@
 #define _WIN32_WINNT 0x0600  // QueryFullProcessImageNameA
 #endif
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 enum {
     kMaxProcs = 64,
@@ -359,11 +361,17 @@ static int AllEnded(void) {
 
 static void Usage(void) {
     fputs(
-        "usage: boxdriver [--cwd DIR] [--timeout MS] [--delay MS] [--answer ok|cancel]... -- COMMANDLINE...\n"
+        "usage: boxdriver [--cwd DIR] [--timeout MS] [--delay MS] [--answer ok|cancel]... [--env NAME=VALUE]...\n"
+        "                 [--application EXE]\n"
+        "                 (-- COMMANDLINE... | --command-file FILE)\n"
         "  --cwd DIR      current folder of the started process (a Windows path)\n"
         "  --timeout MS   time limit for all followed processes (default 20000)\n"
         "  --delay MS     how long each box stays up before it is answered (default 0)\n"
         "  --answer A     answer for the next box, in order; OK once they run out\n"
+        "  --env N=V      sets N to V in the started process's environment (V may be any Unicode)\n"
+        "  --command-file FILE  the command line is FILE's first line, as written (quotes included)\n"
+        "  --application EXE    the program to start, given apart (CreateProcessA's first argument), so\n"
+        "                 that the command line is kept as written even when its path is unquoted\n"
         "Everything after -- is passed to CreateProcessA as written.\n",
         stderr);
 }
@@ -424,6 +432,38 @@ static const char* SkipProgramName(const char* p) {
     return p;
 }
 
+// The --env values are taken from the Unicode command line: the ANSI one has already turned every
+// character outside the code page into '?', and such values are what some tests are about.
+static int ApplyEnvironment(void) {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == NULL) return 0;
+    int ok = 1;
+    for (int i = 1; i < argc && wcscmp(argv[i], L"--") != 0 && wcscmp(argv[i], L"--command-file") != 0; i++) {
+        if (wcscmp(argv[i], L"--env") != 0 || i + 1 >= argc) continue;
+        LPWSTR name = argv[++i];
+        LPWSTR equals = wcschr(name, L'=');
+        if (equals == NULL || equals == name) {
+            ok = 0;
+            break;
+        }
+        *equals = 0;
+        if (!SetEnvironmentVariableW(name, equals + 1)) ok = 0;
+    }
+    LocalFree(argv);
+    return ok;
+}
+
+// The first line of FILE, without its line end.
+static int ReadCommandFile(const char* path, char* out, size_t outSize) {
+    FILE* f = fopen(path, "rb");
+    if (f == NULL) return 0;
+    int ok = fgets(out, (int)outSize, f) != NULL;
+    fclose(f);
+    if (ok) out[strcspn(out, "\r\n")] = 0;
+    return ok;
+}
+
 static int ParseMs(const char* s, DWORD* out) {
     char* end = NULL;
     unsigned long v = strtoul(s, &end, 10);
@@ -437,9 +477,10 @@ int main(void) {
     _setmode(_fileno(stdout), _O_BINARY);
 
     static char cwd[MAX_PATH];
+    static char application[MAX_PATH];
     static char command[32768];
     DWORD timeoutMs = kDefaultTimeoutMs;
-    int haveCwd = 0, haveCommand = 0;
+    int haveCwd = 0, haveCommand = 0, haveApplication = 0;
 
     const char* p = SkipProgramName(GetCommandLineA());
     char arg[MAX_PATH];
@@ -457,7 +498,8 @@ int main(void) {
             break;
         }
         int isValued = strcmp(arg, "--cwd") == 0 || strcmp(arg, "--timeout") == 0 || strcmp(arg, "--delay") == 0 ||
-                       strcmp(arg, "--answer") == 0;
+                       strcmp(arg, "--answer") == 0 || strcmp(arg, "--env") == 0 ||
+                       strcmp(arg, "--command-file") == 0 || strcmp(arg, "--application") == 0;
         if (!isValued) {
             fprintf(stderr, "boxdriver: unknown argument '%s'\n", arg);
             Usage();
@@ -474,6 +516,18 @@ int main(void) {
         if (strcmp(arg, "--cwd") == 0) {
             snprintf(cwd, sizeof cwd, "%s", value);
             haveCwd = 1;
+        } else if (strcmp(arg, "--application") == 0) {
+            snprintf(application, sizeof application, "%s", value);
+            haveApplication = 1;
+        } else if (strcmp(arg, "--env") == 0) {
+            // Applied from the Unicode command line below.
+        } else if (strcmp(arg, "--command-file") == 0) {
+            if (!ReadCommandFile(value, command, sizeof command) || command[0] == 0) {
+                fprintf(stderr, "boxdriver: no command line in '%s'\n", value);
+                return 2;
+            }
+            haveCommand = 1;
+            break;
         } else if (strcmp(arg, "--timeout") == 0 || strcmp(arg, "--delay") == 0) {
             if (!ParseMs(value, strcmp(arg, "--timeout") == 0 ? &timeoutMs : &g_delayMs)) {
                 fprintf(stderr, "boxdriver: %s wants milliseconds, not '%s'\n", arg, value);
@@ -489,8 +543,12 @@ int main(void) {
         }
     }
     if (!haveCommand) {
-        fputs("boxdriver: nothing to run (missing -- COMMANDLINE)\n", stderr);
+        fputs("boxdriver: nothing to run (missing -- COMMANDLINE or --command-file)\n", stderr);
         Usage();
+        return 2;
+    }
+    if (!ApplyEnvironment()) {
+        fputs("boxdriver: --env wants NAME=VALUE\n", stderr);
         return 2;
     }
 
@@ -506,7 +564,8 @@ int main(void) {
     si.cb = sizeof si;
     memset(&pi, 0, sizeof pi);
     g_startTick = GetTickCount();
-    if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, haveCwd ? cwd : NULL, &si, &pi)) {
+    if (!CreateProcessA(haveApplication ? application : NULL, command, NULL, NULL, FALSE, 0, NULL, haveCwd ? cwd : NULL,
+                        &si, &pi)) {
         fprintf(stderr, "boxdriver: cannot start [%s]: error %lu\n", command, (unsigned long)GetLastError());
         return 2;
     }

@@ -10,6 +10,10 @@
 //   fakeboxes cwd      one OK box whose text is the current folder. Exit 0.
 //   fakeboxes yesno    one Yes/No/Cancel box (labels with '&'). Exit: its answer.
 //   fakeboxes hang     shows nothing and sleeps for a minute. Exit 0.
+//   fakeboxes env NAME one OK box: the variable's UTF-16 units in hex, so that
+//                      characters outside the code page can be told. Exit 0.
+//   ... cmdline        (the last argument, whatever the path before it) one OK
+//                      box whose text is the raw command line. Exit 0.
 
 #include <windows.h>
 #include <stdio.h>
@@ -70,8 +74,31 @@ static int Child(HINSTANCE inst) {
     return 10 + r;
 }
 
+// The variable's value as hex UTF-16 units, blank-separated ("missing" when unset).
+static void ShowEnvironment(const char* name) {
+    WCHAR wideName[64], value[512];
+    char text[4096];
+    MultiByteToWideChar(CP_ACP, 0, name, -1, wideName, 64);
+    DWORD n = GetEnvironmentVariableW(wideName, value, 512);
+    size_t used = 0;
+    text[0] = 0;
+    if (n == 0 || n >= 512) snprintf(text, sizeof text, "missing");
+    for (DWORD i = 0; n < 512 && i < n && used + 6 < sizeof text; i++)
+        used += (size_t)snprintf(text + used, sizeof text - used, "%s%x", i ? " " : "", (unsigned)value[i]);
+    MessageBoxA(NULL, text, "Fake Boxes Environment", MB_OK);
+}
+
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     const char* mode = __argc > 1 ? __argv[1] : "";
+    // Last, so that an unquoted path with blanks before it does not matter.
+    if (__argc > 1 && strcmp(__argv[__argc - 1], "cmdline") == 0) {
+        MessageBoxA(NULL, GetCommandLineA(), "Fake Boxes Command Line", MB_OK);
+        return 0;
+    }
+    if (strcmp(mode, "env") == 0 && __argc > 2) {
+        ShowEnvironment(__argv[2]);
+        return 0;
+    }
     if (strcmp(mode, "child") == 0) return Child(inst);
     if (strcmp(mode, "cwd") == 0) {
         char dir[MAX_PATH];

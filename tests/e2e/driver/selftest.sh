@@ -126,6 +126,30 @@ exit proc=1 code=0 killed=0
 done boxes=1 timeout=0' \
     --cwd "$blank_win" -- "$blank_win\\fake boxes.exe" cwd
 
+# A command line from a file, byte for byte: quotes kept, not escaped as Wine escapes arguments.
+fake_esc=$(printf '%s' "$fake_win" | sed 's/\\/\\\\/g')
+printf '"%s" "a b" cmdline\r\n' "$fake_win" >"$work/command"
+run_case command-file 0 'proc proc=1 exe="fakeboxes.exe"
+box proc=1 caption="Fake Boxes Command Line" text="\"'"$fake_esc"'\" \"a b\" cmdline" buttons=OK owner=0 owner_visible=0 answer=ok
+exit proc=1 code=0 killed=0
+done boxes=1 timeout=0' \
+    --command-file "$(wine winepath -w "$work/command" 2>/dev/null)"
+
+# With the program named apart, an unquoted path with blanks stays unquoted.
+printf '%s\\fake boxes.exe cmdline\n' "$blank_win" >"$work/unquoted"
+run_case application 0 'proc proc=1 exe="fake boxes.exe"
+box proc=1 caption="Fake Boxes Command Line" text="'"$blank_esc"'\\fake boxes.exe cmdline" buttons=OK owner=0 owner_visible=0 answer=ok
+exit proc=1 code=0 killed=0
+done boxes=1 timeout=0' \
+    --application "$blank_win\\fake boxes.exe" --command-file "$(wine winepath -w "$work/unquoted" 2>/dev/null)"
+
+# --env reaches the started process, Greek letters (outside code page 1252) included.
+run_case environment 0 'proc proc=1 exe="fakeboxes.exe"
+box proc=1 caption="Fake Boxes Environment" text="43 3a 5c 3b1 3b2" buttons=OK owner=0 owner_visible=0 answer=ok
+exit proc=1 code=0 killed=0
+done boxes=1 timeout=0' \
+    --env 'FAKE_VALUE=C:\αβ' -- "$fake_win" env FAKE_VALUE
+
 run_case mnemonics 0 'proc proc=1 exe="fakeboxes.exe"
 box proc=1 caption="Fake Boxes Question" text="Keep going?" buttons=Yes,No,Cancel owner=0 owner_visible=0 answer=cancel
 exit proc=1 code=2 killed=0
@@ -163,6 +187,8 @@ bad-answer|--answer maybe -- 'C:\windows\system32\notepad.exe'
 missing-value|--timeout
 bad-timeout|--timeout 5s -- 'C:\windows\system32\notepad.exe'
 unknown-option|--wait 5 -- 'C:\windows\system32\notepad.exe'
+bad-env|--env NOVALUE -- 'C:\windows\system32\notepad.exe'
+missing-command-file|--command-file 'C:\no\such\command.txt'
 missing-program|-- 'C:\no\such\program.exe'
 EOF
 

@@ -1,24 +1,15 @@
 // Simulated Windows: known folders and the shell's tree delete.
+#include "platform/sim/areas/shell.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 
-#include "platform/sim/sim_state.h"
-
-namespace sim {
-namespace detail {
+namespace sim::detail {
 
 namespace {
-struct KnownFolder {
-    std::string path;
-    bool fails = false;
-};
-std::map<int, KnownFolder> g_known;
-std::vector<ShellRequest> g_requests;
-bool g_setsLastError = false;
-DWORD g_lastErrorAfter = 0;
-int g_abortAfter = -1;  // entries the next delete removes before it is cancelled; -1: not cancelled
+ShellState g_shell;
 
 // One tree delete in progress: the folders being emptied (reached again through a link, they are
 // left to the level that empties them) and what is left of a cancel's allowance.
@@ -62,7 +53,9 @@ bool Spend(Deletion& deletion, const std::string& full) {
 
 // Deletes children first, in sorted order, and stops at the first entry that cannot go, as the
 // shell does; returns the failure code or 0 (also when cancelled: see deletion.aborted). Read-only
-// files go too. A folder link is gone through: what it points to is emptied, then the link goes.
+// files go too. An entry that only stays pending (or a folder kept by one) does not stop it: the
+// rest goes, and its folder stays. A folder link is gone through: what it points to is emptied,
+// then the link goes; under Wine's rules the target folder goes too and the link stays, unseen.
 DWORD DeleteEntry(Deletion& deletion, std::string full) {  // a copy: the node that holds the path goes
     Node* node = FindNode(full);
     if (!node) return 0;  // already deleted on another way to it
@@ -73,11 +66,17 @@ DWORD DeleteEntry(Deletion& deletion, std::string full) {  // a copy: the node t
         for (Node* child : ChildrenOf(contents)) children.push_back(child->path);
         for (const std::string& child : children) {
             DWORD code = DeleteEntry(deletion, child);
-            if (code || deletion.aborted) return code;
+            if (deletion.aborted) return code;
+            if (code && code != ERROR_DIR_NOT_EMPTY) return code;
         }
         deletion.emptying.erase(Upper(contents));
+        if (node->link && Files().wineLinks) {
+            Node* target = FindNode(contents);
+            if (target && ChildrenOf(contents).empty() && !DeleteBlocker(contents)) Spend(deletion, contents);
+            return ERROR_DIR_NOT_EMPTY;
+        }
         if (!node->link && !ChildrenOf(full).empty()) return ERROR_DIR_NOT_EMPTY;
-    } else if (node->link && CurrentLinkRules() == sim::LinkRules::Wine) {
+    } else if (node->link && Files().wineLinks) {
         // An unmarked file link: the file it points to goes, the link stays and keeps its folder.
         Node* target = Reached(node);
         if (!target || target->folder) return 0;
@@ -95,46 +94,26 @@ DWORD DeleteEntry(Deletion& deletion, std::string full) {  // a copy: the node t
 }
 }  // namespace
 
+ShellState& Shell() {
+    return g_shell;
+}
+
 void ResetShell() {
-    g_known.clear();
-    g_known[CSIDL_COMMON_PROGRAMS] = {kProgramsFolder};
-    g_known[CSIDL_PROGRAM_FILES] = {kProgramFilesFolder};
-    g_known[CSIDL_COMMON_DESKTOPDIRECTORY] = {kDesktopFolder};
-    g_requests.clear();
-    g_setsLastError = false;
-    g_abortAfter = -1;
+    g_shell = ShellState();
+    g_shell.known[CSIDL_COMMON_PROGRAMS] = {kStandardProgramsFolder};
+    g_shell.known[CSIDL_PROGRAM_FILES] = {kStandardProgramFilesFolder};
+    g_shell.known[CSIDL_COMMON_DESKTOPDIRECTORY] = {kStandardDesktopFolder};
 }
 
-}  // namespace detail
-
-using namespace detail;
-
-void SetKnownFolder(int csidl, const std::string& path) {
-    g_known[csidl] = {path, false};
-}
-void FailKnownFolder(int csidl) {
-    g_known[csidl].fails = true;
-}
-void SetShellDeleteLastError(DWORD value) {
-    g_setsLastError = true;
-    g_lastErrorAfter = value;
-}
-const std::vector<ShellRequest>& ShellRequests() {
-    return g_requests;
-}
-void AbortShellDeleteAfter(int entries) {
-    g_abortAfter = entries;
-}
-
-}  // namespace sim
+}  // namespace sim::detail
 
 using namespace sim::detail;
 
 BOOL WINAPI SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create) {
     Scope s = Enter("SHGetSpecialFolderPathA", {Ptr(owner), Ptr(path), Num(csidl), Num(create)});
     if (s.fail) return Injected<BOOL>(s);
-    auto it = g_known.find(csidl);
-    if (it == g_known.end() || it->second.fails) return Failed(s, ERROR_FILE_NOT_FOUND, FALSE);
+    auto it = Shell().known.find(csidl);
+    if (it == Shell().known.end() || it->second.fails) return Failed(s, ERROR_FILE_NOT_FOUND, FALSE);
     std::snprintf(path, MAX_PATH, "%s", it->second.path.c_str());
     return Done(s, TRUE);
 }
@@ -150,20 +129,20 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
     request.mappingsIsNull = op->hNameMappings == nullptr;
     request.titleIsNull = op->lpszProgressTitle == nullptr;
     request.title = op->lpszProgressTitle ? op->lpszProgressTitle : "";
-    g_requests.push_back(request);
 
     std::string from;
     for (const std::string& entry : request.from) from += (from.empty() ? "" : "|") + entry;
     Scope s = Enter("SHFileOperationA",
                     {Ptr(op->hwnd), Num(op->wFunc), from, Str(op->pTo), Num(op->fFlags), Str(op->lpszProgressTitle)});
+    std::shared_ptr<sim::ShellRequest> kept = Attach(s.index, request);
     if (s.fail) return Injected<int>(s);
     if (op->wFunc != FO_DELETE) {
         std::fprintf(stderr, "sim: only FO_DELETE is simulated\n");
         std::abort();
     }
     Deletion deletion;
-    deletion.allowance = g_abortAfter;
-    g_abortAfter = -1;
+    deletion.allowance = Shell().abortAfter;
+    Shell().abortAfter = -1;
     int result = 0;
     for (const std::string& entry : request.from) {
         std::string full = Resolve(entry);
@@ -179,7 +158,7 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
         op->fAnyOperationsAborted = TRUE;
         result = 0;
     }
-    g_requests.back().anyAbortedReturned = op->fAnyOperationsAborted;
-    if (g_setsLastError) SetLastError(g_lastErrorAfter);
+    kept->anyAbortedReturned = op->fAnyOperationsAborted;
+    if (Shell().setsLastError) SetLastError(Shell().lastErrorAfter);
     return Done(s, result);
 }

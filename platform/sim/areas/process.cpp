@@ -8,22 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sim/sim_process.h"
-#include "platform/sim/sim_state.h"
-#include "platform/sim/sim_user.h"
+#include "platform/sim/areas/process.h"
+#include "platform/sim/areas/user.h"
 
-namespace sim {
-namespace detail {
+namespace sim::detail {
 
 namespace {
-
 const HANDLE kCurrentProcess = (HANDLE)(intptr_t)-1;
 const HANDLE kCurrentThread = (HANDLE)(intptr_t)-2;
+ProcessState g_state;
+}  // namespace
 
-std::vector<Start> g_starts;
-DWORD g_clock = kStartTick;
-DWORD g_idleResult = 0;
-bool g_deadlocked = false;
+ProcessState& ProcessArea() {
+    return g_state;
+}
 
 const char* KindName(Kind kind) {
     switch (kind) {
@@ -45,9 +43,8 @@ const char* KindName(Kind kind) {
     return "?";
 }
 
-// Milliseconds from now until tick; 0 for a tick that has passed. The clock may wrap.
 DWORD Until(DWORD tick) {
-    DWORD delta = tick - g_clock;
+    DWORD delta = tick - Clock();
     return (int32_t)delta < 0 ? 0 : delta;
 }
 
@@ -58,7 +55,7 @@ void EndNow(Process& process, DWORD exitCode) {
     Scope s = Enter("ProcessEnd", {Num(exitCode)});
     process.running = false;
     process.exitCode = exitCode;
-    process.endTick = g_clock;
+    process.endTick = Clock();
     process.endScheduled = false;
     std::vector<uintptr_t> held;
     for (auto& [value, object] : Handles())
@@ -69,7 +66,6 @@ void EndNow(Process& process, DWORD exitCode) {
     SetCurrent(previous);
 }
 
-// Moves the clock forward, ending on the way each process whose end falls due, in time order.
 void AdvanceBy(DWORD milliseconds) {
     for (;;) {
         Process* next = nullptr;
@@ -79,12 +75,36 @@ void AdvanceBy(DWORD milliseconds) {
                 next = p.get();
         if (!next) break;
         DWORD step = Until(next->endAt);
-        g_clock += step;
+        Clock() += step;
         milliseconds -= step;
         EndNow(*next, next->scheduledExitCode);
     }
-    g_clock += milliseconds;
+    Clock() += milliseconds;
 }
+
+void ReleaseHandle(HANDLE handle, int pid) {
+    Object* object = FindHandle(handle);
+    if (!object) return;
+    auto inheritor = std::find(object->alsoHeldBy.begin(), object->alsoHeldBy.end(), pid);
+    if (inheritor != object->alsoHeldBy.end()) {
+        object->alsoHeldBy.erase(inheritor);
+        return;
+    }
+    if (!object->alsoHeldBy.empty()) {  // the object lives on in a process that inherited it
+        object->owner = object->alsoHeldBy.front();
+        object->alsoHeldBy.erase(object->alsoHeldBy.begin());
+        return;
+    }
+    bool deleteOnClose = object->kind == Kind::File && object->deleteOnClose;
+    std::string path = object->kind == Kind::File ? object->path : std::string();
+    DropHandle(handle);
+    if (deleteOnClose)
+        RemoveNode(path);
+    else if (!path.empty())
+        Collect(path);
+}
+
+namespace {
 
 // The process a process handle (or the pseudo handle of the current process) refers to, for the
 // current process; nullptr when the current process holds no such handle.
@@ -164,7 +184,7 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
         return WAIT_OBJECT_0 + (waitAll ? 0 : bestIndex);
     }
     if (milliseconds == INFINITE) {
-        g_deadlocked = true;
+        g_state.deadlocked = true;
         std::fprintf(stderr, "sim: process %d waits for ever on something that never comes\n", Current().pid);
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
@@ -212,120 +232,13 @@ DWORD StartBlocker(const std::string& full) {
     return 0;
 }
 
-ProcessRecord RecordOf(const Process& p) {
-    ProcessRecord r;
-    r.pid = p.pid;
-    r.parent = p.parent;
-    r.commandLine = p.commandLine;
-    r.modulePath = p.modulePath;
-    r.currentFolder = p.currentFolder;
-    r.running = p.running;
-    r.exitCode = p.exitCode;
-    r.endTick = p.endTick;
-    return r;
-}
-
 }  // namespace
 
 void ResetProcesses() {
-    g_starts.clear();
-    g_clock = kStartTick;
-    g_idleResult = 0;
-    g_deadlocked = false;
+    g_state = ProcessState();
 }
 
-}  // namespace detail
-
-using namespace detail;
-
-void SetProcess(const std::string& commandLine, const std::string& modulePath, const std::string& currentFolder) {
-    Process& p = Current();
-    p.commandLine = commandLine;
-    p.modulePath = Resolve(modulePath);
-    p.currentFolder = Resolve(currentFolder);
-}
-
-int CurrentPid() {
-    return Current().pid;
-}
-
-std::vector<ProcessRecord> ProcessList() {
-    std::vector<ProcessRecord> out;
-    for (auto& p : Processes()) out.push_back(RecordOf(*p));
-    return out;
-}
-
-ProcessRecord ProcessOf(int pid) {
-    Process* p = FindProcess(pid);
-    return p ? RecordOf(*p) : ProcessRecord{};
-}
-
-const std::vector<Start>& Starts() {
-    return g_starts;
-}
-
-DWORD RunAs(int pid, const std::function<void()>& body) {
-    Process* process = FindProcess(pid);
-    if (!process || !process->running) {
-        std::fprintf(stderr, "sim: RunAs(%d): no such running process\n", pid);
-        std::abort();
-    }
-    Process* previous = &Current();
-    SetCurrent(process);
-    body();
-    EndNow(*process, 0);
-    SetCurrent(previous);
-    return process->exitCode;
-}
-
-void EndProcess(int pid, DWORD exitCode) {
-    Process* process = FindProcess(pid);
-    if (process) EndNow(*process, exitCode);
-}
-
-void EndProcessAt(int pid, DWORD tick, DWORD exitCode) {
-    Process* process = FindProcess(pid);
-    if (!process || !process->running) return;
-    if (Until(tick) == 0) {
-        EndNow(*process, exitCode);
-        return;
-    }
-    process->endScheduled = true;
-    process->endAt = tick;
-    process->scheduledExitCode = exitCode;
-}
-
-void SetInputIdleResult(DWORD result) {
-    g_idleResult = result;
-}
-
-DWORD Now() {
-    return g_clock;
-}
-void AdvanceClock(DWORD milliseconds) {
-    AdvanceBy(milliseconds);
-}
-bool Deadlocked() {
-    return g_deadlocked;
-}
-
-std::vector<HandleRecord> HandlesOf(int pid) {
-    std::vector<HandleRecord> out;
-    for (auto& [value, object] : Handles()) {
-        if (!HeldBy(object, pid)) continue;
-        HandleRecord r;
-        r.value = (HANDLE)value;
-        r.kind = KindName(object.kind);
-        r.inheritable = object.inheritable;
-        r.access = object.access;
-        r.targetPid = (object.kind == Kind::Process || object.kind == Kind::Thread) ? object.pid : 0;
-        r.path = object.kind == Kind::File ? object.path : std::string();
-        out.push_back(r);
-    }
-    return out;
-}
-
-}  // namespace sim
+}  // namespace sim::detail
 
 using namespace sim;
 using namespace sim::detail;
@@ -339,7 +252,7 @@ LPSTR WINAPI GetCommandLineA(void) {
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     Scope s = Enter("GetModuleFileNameA", {Ptr(module), Ptr(buffer), Num(size)});
     if (s.fail) return Injected<DWORD>(s);
-    if (module && module != ModuleHandle()) return Failed(s, ERROR_MOD_NOT_FOUND, (DWORD)0);
+    if (module && module != ProgramModule()) return Failed(s, ERROR_MOD_NOT_FOUND, (DWORD)0);
     const std::string& path = Current().modulePath;
     if (size == 0) return Failed(s, ERROR_INSUFFICIENT_BUFFER, (DWORD)0);
     // Cut to the buffer and terminated, as Windows since Vista does.
@@ -410,15 +323,8 @@ BOOL WINAPI DuplicateHandle(HANDLE sourceProcess,
         copy.pid = from->pid;
         copy.access = source == kCurrentProcess ? PROCESS_ALL_ACCESS : THREAD_ALL_ACCESS;
     } else {
-        Object* object = FindHandle(source);
-        if (!object || !HeldBy(*object, from->pid)) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
-        if (object->kind != Kind::Process && object->kind != Kind::Thread) {
-            SetLastError(ERROR_NOT_SUPPORTED);  // not needed by the product; files would share their object
-            return Done(s, FALSE);
-        }
-        copy.kind = object->kind;
-        copy.pid = object->pid;
-        copy.access = object->access;
+        // Duplicating a handle other than the pseudo handles is not simulated.
+        return Failed(s, FindHandle(source) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE, FALSE);
     }
     if (!(options & DUPLICATE_SAME_ACCESS)) copy.access = access;
     copy.owner = to->pid;
@@ -459,10 +365,9 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
     start.startupInfoIsNull = !startupInfo;
     if (startupInfo) start.startupInfo = *startupInfo;
     start.processInformationIsNull = !processInformation;
-    size_t record = g_starts.size();
-    g_starts.push_back(start);
+    std::shared_ptr<Start> kept = Attach(s.index, start);
     if (s.fail) {
-        g_starts[record].result = (BOOL)s.result;
+        kept->result = (BOOL)s.result;
         return Injected<BOOL>(s);
     }
     auto fail = [&](DWORD error) { return Failed(s, error, FALSE); };
@@ -502,17 +407,8 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
     processInformation->hThread = AddHandle(threadHandle);
     processInformation->dwProcessId = (DWORD)pid;
     processInformation->dwThreadId = (DWORD)(1000 + pid);
-    g_starts[record].result = TRUE;
-    g_starts[record].child = pid;
-    return Done(s, TRUE);
-}
-
-BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
-    Scope s = Enter("GetExitCodeProcess", {Ptr(process), Ptr(exitCode)});
-    if (s.fail) return Injected<BOOL>(s);
-    Process* p = ProcessOfHandle(process);
-    if (!p) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
-    *exitCode = p->running ? STILL_ACTIVE : p->exitCode;
+    kept->result = TRUE;
+    kept->child = pid;
     return Done(s, TRUE);
 }
 
@@ -522,20 +418,14 @@ DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds) {
     Object* object = FindHandle(process);
     if (!object || object->kind != Kind::Process || !HeldBy(*object, Current().pid))
         return Failed(s, ERROR_INVALID_HANDLE, WAIT_FAILED);
-    if (g_idleResult == WAIT_TIMEOUT) {
+    if (g_state.idleResult == WAIT_TIMEOUT) {
         if (milliseconds == INFINITE) {
-            g_deadlocked = true;
+            g_state.deadlocked = true;
             return Done(s, WAIT_FAILED);
         }
         AdvanceBy(milliseconds);
     }
-    return Done(s, g_idleResult);
-}
-
-DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    Scope s = Enter("WaitForSingleObject", {Ptr(handle), Num(milliseconds)});
-    if (s.fail) return Injected<DWORD>(s);
-    return Done(s, Wait(1, &handle, false, milliseconds, false));
+    return Done(s, g_state.idleResult);
 }
 
 DWORD WINAPI
@@ -554,15 +444,15 @@ MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWOR
 DWORD WINAPI GetTickCount(void) {
     Scope s = Enter("GetTickCount", {});
     if (s.fail) return Injected<DWORD>(s);
-    return Done(s, g_clock);
+    return Done(s, Clock());
 }
 
-void WINAPI Sleep(DWORD milliseconds) {
-    Scope s = Enter("Sleep", {Num(milliseconds)});
-    if (s.fail) {
-        Injected<DWORD>(s);
-        return;
-    }
-    if (milliseconds != INFINITE) AdvanceBy(milliseconds);
-    Done(s, 0);
+BOOL WINAPI CloseHandle(HANDLE handle) {
+    Scope s = Enter("CloseHandle", {Ptr(handle)});
+    if (s.fail) return Injected<BOOL>(s);
+    Object* object = FindHandle(handle);
+    if (!object || object->kind == Kind::Search || object->kind == Kind::Key || !HeldBy(*object, Current().pid))
+        return Failed(s, ERROR_INVALID_HANDLE, FALSE);
+    ReleaseHandle(handle, Current().pid);
+    return Done(s, TRUE);
 }

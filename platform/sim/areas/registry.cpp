@@ -1,24 +1,17 @@
 // Simulated Windows: registry keys and values, with write access that can be denied per root.
-#include <set>
+#include "platform/sim/areas/registry.h"
 
-#include "platform/sim/sim_state.h"
+#include "platform/sim/win_files.h"
 
-namespace sim {
-namespace detail {
+namespace sim::detail {
 
 namespace {
-struct Key {
-    std::string path;
-    std::map<std::string, std::pair<std::string, std::string>> values;  // upper name -> (name, data)
-};
-// Keyed by root and upper-case path.
-std::map<std::pair<uintptr_t, std::string>, Key> g_keys;
-std::set<uintptr_t> g_denied;
+RegistryState g_registry;
 
-const DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | 0x00040000 | 0x00080000;
+const DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 
 bool IsRoot(HKEY key) {
-    return (uintptr_t)key >= 0x80000000u && (uintptr_t)key <= 0x80000005u;
+    return (uintptr_t)key >= (uintptr_t)HKEY_CLASSES_ROOT && (uintptr_t)key <= (uintptr_t)HKEY_CURRENT_CONFIG;
 }
 
 // The root and full path that a key handle or a root with a subkey names.
@@ -42,23 +35,16 @@ Key* FindKey(uintptr_t root, const std::string& path) {
         static Key rootKey;
         return &rootKey;
     }
-    auto it = g_keys.find({root, Upper(path)});
-    return it == g_keys.end() ? nullptr : &it->second;
+    auto it = g_registry.keys.find({root, Upper(path)});
+    return it == g_registry.keys.end() ? nullptr : &it->second;
 }
 }  // namespace
 
-void ResetRegistry() {
-    g_keys.clear();
-    g_denied.clear();
-    sim::AddKey(HKEY_CURRENT_USER, "Software");
-    sim::AddKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+RegistryState& Registry() {
+    return g_registry;
 }
 
-}  // namespace detail
-
-using namespace detail;
-
-void AddKey(HKEY root, const std::string& path) {
+void MakeKey(HKEY root, const std::string& path) {
     std::string sofar;
     size_t start = 0;
     while (start <= path.size()) {
@@ -66,34 +52,19 @@ void AddKey(HKEY root, const std::string& path) {
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         sofar = sofar.empty() ? part : sofar + "\\" + part;
         auto id = std::make_pair((uintptr_t)root, Upper(sofar));
-        if (!g_keys.count(id)) g_keys[id] = Key{sofar, {}};
+        if (!g_registry.keys.count(id)) g_registry.keys[id] = Key{sofar, {}};
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
 }
 
-void SetValue(HKEY root, const std::string& path, const std::string& name, const std::string& data) {
-    AddKey(root, path);
-    g_keys[{(uintptr_t)root, Upper(path)}].values[Upper(name)] = {name, data};
+void ResetRegistry() {
+    g_registry = RegistryState();
+    MakeKey(HKEY_CURRENT_USER, "Software");
+    MakeKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
 }
 
-bool KeyExists(HKEY root, const std::string& path) {
-    return g_keys.count({(uintptr_t)root, Upper(path)}) != 0;
-}
-
-std::vector<std::string> ValueNames(HKEY root, const std::string& path) {
-    std::vector<std::string> out;
-    Key* key = FindKey((uintptr_t)root, path);
-    if (key)
-        for (auto& [upper, value] : key->values) out.push_back(value.first);
-    return out;
-}
-
-void DenyWrite(HKEY root) {
-    g_denied.insert((uintptr_t)root);
-}
-
-}  // namespace sim
+}  // namespace sim::detail
 
 using namespace sim::detail;
 
@@ -104,7 +75,7 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM acce
     std::string path;
     if (!Locate(key, subKey, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
     if (!FindKey(root, path)) return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
-    if ((access & kWriteRights) && g_denied.count(root)) return Done(s, (LSTATUS)ERROR_ACCESS_DENIED);
+    if ((access & kWriteRights) && g_registry.denied.count(root)) return Done(s, (LSTATUS)ERROR_ACCESS_DENIED);
     Object object;
     object.kind = Kind::Key;
     object.owner = Current().pid;
@@ -130,14 +101,14 @@ LSTATUS WINAPI SHDeleteKeyA(HKEY key, LPCSTR subKey) {
     std::string path;
     if (!Locate(key, subKey, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
     if (path.empty() || !FindKey(root, path)) return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
-    if (g_denied.count(root)) return Done(s, (LSTATUS)ERROR_ACCESS_DENIED);
+    if (g_registry.denied.count(root)) return Done(s, (LSTATUS)ERROR_ACCESS_DENIED);
     std::string upper = Upper(path);
-    for (auto it = g_keys.begin(); it != g_keys.end();) {
+    for (auto it = g_registry.keys.begin(); it != g_registry.keys.end();) {
         const std::string& p = it->first.second;
         bool below = it->first.first == root &&
                      (p == upper ||
                       (p.size() > upper.size() && p.compare(0, upper.size(), upper) == 0 && p[upper.size()] == '\\'));
-        it = below ? g_keys.erase(it) : std::next(it);
+        it = below ? g_registry.keys.erase(it) : std::next(it);
     }
     return Done(s, (LSTATUS)ERROR_SUCCESS);
 }

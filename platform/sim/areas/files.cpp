@@ -1,29 +1,22 @@
-// Simulated Windows: files, folders, sharing, searches and the temporary folder.
+// Simulated Windows: files, folders, links, sharing, searches and the temporary folder.
+#include "platform/sim/areas/files.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sim/sim_state.h"
-
-namespace sim {
-
-const char* const kProgramsFolder = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
-const char* const kProgramFilesFolder = "C:\\Program Files";
-const char* const kDesktopFolder = "C:\\users\\Public\\Desktop";
-const char* const kTempFolder = "C:\\users\\tester\\Temp\\";
-
-namespace detail {
+namespace sim::detail {
 
 namespace {
 std::map<std::string, Node> g_nodes;
-SearchOrder g_order = SearchOrder::DotsFirstSorted;
-unsigned g_tempCounter = 0;
-std::string g_tempFolder;
-TempNameLimit g_tempNameLimit = TempNameLimit::Windows;
-LinkRules g_linkRules = LinkRules::Windows;
+FileSettings g_settings;
 // Links followed in one path before it counts as a loop of links.
 const int kMaxLinkHops = 32;
+// The first number GetTempFileNameA tries (Windows takes it from the clock).
+const unsigned kFirstTempNumber = 0x1A2B;
+// The longest folder GetTempFileNameA takes, as Windows documents it: room for the name's 14.
+const size_t kLongestTempNameFolder = MAX_PATH - 14;
 
 Node NewNode(const std::string& path, bool folder, const std::string& content = "") {
     Node node;
@@ -33,34 +26,17 @@ Node NewNode(const std::string& path, bool folder, const std::string& content = 
     return node;
 }
 
-bool LessNoCase(const std::string& a, const std::string& b) {
-    return Upper(a) < Upper(b);
-}
-
 // Windows' matching for the patterns our code and tests use: "*" and "*.*" match every name,
-// "*." only names without an extension, other patterns by '*' and '?' without regard to case.
-bool Glob(const char* p, const char* n) {
-    for (; *p; ++p, ++n) {
-        if (*p == '*') {
-            for (const char* rest = n;; ++rest) {
-                if (Glob(p + 1, rest)) return true;
-                if (!*rest) return false;
-            }
-        }
-        if (!*n) return false;
-        if (*p != '?' && std::toupper((unsigned char)*p) != std::toupper((unsigned char)*n)) return false;
-    }
-    return *n == 0;
-}
+// "*." only names without an extension, a name without wildcards itself without regard to case.
+// Other wildcard patterns are not simulated.
 bool Matches(const std::string& pattern, const std::string& name) {
     if (pattern == "*" || pattern == "*.*") return true;
     if (pattern == "*.") return name == "." || name == ".." || name.find('.') == std::string::npos;
-    return Glob(pattern.c_str(), name.c_str());
-}
-
-bool IsBelow(const std::string& path, const std::string& folder) {
-    std::string p = Upper(path), f = Upper(folder);
-    return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '\\';
+    if (pattern.find_first_of("*?") != std::string::npos) {
+        std::fprintf(stderr, "sim: the search pattern %s is not simulated\n", pattern.c_str());
+        std::abort();
+    }
+    return Upper(pattern) == Upper(name);
 }
 
 // Replaces the first folder link on the way to the last part by its target; false when there is none.
@@ -79,8 +55,40 @@ bool FollowFirstLink(std::string* path) {
 }
 }  // namespace
 
-LinkRules CurrentLinkRules() {
-    return g_linkRules;
+FileSettings& Files() {
+    return g_settings;
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+    return Upper(a) < Upper(b);
+}
+
+bool IsBelow(const std::string& path, const std::string& folder) {
+    std::string p = Upper(path), f = Upper(folder);
+    return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '\\';
+}
+
+void MakeFolder(const std::string& path) {
+    std::string full = Resolve(path);
+    if (FindNode(full)) return;
+    std::string parent = ParentOf(full);
+    if (!parent.empty()) MakeFolder(parent);
+    g_nodes[Upper(full)] = NewNode(full, true);
+}
+
+void MakeFile(const std::string& path, const std::string& content) {
+    std::string full = Resolve(path);
+    MakeFolder(ParentOf(full));
+    g_nodes[Upper(full)] = NewNode(full, false, content);
+}
+
+void MakeLink(const std::string& path, const std::string& target, bool folder) {
+    std::string full = Resolve(path);
+    MakeFolder(ParentOf(full));
+    Node link = NewNode(full, folder);
+    link.link = true;
+    link.target = Resolve(target);
+    g_nodes[Upper(full)] = link;
 }
 
 bool IsInvalidName(const std::string& path) {
@@ -104,7 +112,7 @@ std::string ContentsOf(const std::string& fullPath) {
 DWORD AttributesOf(const Node& node) {
     const DWORD extra = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (node.link && node.folder) return FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    if (node.link && g_linkRules == LinkRules::Wine) {
+    if (node.link && g_settings.wineLinks) {
         Node* target = FindNode(node.target);
         return target && target != &node ? AttributesOf(*target) : (DWORD)FILE_ATTRIBUTE_ARCHIVE;
     }
@@ -114,7 +122,7 @@ DWORD AttributesOf(const Node& node) {
 }
 
 Node* Reached(Node* node) {
-    if (!node || !node->link || node->folder || g_linkRules != LinkRules::Wine) return node;
+    if (!node || !node->link || node->folder || !g_settings.wineLinks) return node;
     return FindNode(node->target);
 }
 
@@ -198,129 +206,17 @@ void RemoveNode(const std::string& fullPath) {
 
 void ResetFiles() {
     g_nodes.clear();
-    g_order = SearchOrder::DotsFirstSorted;
-    g_tempCounter = 0x1A2B;
-    g_tempFolder = kTempFolder;
-    g_tempNameLimit = TempNameLimit::Windows;
-    g_linkRules = LinkRules::Windows;
+    g_settings = FileSettings();
+    g_settings.tempCounter = kFirstTempNumber;
+    g_settings.tempFolder = kStandardTempFolder;
     g_nodes["C:"] = NewNode("C:", true);
-    AddFolder(kProgramsFolder);
-    AddFolder(kProgramFilesFolder);
-    AddFolder(kDesktopFolder);
-    AddFolder(kTempFolder);
-    AddFolder(Current().currentFolder);
+    for (const char* folder :
+         {kStandardProgramsFolder, kStandardProgramFilesFolder, kStandardDesktopFolder, kStandardTempFolder})
+        MakeFolder(folder);
+    MakeFolder(Current().currentFolder);
 }
 
-}  // namespace detail
-
-using namespace detail;
-
-void AddFolder(const std::string& path) {
-    std::string full = Resolve(path);
-    if (FindNode(full)) return;
-    std::string parent = ParentOf(full);
-    if (!parent.empty()) AddFolder(parent);
-    g_nodes[Upper(full)] = NewNode(full, true);
-}
-
-void AddFile(const std::string& path, const std::string& content) {
-    std::string full = Resolve(path);
-    AddFolder(ParentOf(full));
-    g_nodes[Upper(full)] = NewNode(full, false, content);
-}
-
-namespace {
-void AddLink(const std::string& path, const std::string& target, bool folder) {
-    std::string full = Resolve(path);
-    AddFolder(ParentOf(full));
-    Node link = NewNode(full, folder);
-    link.link = true;
-    link.target = Resolve(target);
-    g_nodes[Upper(full)] = link;
-}
-}  // namespace
-
-void AddFolderLink(const std::string& path, const std::string& target) {
-    AddLink(path, target, true);
-}
-void AddFileLink(const std::string& path, const std::string& target) {
-    AddLink(path, target, false);
-}
-bool IsLink(const std::string& path) {
-    Node* node = FindNode(Resolve(path));
-    return node && node->link;
-}
-void SetLinkRules(LinkRules rules) {
-    g_linkRules = rules;
-}
-
-void SetAttributes(const std::string& path, DWORD attributes) {
-    Node* node = FindNode(Resolve(path));
-    if (!node) {
-        std::fprintf(stderr, "sim: SetAttributes(%s): no such entry\n", path.c_str());
-        std::abort();
-    }
-    node->attributes = attributes & ~(DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
-}
-DWORD Attributes(const std::string& path) {
-    Node* node = FindNode(Resolve(path));
-    return node ? AttributesOf(*node) : INVALID_FILE_ATTRIBUTES;
-}
-
-bool Exists(const std::string& path) {
-    return FindNode(Resolve(path)) != nullptr;
-}
-bool IsFolder(const std::string& path) {
-    Node* node = FindNode(Resolve(path));
-    return node && node->folder;
-}
-std::string FileContent(const std::string& path) {
-    Node* node = FindNode(Resolve(path));
-    if (node && node->link && !node->folder) node = FindNode(node->target);
-    return node ? node->content : std::string();
-}
-
-std::vector<std::string> Tree(const std::string& below) {
-    std::string folder = Resolve(below);
-    std::vector<std::string> out;
-    for (auto& [key, node] : g_nodes)
-        if (IsBelow(node.path, folder)) out.push_back(node.path);
-    std::sort(out.begin(), out.end(), LessNoCase);
-    return out;
-}
-
-int HoldOpen(const std::string& path, bool shareDelete) {
-    Object hold;
-    hold.kind = Kind::Hold;
-    hold.owner = 0;
-    hold.path = Resolve(path);
-    hold.access = GENERIC_READ;
-    hold.share = FILE_SHARE_READ | (shareDelete ? FILE_SHARE_DELETE : 0);
-    return (int)(uintptr_t)AddHandle(hold);
-}
-
-void Release(int token) {
-    Object* object = FindHandle((HANDLE)(uintptr_t)token);
-    if (!object || object->kind != Kind::Hold) return;
-    std::string path = object->path;
-    DropHandle((HANDLE)(uintptr_t)token);
-    Collect(path);
-}
-
-void SetSearchOrder(SearchOrder order) {
-    g_order = order;
-}
-
-void SetTempNameLimit(TempNameLimit limit) {
-    g_tempNameLimit = limit;
-}
-
-void SetTempFolder(const std::string& path, bool make) {
-    g_tempFolder = path;
-    if (make) AddFolder(path);
-}
-
-}  // namespace sim
+}  // namespace sim::detail
 
 using namespace sim::detail;
 
@@ -337,6 +233,10 @@ DWORD MissingError(const std::string& full) {
 }
 }  // namespace
 
+bool sim::detail::Unseen(const Node& node) {
+    return Files().wineLinks && node.link && !FindNode(node.target);
+}
+
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     Scope s = Enter("FindFirstFileA", {Str(pattern)});
     if (s.fail) return Injected<HANDLE>(s);
@@ -350,9 +250,9 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         if (Matches(namePattern, "..")) names.push_back("..");
     }
     for (Node* child : ChildrenOf(folder))
-        if (Matches(namePattern, NameOf(child->path))) names.push_back(NameOf(child->path));
+        if (!Unseen(*child) && Matches(namePattern, NameOf(child->path))) names.push_back(NameOf(child->path));
     if (names.empty()) return Failed(s, ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
-    if (g_order == sim::SearchOrder::Reversed) std::reverse(names.begin(), names.end());
+    if (Files().reversedSearch) std::reverse(names.begin(), names.end());
     Object search;
     search.kind = Kind::Search;
     search.owner = Current().pid;
@@ -413,7 +313,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
     if (full.size() <= 2) return Failed(s, ERROR_ACCESS_DENIED, FALSE);  // a drive root
     if (node->link) {
         // Windows removes the link itself; Wine looks through it and finds a folder to empty first.
-        if (g_linkRules == sim::LinkRules::Wine) return Failed(s, ERROR_DIR_NOT_EMPTY, FALSE);
+        if (Files().wineLinks) return Failed(s, ERROR_DIR_NOT_EMPTY, FALSE);
     } else {
         if (!ChildrenOf(full).empty()) return Failed(s, ERROR_DIR_NOT_EMPTY, FALSE);
         if (node->attributes & FILE_ATTRIBUTE_READONLY) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
@@ -445,7 +345,7 @@ DWORD WINAPI GetFileAttributesA(LPCSTR path) {
     if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, INVALID_FILE_ATTRIBUTES);
     std::string full = Resolve(path);
     Node* node = FindNode(full);
-    if (!node) return Failed(s, MissingError(full), INVALID_FILE_ATTRIBUTES);
+    if (!node || Unseen(*node)) return Failed(s, MissingError(full), INVALID_FILE_ATTRIBUTES);
     return Done(s, AttributesOf(*node));
 }
 
@@ -464,7 +364,9 @@ BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     Node* parent = FindNode(ParentOf(target));
     if (!parent || !parent->folder) return Failed(s, ERROR_PATH_NOT_FOUND, FALSE);
     std::string content = source->content;
-    sim::detail::Nodes()[Upper(target)] = NewNode(existing ? existing->path : target, false, content);
+    DWORD attributes = source->attributes;
+    Nodes()[Upper(target)] = NewNode(existing ? existing->path : target, false, content);
+    Nodes()[Upper(target)].attributes = attributes;  // the copy gets the file's attributes, read-only too
     return Done(s, TRUE);
 }
 
@@ -481,31 +383,36 @@ HANDLE WINAPI CreateFileA(LPCSTR path,
     if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
     std::string full = Resolve(path);
     Node* node = FindNode(full);
-    if (node && node->link && !node->folder && FindNode(node->target)) {  // opens what it points to
+    // A file link opens what it points to, unless the link itself is asked for (Wine has no such
+    // links to open: it always reaches the target).
+    bool linkItself = (flags & FILE_FLAG_OPEN_REPARSE_POINT) && !Files().wineLinks;
+    if (node && node->link && !node->folder && !linkItself && FindNode(node->target)) {
         full = node->target;
         node = FindNode(full);
     }
-    if (node && node->folder) return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    if (node && node->folder && !(flags & FILE_FLAG_BACKUP_SEMANTICS))
+        return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    if (node && node->folder && disposition != OPEN_EXISTING)
+        return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (!node && (disposition == OPEN_EXISTING)) return Failed(s, MissingError(full), INVALID_HANDLE_VALUE);
     if (node && disposition == CREATE_NEW) return Failed(s, ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
     bool deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     if (node && (node->attributes & FILE_ATTRIBUTE_READONLY) &&
         ((access & (GENERIC_WRITE | DELETE)) || deleteOnClose || disposition == CREATE_ALWAYS))
         return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-    // Sharing: each side must allow what the other asks for.
+    // Opening a file another handle holds is not simulated: nothing of ours opens a file twice for
+    // its data. An open without access only looks at the entry, whoever holds it.
     for (auto& [value, other] : Handles()) {
-        if ((other.kind != Kind::File && other.kind != Kind::Hold) || Upper(other.path) != Upper(full)) continue;
-        bool conflict = ((access & GENERIC_READ) && !(other.share & FILE_SHARE_READ)) ||
-                        ((access & GENERIC_WRITE) && !(other.share & FILE_SHARE_WRITE)) ||
-                        ((deleteOnClose || (access & DELETE)) && !(other.share & FILE_SHARE_DELETE)) ||
-                        ((other.access & GENERIC_READ) && !(share & FILE_SHARE_READ)) ||
-                        ((other.access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE));
-        if (conflict) return Failed(s, ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
+        if (access == 0 && !deleteOnClose) break;
+        if ((other.kind == Kind::File || other.kind == Kind::Hold) && Upper(other.path) == Upper(full)) {
+            std::fprintf(stderr, "sim: CreateFileA of %s, which is open already, is not simulated\n", full.c_str());
+            std::abort();
+        }
     }
     if (!node) {
         Node* parent = FindNode(ParentOf(full));
         if (!parent || !parent->folder) return Failed(s, ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-        sim::AddFile(full);
+        MakeFile(full, "");
     } else if (disposition == CREATE_ALWAYS) {
         node->content.clear();
     }
@@ -520,10 +427,24 @@ HANDLE WINAPI CreateFileA(LPCSTR path,
     return Done(s, AddHandle(file));
 }
 
+DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR buffer, DWORD size, DWORD flags) {
+    Scope s = Enter("GetFinalPathNameByHandleA", {Ptr(file), Ptr(buffer), Num(size), Num(flags)});
+    if (s.fail) return Injected<DWORD>(s);
+    Object* object = FindHandle(file);
+    if (!object || object->kind != Kind::File) return Failed(s, ERROR_INVALID_HANDLE, (DWORD)0);
+    if (flags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) return Failed(s, ERROR_INVALID_PARAMETER, (DWORD)0);
+    // Where the handle really is: folder links on the way followed, in the case the entry was made.
+    Node* node = FindNode(object->path);
+    std::string final = "\\\\?\\" + (node ? node->path : object->path);
+    if (size <= final.size()) return Done(s, (DWORD)(final.size() + 1));
+    std::snprintf(buffer, size, "%s", final.c_str());
+    return Done(s, (DWORD) final.size());
+}
+
 DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {
     Scope s = Enter("GetTempPathA", {Num(size), Ptr(buffer)});
     if (s.fail) return Injected<DWORD>(s);
-    std::string temp = g_tempFolder;
+    std::string temp = Files().tempFolder;
     if (size <= temp.size()) return Done(s, (DWORD)(temp.size() + 1));
     std::snprintf(buffer, size, "%s", temp.c_str());
     return Done(s, (DWORD)temp.size());
@@ -535,8 +456,7 @@ UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR re
     if (!folder || !prefix || !result) return Failed(s, ERROR_INVALID_PARAMETER, 0u);
     std::string dir = folder;
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
-    if (g_tempNameLimit == sim::TempNameLimit::Windows && dir.size() > MAX_PATH - 14)
-        return Failed(s, ERROR_BUFFER_OVERFLOW, 0u);
+    if (!Files().wineTempNames && dir.size() > kLongestTempNameFolder) return Failed(s, ERROR_BUFFER_OVERFLOW, 0u);
     if (IsInvalidName(dir) || IsInvalidName(prefix)) return Failed(s, ERROR_INVALID_NAME, 0u);
     // A folder that is not there: Windows checks it first and gives ERROR_DIRECTORY.
     Node* node = FindNode(Resolve(dir));
@@ -545,11 +465,11 @@ UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR re
     UINT number = unique & 0xFFFF;
     char name[MAX_PATH];
     for (;;) {
-        if (unique == 0) number = (g_tempCounter++) & 0xFFFF;
+        if (unique == 0) number = (Files().tempCounter++) & 0xFFFF;
         std::snprintf(name, sizeof name, "%s%s%X.tmp", dir.c_str(), pre.c_str(), number);
         if (unique != 0 || !FindNode(Resolve(name))) break;
     }
-    if (unique == 0) sim::AddFile(name);
+    if (unique == 0) MakeFile(name, "");
     std::snprintf(result, MAX_PATH, "%s", name);
     return Done(s, number);
 }

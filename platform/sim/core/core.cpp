@@ -1,15 +1,28 @@
-// Simulated Windows: call log, fault injection, processes, handles and the last-error value.
+// The core of the simulated machine: call log, vocabulary, faults, clock, processes and handles.
+#include "platform/sim/core/core.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
 
-#include "platform/sim/sim_process.h"
-#include "platform/sim/sim_state.h"
-
-namespace sim {
-namespace detail {
+namespace sim::detail {
 
 namespace {
+
+// Every name the call log can hold: each simulated call, and the end of a process.
+const char kOperationNames[] =
+    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateProcessA CreateWindowExA DefWindowProcA "
+    "DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose FindFirstFileA "
+    "FindNextFileA GetCommandLineA GetCurrentProcess GetCurrentProcessId GetFileAttributesA "
+    "GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleHandleA GetProcAddress GetProcessId "
+    "GetTempFileNameA GetTempPathA GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
+    "MessageBoxA MsgWaitForMultipleObjects PeekMessageA PostMessageA PostQuitMessage ProcessEnd RegCloseKey "
+    "RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA SHGetSpecialFolderPathA "
+    "SetDefaultDllDirectories SetFileAttributesA TranslateAcceleratorA TranslateMessage WaitForInputIdle";
+
 struct Fault {
     std::string op;
     int nth;
@@ -19,10 +32,13 @@ struct Fault {
 std::vector<Call> g_calls;
 std::vector<Fault> g_faults;
 std::map<std::string, int> g_counts;
+DWORD g_clock = kFirstTick;
 std::vector<std::unique_ptr<Process>> g_processes;
 Process* g_current = nullptr;
 std::map<uintptr_t, Object> g_handles;
-uintptr_t g_nextHandle = 0x100;
+const uintptr_t kFirstHandle = 0x100;  // handle values are multiples of 4, as on Windows
+uintptr_t g_nextHandle = kFirstHandle;
+
 }  // namespace
 
 std::string Upper(const std::string& s) {
@@ -40,14 +56,51 @@ std::string Ptr(const void* p) {
     return p ? std::to_string((long long)(intptr_t)p) : std::string("NULL");
 }
 
+void NotSimulated(const std::string& what) {
+    std::fprintf(stderr, "sim: not simulated: %s\n", what.c_str());
+    std::abort();
+}
+
+bool IsOperation(const std::string& op) {
+    static const std::set<std::string> operations = [] {
+        std::set<std::string> names;
+        std::istringstream words(kOperationNames);
+        for (std::string name; words >> name;) names.insert(name);
+        return names;
+    }();
+    return operations.count(op) != 0;
+}
+void RequireOperation(const std::string& op) {
+    if (!IsOperation(op)) {
+        std::fprintf(stderr, "sim: \"%s\" is no operation of the simulation\n", op.c_str());
+        std::abort();
+    }
+}
+
+std::vector<Call>& Log() {
+    return g_calls;
+}
+int LoggedCount(const std::string& op) {
+    auto it = g_counts.find(op);
+    return it == g_counts.end() ? 0 : it->second;
+}
+void ClearLog() {
+    g_calls.clear();
+    g_counts.clear();
+}
+void AddFault(const std::string& op, int nth, long long result, DWORD lastError) {
+    g_faults.push_back({op, nth, result, lastError});
+}
+
 Scope Enter(const char* op, std::vector<std::string> args) {
+    RequireOperation(op);
     Scope scope;
     scope.index = g_calls.size();
     Call call;
     call.op = op;
     call.args = std::move(args);
     call.pid = g_current ? g_current->pid : 0;
-    call.tick = sim::Now();
+    call.tick = g_clock;
     g_calls.push_back(std::move(call));
     int n = ++g_counts[op];
     for (const Fault& f : g_faults) {
@@ -64,6 +117,10 @@ Scope Enter(const char* op, std::vector<std::string> args) {
 void Leave(const Scope& scope, long long result) {
     g_calls[scope.index].result = result;
     g_calls[scope.index].lastError = Current().lastError;
+}
+
+DWORD& Clock() {
+    return g_clock;
 }
 
 Process& Current() {
@@ -97,90 +154,28 @@ void DropHandle(HANDLE handle) {
 std::map<uintptr_t, Object>& Handles() {
     return g_handles;
 }
-
 bool HeldBy(const Object& object, int pid) {
     return object.owner == pid ||
            std::find(object.alsoHeldBy.begin(), object.alsoHeldBy.end(), pid) != object.alsoHeldBy.end();
 }
 
-void ReleaseHandle(HANDLE handle, int pid) {
-    Object* object = FindHandle(handle);
-    if (!object) return;
-    auto inheritor = std::find(object->alsoHeldBy.begin(), object->alsoHeldBy.end(), pid);
-    if (inheritor != object->alsoHeldBy.end()) {
-        object->alsoHeldBy.erase(inheritor);
-        return;
-    }
-    if (!object->alsoHeldBy.empty()) {  // the object lives on in a process that inherited it
-        object->owner = object->alsoHeldBy.front();
-        object->alsoHeldBy.erase(object->alsoHeldBy.begin());
-        return;
-    }
-    bool deleteOnClose = object->kind == Kind::File && object->deleteOnClose;
-    std::string path = object->kind == Kind::File ? object->path : std::string();
-    DropHandle(handle);
-    if (deleteOnClose)
-        RemoveNode(path);
-    else if (!path.empty())
-        Collect(path);
-}
-
-}  // namespace detail
-
-using namespace detail;
-
-void Reset() {
-    g_calls.clear();
+void ResetCore(const std::string& commandLine, const std::string& modulePath, const std::string& currentFolder) {
+    ClearLog();
     g_faults.clear();
-    g_counts.clear();
     g_handles.clear();
-    g_nextHandle = 0x100;
+    g_nextHandle = kFirstHandle;
+    g_clock = kFirstTick;
     g_processes.clear();
     auto first = std::make_unique<Process>();
     first->pid = 1;
-    // By default the test runs as the child that removes: from a copy in the temporary folder.
-    first->modulePath = "C:\\users\\tester\\Temp\\Del1A2A.tmp";
-    first->commandLine = "\"C:\\users\\tester\\Temp\\Del1A2A.tmp\" Test";
-    first->currentFolder = "C:\\users\\tester\\Temp";
+    first->commandLine = commandLine;
+    first->modulePath = modulePath;
+    first->currentFolder = currentFolder;
     g_current = first.get();
     g_processes.push_back(std::move(first));
-    ResetFiles();
-    ResetShell();
-    ResetRegistry();
-    ResetUser();
-    ResetProcesses();
 }
 
-const std::vector<Call>& Calls() {
-    return g_calls;
-}
-std::vector<Call> CallsOf(const std::string& op) {
-    std::vector<Call> out;
-    for (const Call& c : g_calls)
-        if (c.op == op) out.push_back(c);
-    return out;
-}
-int CallCount(const std::string& op) {
-    auto it = g_counts.find(op);
-    return it == g_counts.end() ? 0 : it->second;
-}
-void ClearCalls() {
-    g_calls.clear();
-    g_counts.clear();
-}
-
-void FailCall(const std::string& op, int nth, long long result, DWORD lastError) {
-    g_faults.push_back({op, nth, result, lastError});
-}
-
-int OpenHandleCount() {
-    int n = 0;
-    for (auto& [value, object] : g_handles)
-        if (HeldBy(object, Current().pid)) ++n;
-    return n;
-}
-
-}  // namespace sim
+}  // namespace sim::detail
 
 using namespace sim::detail;
 
@@ -189,14 +184,4 @@ DWORD WINAPI GetLastError(void) {
 }
 void WINAPI SetLastError(DWORD code) {
     Current().lastError = code;
-}
-
-BOOL WINAPI CloseHandle(HANDLE handle) {
-    Scope s = Enter("CloseHandle", {Ptr(handle)});
-    if (s.fail) return Injected<BOOL>(s);
-    Object* object = FindHandle(handle);
-    if (!object || object->kind == Kind::Search || object->kind == Kind::Key || !HeldBy(*object, Current().pid))
-        return Failed(s, ERROR_INVALID_HANDLE, FALSE);
-    ReleaseHandle(handle, Current().pid);
-    return Done(s, TRUE);
 }

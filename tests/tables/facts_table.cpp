@@ -1,0 +1,487 @@
+#include "tests/tables/facts_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "tests/tables/machine.h"
+
+namespace {
+
+std::string Num(long long value) {
+    return std::to_string(value);
+}
+
+std::string Hex(DWORD value) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%lX", (unsigned long)value);
+    return text;
+}
+
+// The names below folder, sorted as a search gives them, folders with a trailing backslash:
+// "(gone)" when the folder is not there, "-" when it is empty.
+void List(const std::string& folder, const std::string& prefix, std::vector<std::string>* names) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            names->push_back(prefix + name + "\\");
+            List(folder + "\\" + name, prefix + name + "\\", names);
+        } else {
+            names->push_back(prefix + name);
+        }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+}
+std::string Left(const std::string& folder) {
+    if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return "(gone)";
+    std::vector<std::string> names;
+    List(folder, "", &names);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower((unsigned char)x) < std::tolower((unsigned char)y);
+        });
+    });
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
+    return out.empty() ? "-" : out;
+}
+
+// A folder of the scratch folder with the given entries ("x\\" a folder, else a file).
+std::string Tree(const std::string& name, const std::vector<std::string>& entries) {
+    std::string folder = machine::Scratch() + "\\" + name;
+    machine::MakeFolder(folder);
+    for (const std::string& entry : entries) {
+        if (entry.back() == '\\')
+            machine::MakeFolder(folder + "\\" + entry.substr(0, entry.size() - 1));
+        else
+            machine::MakeFile(folder + "\\" + entry);
+    }
+    return folder;
+}
+
+// The shell's tree delete as the product calls it, after ERROR_INVALID_HANDLE was set.
+std::string ShellDelete(const std::string& folder) {
+    std::vector<char> list(folder.begin(), folder.end());
+    list.push_back('\0');
+    list.push_back('\0');
+    SHFILEOPSTRUCTA request = {};
+    request.wFunc = FO_DELETE;
+    request.pFrom = list.data();
+    request.fFlags = FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS | FOF_NOERRORUI;
+    request.lpszProgressTitle = "Deleting Files";
+    SetLastError(ERROR_INVALID_HANDLE);
+    int result = SHFileOperationA(&request);
+    DWORD lastError = GetLastError();
+    return Num(result) + "; last error " + Num(lastError);
+}
+
+// ---- The shell delete ------------------------------------------------------------------------
+
+std::string DeleteExistingTree() {
+    std::string folder = Tree("tree", {"a.txt", "sub\\", "sub\\b.txt"});
+    std::string result = ShellDelete(folder);
+    return result + "; left " + Left(folder);
+}
+
+std::string DeleteMissingFolder() {
+    return ShellDelete(machine::Scratch() + "\\missing");
+}
+
+std::string DeleteFolderWithMissingParent() {
+    return ShellDelete(machine::Scratch() + "\\missing\\tree");
+}
+
+std::string DeleteHeld(bool shareDelete) {
+    std::string folder = Tree("tree", {"a.txt", "held.txt", "z.txt"});
+    int hold = machine::Hold(folder + "\\held.txt", shareDelete);
+    if (!hold) return "set-up: could not hold the file";
+    std::string result = ShellDelete(folder);
+    std::string whileHeld = Left(folder);
+    machine::Release(hold);
+    return result + "; left " + whileHeld + "; after the holder ends " + Left(folder);
+}
+std::string DeleteHeldFile() {
+    return DeleteHeld(false);
+}
+std::string DeleteHeldFileSharingDelete() {
+    return DeleteHeld(true);
+}
+
+std::string DeleteWithRunningProgram() {
+    std::string folder = Tree("tree", {"a.txt", "z.txt"});
+    std::string program = folder + "\\run.exe";
+    machine::Child child;
+    if (!CopyFileA(machine::RunnerPath().c_str(), program.c_str(), FALSE) ||
+        !machine::Start(program, machine::Scratch(), machine::ChildMode::Idle, &child))
+        return "set-up: could not start the program";
+    std::string result = ShellDelete(folder);
+    result += "; left " + Left(folder);
+    machine::End(&child);
+    return result;
+}
+
+std::string DeleteCurrentFolderOfAnother() {
+    std::string folder = Tree("tree", {"a.txt", "sub\\", "z.txt"});
+    machine::Child child;
+    if (!machine::Start(machine::RunnerPath(), folder, machine::ChildMode::Idle, &child))
+        return "set-up: could not start the program";
+    std::string result = ShellDelete(folder);
+    result += "; left " + Left(folder);
+    machine::End(&child);
+    return result;
+}
+
+// ---- Read-only files ------------------------------------------------------------------------
+
+std::string DeleteReadOnlyFile() {
+    std::string folder = Tree("tree", {"a.txt"});
+    SetFileAttributesA((folder + "\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    std::string attributes = Hex(GetFileAttributesA((folder + "\\a.txt").c_str()));
+    SetLastError(0);
+    BOOL deleted = DeleteFileA((folder + "\\a.txt").c_str());
+    std::string out = deleted ? "deleted" : "not deleted, " + Num(GetLastError());
+    return attributes + "; " + out + "; left " + Left(folder);
+}
+
+std::string ShellDeleteReadOnlyFile() {
+    std::string folder = Tree("tree", {"a.txt", "sub\\", "sub\\b.txt"});
+    SetFileAttributesA((folder + "\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA((folder + "\\sub\\b.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    std::string result = ShellDelete(folder);
+    result = result.substr(0, result.find(';'));
+    return result + "; left " + Left(folder);
+}
+
+// ---- Searches --------------------------------------------------------------------------------
+
+std::string Search(const std::string& pattern) {
+    std::string folder = Tree("search", {"a.txt", "b.c.d", "README", "sub\\"});
+    WIN32_FIND_DATAA entry;
+    SetLastError(0);
+    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return "INVALID_HANDLE_VALUE; last error " + Num(GetLastError());
+    std::string names;
+    do names += (names.empty() ? "" : " ") + std::string(entry.cFileName);
+    while (FindNextFileA(search, &entry));
+    names += "; then " + Num(GetLastError());
+    FindClose(search);
+    return names;
+}
+std::string SearchNoExtension() {
+    return Search("*.");
+}
+std::string SearchEverything() {
+    return Search("*.*");
+}
+// As the edition probe searches: a plain name.
+std::string SearchNoMatch() {
+    return Search("missing.txt");
+}
+std::string SearchMissingFolder() {
+    return Search("missing\\*.*");
+}
+
+std::string CloseInvalidSearch() {
+    SetLastError(0);
+    BOOL closed = FindClose(INVALID_HANDLE_VALUE);
+    return Num(closed) + "; last error " + Num(GetLastError());
+}
+
+// ---- Temporary names -------------------------------------------------------------------------
+
+std::string TempName(const std::string& folder, UINT unique) {
+    char name[MAX_PATH + 16] = "";
+    SetLastError(0);
+    UINT number = GetTempFileNameA(folder.c_str(), "Del", unique, name);
+    if (number == 0) return "0; last error " + Num(GetLastError());
+    std::string made = GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES ? "made" : "not made";
+    std::string shown = strncmp(name, folder.c_str(), folder.size()) == 0 ? name + folder.size() : name;
+    return Num(number) + "; " + shown + "; " + made;
+}
+
+// The number is not known beforehand: the row checks the name's form and that it carries it.
+std::string TempNameChosen() {
+    char name[MAX_PATH] = "";
+    std::string folder = machine::Scratch() + "\\";
+    UINT number = GetTempFileNameA(folder.c_str(), "Del", 0, name);
+    unsigned inName = 0;
+    char tail[8] = "";
+    bool form = strncmp(name, (folder + "Del").c_str(), folder.size() + 3) == 0 &&
+                sscanf(name + folder.size() + 3, "%x%7s", &inName, tail) == 2 && strcmp(tail, ".tmp") == 0 &&
+                strlen(name) <= folder.size() + 3 + 4 + 4;
+    std::string made = GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES ? "made" : "not made";
+    return std::string(number != 0 && form && inName == number ? "Del<number in hex>.tmp" : name) + "; " + made;
+}
+
+std::string TempNameGiven() {
+    return TempName(machine::Scratch() + "\\", 0xBEEF);
+}
+
+// One character over the limit Windows documents, trailing backslash included.
+std::string TempNameLongFolder() {
+    std::string folder = machine::Scratch() + "\\";
+    while (folder.size() < MAX_PATH - 14) folder += 'x';
+    if (!machine::MakeFolder(folder)) return "set-up: could not make the folder";
+    folder += '\\';
+    char name[MAX_PATH + 16] = "";
+    SetLastError(0);
+    UINT number = GetTempFileNameA(folder.c_str(), "Del", 0, name);
+    std::string out = Num(folder.size()) + " characters: ";
+    if (number == 0) return out + "0; last error " + Num(GetLastError());
+    bool made = GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+    size_t length = strlen(name);
+    bool whole =
+        strncmp(name, folder.c_str(), folder.size()) == 0 && length > 4 && strcmp(name + length - 4, ".tmp") == 0;
+    return out + (made ? "made" : "not made") + (whole ? ", the name whole" : ", the name cut");
+}
+
+// ---- The hand-over's platform calls ----------------------------------------------------------
+
+bool GoneWithin(const std::string& path, DWORD milliseconds) {
+    for (DWORD waited = 0;; waited += 20) {
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+        if (waited >= milliseconds) return false;
+        machine::Pause(20);
+    }
+}
+
+// The launcher's sequence: a temporary name, the copy, a delete-on-close hold, the start.
+std::string StartedCopyDeletedOnClose() {
+    char copy[MAX_PATH] = "";
+    if (!GetTempFileNameA((machine::Scratch() + "\\").c_str(), "Del", 0, copy) ||
+        !CopyFileA(machine::RunnerPath().c_str(), copy, FALSE))
+        return "set-up: no copy";
+    HANDLE hold = CreateFileA(copy, 0, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    std::string out = hold != INVALID_HANDLE_VALUE ? "held" : "not held (" + Num(GetLastError()) + ")";
+    machine::Child child;
+    out += machine::Start(copy, machine::Scratch(), machine::ChildMode::Idle, &child) ? "; started" : "; not started";
+    if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+    out += GetFileAttributesA(copy) != INVALID_FILE_ATTRIBUTES ? "; there while it runs" : "; gone while it runs";
+    machine::End(&child);
+    out += GoneWithin(copy, 2000) ? "; gone once it ended" : "; still there after it ended";
+    return out;
+}
+
+std::string IdleWaitForPumpingChild() {
+    machine::Child child;
+    if (!machine::Start(machine::RunnerPath(), machine::Scratch(), machine::ChildMode::Pump, &child))
+        return "set-up: could not start the program";
+    DWORD result = WaitForInputIdle(child.process, 5000);
+    machine::End(&child);
+    return Num(result);
+}
+
+// ---- Windows ---------------------------------------------------------------------------------
+
+bool g_destroyed = false;
+LRESULT CALLBACK DestroyedInCreate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) DestroyWindow(hwnd);
+    if (message == WM_DESTROY) g_destroyed = true;
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+std::string WindowDestroyedInCreate() {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DestroyedInCreate;
+    windowClass.hInstance = GetModuleHandleA(NULL);
+    windowClass.lpszClassName = "TablesDestroyedInCreate";
+    // Registered once per process (the simulation has no UnregisterClassA; a fresh one forgets it).
+    if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return "set-up: class not registered (" + Num(GetLastError()) + ")";
+    g_destroyed = false;
+    SetLastError(0);
+    HWND hwnd = CreateWindowExA(0, windowClass.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL,
+                                windowClass.hInstance, NULL);
+    std::string out = hwnd ? "a window" : "NULL";
+    out += "; last error " + Num(GetLastError()) + (g_destroyed ? "; WM_DESTROY seen" : "; no WM_DESTROY");
+    if (hwnd) DestroyWindow(hwnd);
+    return out;
+}
+
+// ---- Links -----------------------------------------------------------------------------------
+
+// The user's folder a link points to, and the folder the link is in.
+struct Linked {
+    std::string target, link;
+};
+bool LayOutLink(bool folderLink, Linked* out) {
+    out->target = Tree("target", {"mine.txt"});
+    out->link = machine::Scratch() + "\\tree\\link";
+    machine::MakeFolder(machine::Scratch() + "\\tree");
+    machine::MakeFile(machine::Scratch() + "\\tree\\a.txt");
+    return folderLink ? machine::MakeFolderLink(out->link, out->target)
+                      : machine::MakeFileLink(out->link, out->target + "\\mine.txt");
+}
+
+std::string AttributesSeen(const std::string& path) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(path.c_str(), &entry);
+    std::string found = search == INVALID_HANDLE_VALUE ? "not found" : Hex(entry.dwFileAttributes);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    return Hex(GetFileAttributesA(path.c_str())) + ", found as " + found;
+}
+
+std::string FolderLinkAttributes() {
+    Linked l;
+    if (!LayOutLink(true, &l)) return "set-up: no link";
+    return AttributesSeen(l.link);
+}
+
+std::string FolderLinkRemoveDirectory() {
+    Linked l;
+    if (!LayOutLink(true, &l)) return "set-up: no link";
+    SetLastError(0);
+    BOOL removed = RemoveDirectoryA(l.link.c_str());
+    std::string out = removed ? "removed" : "not removed, " + Num(GetLastError());
+    return out + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+}
+
+std::string FolderLinkDeleteFile() {
+    Linked l;
+    if (!LayOutLink(true, &l)) return "set-up: no link";
+    SetLastError(0);
+    BOOL deleted = DeleteFileA(l.link.c_str());
+    std::string out = deleted ? "deleted" : "not deleted, " + Num(GetLastError());
+    return out + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+}
+
+std::string FolderLinkShellDelete() {
+    Linked l;
+    if (!LayOutLink(true, &l)) return "set-up: no link";
+    std::string result = ShellDelete(machine::Scratch() + "\\tree");
+    result = result.substr(0, result.find(';'));
+    return result + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+}
+
+std::string FileLinkAttributes() {
+    Linked l;
+    if (!LayOutLink(false, &l)) return "set-up: no link";
+    return AttributesSeen(l.link);
+}
+
+std::string FileLinkDeleteFile() {
+    Linked l;
+    if (!LayOutLink(false, &l)) return "set-up: no link";
+    SetLastError(0);
+    BOOL deleted = DeleteFileA(l.link.c_str());
+    std::string out = deleted ? "deleted" : "not deleted, " + Num(GetLastError());
+    return out + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+}
+
+// Where an entry opened as itself leads, by its final path: its own place, the link's target, or
+// elsewhere. Looked up at run time, as the product does.
+std::string FinalPathOf(const std::string& path, const std::string& target) {
+    typedef DWORD(WINAPI * GetFinalPathFn)(HANDLE, LPSTR, DWORD, DWORD);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    GetFinalPathFn finalPathOf =
+        kernel ? (GetFinalPathFn)(void (*)(void))GetProcAddress(kernel, "GetFinalPathNameByHandleA") : NULL;
+    if (!finalPathOf) return "no GetFinalPathNameByHandleA";
+    HANDLE entry = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (entry == INVALID_HANDLE_VALUE) return "not opened, " + Num(GetLastError());
+    char finalPath[2 * MAX_PATH] = "";
+    DWORD length = finalPathOf(entry, finalPath, sizeof finalPath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(entry);
+    if (length == 0 || length >= sizeof finalPath) return "no final path, " + Num(GetLastError());
+    auto same = [&finalPath](const std::string& place) {
+        std::string expected = "\\\\?\\" + place;
+        return expected.size() == strlen(finalPath) &&
+               std::equal(expected.begin(), expected.end(), finalPath, [](char x, char y) {
+                   return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+               });
+    };
+    return same(path) ? "its own place" : same(target) ? "the link's target" : std::string("elsewhere: ") + finalPath;
+}
+
+std::string FinalPathOfFile() {
+    std::string folder = Tree("tree", {"a.txt"});
+    return FinalPathOf(folder + "\\a.txt", "");
+}
+
+std::string FinalPathOfFileLink() {
+    Linked l;
+    if (!LayOutLink(false, &l)) return "set-up: no link";
+    return FinalPathOf(l.link, l.target + "\\mine.txt");
+}
+
+const std::vector<FactRow> kRows = {
+    // The shell delete with the product's flags; ERROR_INVALID_HANDLE is set before each.
+    {"shell delete: an existing tree", DeleteExistingTree, "0; last error 6; left (gone)",
+     "0; last error 0; left (gone)",
+     "Wine's shell delete sets the last-error value to 0; Windows documents none for it"},
+    {"shell delete: a missing folder", DeleteMissingFolder, "2; last error 6", "2; last error 0",
+     "Wine's shell delete sets the last-error value to 0"},
+    {"shell delete: a missing folder and parent", DeleteFolderWithMissingParent, "124; last error 6",
+     "124; last error 0", "Wine's shell delete sets the last-error value to 0"},
+    // Sorted order, stopping at the first entry that cannot go. A file whose deletion is shared
+    // goes as far as it can: marked, the rest deleted, and its folder fails as not empty.
+    {"shell delete: a file held open", DeleteHeldFile,
+     "32; last error 6; left held.txt z.txt; after the holder ends held.txt z.txt",
+     "32; last error 0; left held.txt z.txt; after the holder ends held.txt z.txt",
+     "Wine's shell delete sets the last-error value to 0"},
+    {"shell delete: a file held open with delete sharing", DeleteHeldFileSharingDelete,
+     "145; last error 6; left held.txt; after the holder ends -",
+     "145; last error 0; left held.txt; after the holder ends -", "Wine's shell delete sets the last-error value to 0"},
+    {"shell delete: a running program inside", DeleteWithRunningProgram, "5; last error 6; left run.exe z.txt",
+     "5; last error 0; left run.exe z.txt", "Wine's shell delete sets the last-error value to 0"},
+    {"shell delete: another process's current folder", DeleteCurrentFolderOfAnother, "32; last error 6; left -",
+     "32; last error 0; left -", "Wine's shell delete sets the last-error value to 0"},
+    // Read-only: DeleteFileA refuses such a file, the shell's tree delete does not.
+    {"DeleteFileA on a read-only file", DeleteReadOnlyFile, "0x1; not deleted, 5; left a.txt",
+     "0x21; not deleted, 5; left a.txt", "Wine keeps no archive attribute: every file shows 0x20"},
+    {"shell delete of a tree with read-only files", ShellDeleteReadOnlyFile, "0; left (gone)", nullptr, nullptr},
+    // Searches: "." and ".." first, then the names sorted without regard to case.
+    {"search \"*.\": names without an extension", SearchNoExtension, ". .. README sub; then 18",
+     ". .. a.txt b.c.d README sub; then 18", "Wine's \"*.\" matches names with an extension too"},
+    {"search \"*.*\": every name", SearchEverything, ". .. a.txt b.c.d README sub; then 18", nullptr, nullptr},
+    {"search for a name that is not there", SearchNoMatch, "INVALID_HANDLE_VALUE; last error 2", nullptr, nullptr},
+    {"search in a missing folder", SearchMissingFolder, "INVALID_HANDLE_VALUE; last error 3", nullptr, nullptr},
+    {"FindClose(INVALID_HANDLE_VALUE)", CloseInvalidSearch, "0; last error 6", nullptr, nullptr},
+    // GetTempFileNameA: "<prefix><hex>.tmp"; a number of our own makes no file.
+    {"GetTempFileNameA, number chosen", TempNameChosen, "Del<number in hex>.tmp; made", nullptr, nullptr},
+    {"GetTempFileNameA, number given", TempNameGiven, "48879; DelBEEF.tmp; not made", "48879; Delbeef.tmp; not made",
+     "Wine writes the number in lowercase hex"},
+    {"GetTempFileNameA, folder longer than MAX_PATH - 14", TempNameLongFolder, "247 characters: 0; last error 111",
+     "247 characters: made, the name whole", "Wine has no such folder limit"},
+    {"a started copy held delete-on-close", StartedCopyDeletedOnClose,
+     "held; started; there while it runs; gone once it ended", nullptr, nullptr},
+    {"WaitForInputIdle on a child that dispatches messages", IdleWaitForPumpingChild, "0", nullptr, nullptr},
+    {"a window destroyed in its WM_CREATE", WindowDestroyedInCreate, "NULL; last error 1400; WM_DESTROY seen", nullptr,
+     nullptr},
+    // Links: the product removes them as links before any tree goes to the shell, which goes
+    // through them.
+    {"a folder link's attributes", FolderLinkAttributes, "0x410, found as 0x410", nullptr, nullptr},
+    {"RemoveDirectoryA on a folder link", FolderLinkRemoveDirectory, "removed; tree a.txt; target mine.txt",
+     "not removed, 145; tree a.txt link\\ link\\mine.txt; target mine.txt",
+     "Wine looks through the link and finds its target not empty"},
+    {"DeleteFileA on a folder link", FolderLinkDeleteFile,
+     "not deleted, 5; tree a.txt link\\ link\\mine.txt; target mine.txt", nullptr, nullptr},
+    {"shell delete of a tree holding a folder link", FolderLinkShellDelete, "0; tree (gone); target -",
+     "145; tree -; target (gone)",
+     "Wine deletes the target folder too, then fails on the link, which stays, dangling and unseen by searches"},
+    {"a file link's attributes", FileLinkAttributes, "0x420, found as 0x420", "0x20, found as 0x20",
+     "Wine does not mark a file link: it shows what the link points to"},
+    {"DeleteFileA on a file link", FileLinkDeleteFile, "deleted; tree a.txt; target mine.txt",
+     "deleted; tree a.txt; target -",
+     "Wine deletes what the link points to; the link stays, dangling, and searches no longer list it"},
+    // Where a file opened as itself leads: how the product tells a link that Wine does not mark.
+    {"final path of a file opened as itself", FinalPathOfFile, "its own place", nullptr, nullptr},
+    {"final path of a file link opened as itself", FinalPathOfFileLink, "its own place", "the link's target",
+     "Wine opens what the link points to even when asked for the link itself"},
+};
+
+}  // namespace
+
+const std::vector<FactRow>& FactRows() {
+    return kRows;
+}
+
+const char* Expected(const FactRow& row) {
+    return machine::OnWine() && row.wine ? row.wine : row.windows;
+}

@@ -1,0 +1,69 @@
+// The thin layer under the shared tables: lays out a machine and reads it back. The host build
+// does it with the simulation's test controls, the win32 build with real calls in the Wine
+// prefix's known folders and registry. Everything else a row does goes through the Win32 names
+// of platform/platform.h, so the same row code runs on both.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace machine {
+
+// True in the win32 build, where the rows run under Wine and expect Wine's value.
+bool OnWine();
+
+// A clean machine for the next row: the host gets a new simulated one, Wine loses every trace the
+// earlier rows left (the tops listed by Forget). False with the reason when that is not possible.
+bool Fresh(std::string* why);
+// A path of the table's own below the machine's top folders, removed by every Fresh (Wine only
+// needs it; the host starts each row from nothing anyway).
+void Forget(const std::string& path);
+void ForgetKey(HKEY root, const std::string& key);
+
+// The known folders as the removal reads them.
+std::string ProgramsFolder();
+std::string ProgramFilesFolder();
+std::string DesktopFolder();
+// A folder of the table's own for the platform facts, made by Fresh, with no trailing backslash.
+std::string Scratch();
+
+// Files and folders: parents are made as needed.
+bool MakeFolder(const std::string& path);
+bool MakeFile(const std::string& path);
+bool Exists(const std::string& path);
+// Registry: the key with its parents, and the value (its data is its name) when value is non-empty.
+bool MakeKey(HKEY root, const std::string& key, const std::string& value);
+bool KeyThere(HKEY root, const std::string& key, const std::string& value);
+
+// Another process holds the file open: without delete sharing, or with it. Returns a token for
+// Release, 0 when the file could not be held.
+int Hold(const std::string& path, bool shareDelete);
+void Release(int token);
+
+// Lets the platform finish what a process's end set off (the host's processes end at once).
+void Pause(DWORD milliseconds);
+
+// An executable that Start can run (the win32 build: the runner itself).
+std::string RunnerPath();
+// What a started process does until End: nothing at all, or wait while dispatching its messages.
+enum class ChildMode { Idle, Pump };
+struct Child {
+    HANDLE process = NULL;
+    int token = 0;
+};
+// Starts program (a copy of RunnerPath) in the given current folder; false when it did not start.
+bool Start(const std::string& program, const std::string& folder, ChildMode mode, Child* child);
+// Ends the child and waits for it.
+void End(Child* child);
+
+// Links: a folder link or a file link at link, pointing to target. False where this machine
+// cannot make one.
+bool MakeFolderLink(const std::string& link, const std::string& target);
+bool MakeFileLink(const std::string& link, const std::string& target);
+
+// The win32 runner's second processes: runs the internal mode argv names and returns its exit
+// code, or -1 when argv names none.
+int RunChildMode(int argc, char** argv);
+
+}  // namespace machine

@@ -1,0 +1,347 @@
+#include "tests/tables/removal_table.h"
+
+#include "removal/removal.h"
+#include "tests/tables/machine.h"
+
+#define UNINSTALL "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+#define FREE_ENTRY UNINSTALL "Orlavex Free Image Editor"
+#define PLUS_ENTRY UNINSTALL "Orlavex Plus Image Editor"
+#define MENU "Programs\\Kestrune\\Orlavex\\"
+#define FILES "ProgramFiles\\Kestrune\\Orlavex\\"
+
+namespace {
+
+// A Free installation as its installer leaves it.
+const std::vector<std::string> kInstallation = {
+    "Desktop\\Orlavex Free Image Editor.lnk",
+    "Programs\\Orlavex Free Image Editor.lnk",
+    "Programs\\Kestrune\\",
+    MENU,
+    MENU "Orlavex Free Image Editor.lnk",
+    MENU "Orlavex Help.lnk",
+    "ProgramFiles\\Kestrune\\",
+    FILES,
+    FILES "Help\\",
+    FILES "Help\\index.html",
+    FILES "license.txt",
+    FILES "Orlavex.ini",
+    FILES "OrlavexFree.exe",
+    FILES "samples\\",
+    FILES "UninstallFree.exe",
+    "HKCU\\Software\\Kestrune\\Orlavex\\",
+    "HKCU\\Software\\Kestrune\\Orlavex:Version",
+    "HKCU\\Software\\Kestrune\\Orlavex:LastFolder",
+    "HKCU\\Software\\Kestrune\\Orlavex\\Recent:File1",
+    FREE_ENTRY "\\",
+    FREE_ENTRY ":DisplayName",
+    FREE_ENTRY ":UninstallString",
+};
+
+// Things of the machine's, the maker's and other products' around every installation.
+const std::vector<std::string> kNeighbours = {
+    "Desktop\\Brushwick Sketch Pad.lnk",
+    "Desktop\\Orlavex Free Image Editor (old).lnk",
+    "Programs\\Brushwick\\Brushwick Sketch Pad.lnk",
+    "ProgramFiles\\Brushwick\\Brushwick.exe",
+    "ProgramFiles\\Orlavex\\stray.txt",   // the product's word outside the maker's folder
+    "HKCU\\Software\\Kestrune:Language",  // the maker's key stays in every case
+    "HKCU\\Software\\Brushwick:Theme",
+    UNINSTALL "Brushwick Sketch Pad:DisplayName",
+};
+
+// Everything a row lays out lies below one of these, which the Wine run removes between rows.
+const std::vector<std::string> kTops = {
+    "Desktop\\Brushwick Sketch Pad.lnk",
+    "Desktop\\Orlavex Free Image Editor (old).lnk",
+    "Desktop\\Orlavex Free Image Editor.lnk",
+    "Programs\\Orlavex Free Image Editor.lnk",
+    "Programs\\Kestrune\\",
+    "Programs\\Brushwick\\",
+    "ProgramFiles\\Kestrune\\",
+    "ProgramFiles\\Brushwick\\",
+    "ProgramFiles\\Orlavex\\",
+    "HKCU\\Software\\Kestrune\\",
+    "HKCU\\Software\\Brushwick\\",
+    FREE_ENTRY "\\",
+    PLUS_ENTRY "\\",
+    UNINSTALL "Brushwick Sketch Pad\\",
+};
+
+const std::vector<std::string> kPlus = {
+    FILES "OrlavexPlus.exe",
+    MENU "Orlavex Plus Image Editor.lnk",
+    PLUS_ENTRY ":DisplayName",
+};
+// An entry of that name is taken for the Plus edition whether it is a file or a folder.
+const std::vector<std::string> kPlusAsFolder = {
+    FILES "OrlavexPlus.exe\\plus.dat",
+    MENU "Orlavex Plus Image Editor.lnk",
+    PLUS_ENTRY ":DisplayName",
+};
+const std::vector<std::string> kFreeOwnParts = {
+    "Desktop\\Orlavex Free Image Editor.lnk",
+    "Programs\\Orlavex Free Image Editor.lnk",
+    MENU "Orlavex Free Image Editor.lnk",
+    FILES "OrlavexFree.exe",
+    FILES "UninstallFree.exe",
+    FREE_ENTRY "\\",
+};
+// What the Free edition shares with the Plus edition stays with it.
+const std::vector<std::string> kSharedWithPlus = {
+    MENU "Orlavex Help.lnk",
+    FILES "Help\\index.html",
+    FILES "license.txt",
+    FILES "Orlavex.ini",
+    FILES "samples\\",
+    "HKCU\\Software\\Kestrune\\Orlavex:Version",
+    "HKCU\\Software\\Kestrune\\Orlavex:LastFolder",
+    "HKCU\\Software\\Kestrune\\Orlavex\\Recent:File1",
+};
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const char kFolderLinkOnWine[] =
+    "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the tree is kept whole and counted";
+
+const std::vector<RemovalRow> kRows = {
+    Row("full"),
+    Row("plus").Extra(kPlus).Kept(kSharedWithPlus),
+    // What fails with the Plus edition present is not counted: the shared parts stay anyway.
+    Row("plus, the Free executable held open")
+        .Extra(kPlus)
+        .Held(FILES "OrlavexFree.exe")
+        .Kept(Join(kSharedWithPlus, {FILES "OrlavexFree.exe"})),
+    Row("plus, the Free edition's parts already gone").Extra(kPlus).Absent(kFreeOwnParts).Kept(kSharedWithPlus),
+    Row("plus as a folder named like its executable").Extra(kPlusAsFolder).Kept(kSharedWithPlus),
+    Row("plus as a folder, the Free edition's parts already gone")
+        .Extra(kPlusAsFolder)
+        .Absent(kFreeOwnParts)
+        .Kept(kSharedWithPlus),
+    Row("another product of the maker's kept")
+        .Extra({"Programs\\Kestrune\\Pictoral\\Pictoral.lnk", "Programs\\Kestrune\\Kestrune on the Web.url",
+                "ProgramFiles\\Kestrune\\Pictoral\\Pictoral.exe", "ProgramFiles\\Kestrune\\Readme.txt",
+                "HKCU\\Software\\Kestrune\\Pictoral:Theme"}),
+    // One entry of someone else's in a maker folder keeps it, whatever kind of name it has.
+    Row("Start-menu maker folder: another product's folder")
+        .Extra({"Programs\\Kestrune\\Brushwick\\Brushwick Sketch Pad.lnk"}),
+    Row("Start-menu maker folder: a shortcut with an extension").Extra({"Programs\\Kestrune\\Kestrune on the web.url"}),
+    Row("Start-menu maker folder: a file without an extension").Extra({"Programs\\Kestrune\\README"}),
+    Row("Start-menu maker folder: an empty folder with an extension").Extra({"Programs\\Kestrune\\Tools.old\\"}),
+    Row("Start-menu maker folder: an empty folder without one").Extra({"Programs\\Kestrune\\Tools\\"}),
+    Row("Start-menu maker folder: a name starting with a dot").Extra({"Programs\\Kestrune\\.directory"}),
+    Row("program-files maker folder: another product's folder")
+        .Extra({"ProgramFiles\\Kestrune\\Brushwick\\Brushwick.exe"}),
+    Row("program-files maker folder: a file with an extension").Extra({"ProgramFiles\\Kestrune\\license.txt"}),
+    Row("program-files maker folder: a file without an extension").Extra({"ProgramFiles\\Kestrune\\LICENSE"}),
+    Row("program-files maker folder: a name starting with a dot").Extra({"ProgramFiles\\Kestrune\\.lock"}),
+    // The user removed parts before uninstalling: what is gone already is no failure.
+    Row("Start-menu maker folder already gone").Absent({"Programs\\Kestrune\\"}),
+    Row("program-files maker folder already gone").Absent({"ProgramFiles\\Kestrune\\"}),
+    Row("both product folders already gone").Absent({MENU, FILES}),
+    Row("shortcuts and keys already gone")
+        .Absent({"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk",
+                 "HKCU\\Software\\Kestrune\\Orlavex\\", FREE_ENTRY "\\"}),
+    Row("nothing of the product left").Absent(kInstallation),
+    // A held file stops its folder's deletion at that file: the shell deletes in sorted order.
+    Row("a file in the program folder held open")
+        .Held(FILES "Orlavex.ini")
+        .Kept({FILES "Orlavex.ini", FILES "OrlavexFree.exe", FILES "samples\\", FILES "UninstallFree.exe"})
+        .ErrorBox(),
+    Row("a shortcut in the Start-menu folder held open")
+        .Held(MENU "Orlavex Free Image Editor.lnk")
+        .Kept({MENU "Orlavex Free Image Editor.lnk", MENU "Orlavex Help.lnk"})
+        .ErrorBox(),
+    // Deletion allowed: everything goes, the file once its holder lets go, but the folder was
+    // still there when the shell was done with it.
+    Row("a file in the program folder held open with delete sharing")
+        .Held(FILES "Orlavex.ini", true)
+        .Kept({FILES})
+        .ErrorBox(),
+    // The product's own files go although they are read-only.
+    Row("read-only shortcuts outside the product's folders")
+        .ReadOnly({"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk"}),
+    Row("read-only files in the product's folders")
+        .ReadOnly({MENU "Orlavex Free Image Editor.lnk", FILES "OrlavexFree.exe", FILES "UninstallFree.exe",
+                   FILES "license.txt"}),
+    Row("plus, every file of the Free edition's read-only")
+        .Extra(kPlus)
+        .ReadOnly({"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk",
+                   MENU "Orlavex Free Image Editor.lnk", FILES "OrlavexFree.exe", FILES "UninstallFree.exe"})
+        .Kept(kSharedWithPlus),
+    // Links are removed as links before a tree goes to the shell; what they point to stays.
+    Row("a folder link in the program folder to another product's folder")
+        .Link(FILES "Brushwick\\", "ProgramFiles\\Brushwick\\")
+        .OnWine(kFolderLinkOnWine, {FILES "*"}, true),
+    Row("a folder link in the Start-menu folder back to the maker folder")
+        .Link(MENU "Kestrune\\", "Programs\\Kestrune\\")
+        .OnWine(kFolderLinkOnWine, {MENU "*"}, true),
+    Row("a folder link deep in the program folder")
+        .Link(FILES "samples\\more\\", "ProgramFiles\\Brushwick\\")
+        .OnWine(kFolderLinkOnWine, {FILES "*"}, true),
+    Row("a file link in the program folder to another product's file")
+        .Link(FILES "Brushwick.exe", "ProgramFiles\\Brushwick\\Brushwick.exe")
+        .OnWine("Wine does not mark a file link (0x20) and cannot remove it as a link; it is told by where it "
+                "leads, and its tree is kept whole and counted",
+                {FILES "*"},
+                true),
+    // A product folder that is itself a link goes as a link only, and what it points to stays on the
+    // machine: always the error box.
+    Row("the program folder itself a link")
+        .Extra({"ProgramFiles\\Brushwick\\OrlavexFree.exe"})
+        .Absent({FILES})
+        .Link(FILES, "ProgramFiles\\Brushwick\\")
+        .ErrorBox()
+        .OnWine("Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the link stays", {FILES}, true),
+    // Through the maker's folder link the product folder is not ours to delete, and the maker's
+    // folder is not empty: the link stays, on both.
+    Row("the maker's program-files folder a link")
+        .Extra({"ProgramFiles\\Brushwick\\Orlavex\\OrlavexFree.exe"})
+        .Absent({"ProgramFiles\\Kestrune\\"})
+        .Link("ProgramFiles\\Kestrune\\", "ProgramFiles\\Brushwick\\")
+        .Kept({"ProgramFiles\\Kestrune\\"})
+        .ErrorBox(),
+};
+
+bool StartsWith(const std::string& s, const std::string& start) {
+    return s.compare(0, start.size(), start) == 0;
+}
+
+// The entry itself or anything below it: a folder or key holds what starts with it, a key its
+// values.
+bool Below(const std::string& entry, const std::string& top) {
+    if (entry == top) return true;
+    if (top.back() != '\\') return false;
+    size_t colon = entry.find(':');
+    std::string container = colon == std::string::npos ? entry : entry.substr(0, colon) + "\\";
+    return StartsWith(container, top);
+}
+
+// Whether keeping stay keeps entry: stay itself, a folder or key that holds it, or with "\\*" all
+// below a folder.
+bool Stays(const std::string& entry, const std::string& stay) {
+    if (stay.size() > 1 && stay.compare(stay.size() - 2, 2, "\\*") == 0) {
+        std::string folder = stay.substr(0, stay.size() - 1);
+        return Below(entry, folder) || Below(folder, entry);
+    }
+    return Below(stay, entry);
+}
+
+bool BelowAny(const std::string& entry, const std::vector<std::string>& tops) {
+    for (const std::string& top : tops)
+        if (Below(entry, top)) return true;
+    return false;
+}
+
+bool IsRegistry(const std::string& entry) {
+    return StartsWith(entry, "HKCU\\") || StartsWith(entry, "HKLM\\");
+}
+
+// A file or folder entry as a path on this machine, without a trailing backslash.
+std::string PathOf(const std::string& entry) {
+    size_t cut = entry.find('\\');
+    std::string base = entry.substr(0, cut), rest = entry.substr(cut + 1);
+    if (!rest.empty() && rest.back() == '\\') rest.pop_back();
+    std::string folder = base == "Programs"       ? machine::ProgramsFolder()
+                         : base == "ProgramFiles" ? machine::ProgramFilesFolder()
+                                                  : machine::DesktopFolder();
+    return rest.empty() ? folder : folder + "\\" + rest;
+}
+
+struct KeyEntry {
+    HKEY root;
+    std::string key, value;
+};
+KeyEntry KeyOf(const std::string& entry) {
+    KeyEntry out;
+    out.root = StartsWith(entry, "HKCU\\") ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    std::string rest = entry.substr(5);
+    size_t colon = rest.find(':');
+    if (colon != std::string::npos) {
+        out.value = rest.substr(colon + 1);
+        rest = rest.substr(0, colon);
+    }
+    if (!rest.empty() && rest.back() == '\\') rest.pop_back();
+    out.key = rest;
+    return out;
+}
+
+bool Make(const std::string& entry) {
+    if (IsRegistry(entry)) {
+        KeyEntry k = KeyOf(entry);
+        return machine::MakeKey(k.root, k.key, k.value);
+    }
+    return entry.back() == '\\' ? machine::MakeFolder(PathOf(entry)) : machine::MakeFile(PathOf(entry));
+}
+
+bool There(const std::string& entry) {
+    if (IsRegistry(entry)) {
+        KeyEntry k = KeyOf(entry);
+        return machine::KeyThere(k.root, k.key, k.value);
+    }
+    return machine::Exists(PathOf(entry));
+}
+
+}  // namespace
+
+const std::vector<RemovalRow>& RemovalRows() {
+    return kRows;
+}
+
+std::vector<std::string> RunRemovalRow(const RemovalRow& row,
+                                       const std::function<void()>& beforeRemoval,
+                                       bool wineValues) {
+    std::vector<std::string> misfits;
+    for (const std::string& top : kTops) {
+        if (IsRegistry(top))
+            machine::ForgetKey(KeyOf(top).root, KeyOf(top).key);
+        else
+            machine::Forget(PathOf(top));
+    }
+    std::string why;
+    if (!machine::Fresh(&why)) return {"set-up: " + why};
+
+    std::vector<std::string> laidOut;
+    for (const std::string& entry : kInstallation)
+        if (!BelowAny(entry, row.absent)) laidOut.push_back(entry);
+    laidOut = Join(Join(laidOut, kNeighbours), row.extra);
+    for (const std::string& entry : laidOut) {
+        // Never lay out what the Wine run would not clean up.
+        if (!BelowAny(entry, kTops)) return {"set-up: " + entry + " lies below none of the table's tops"};
+        if (!Make(entry)) return {"set-up: could not make " + entry};
+    }
+
+    for (const std::string& entry : row.readOnly)
+        if (!SetFileAttributesA(PathOf(entry).c_str(), FILE_ATTRIBUTE_READONLY))
+            return {"set-up: could not make " + entry + " read-only"};
+    for (const auto& link : row.links) {
+        if (!BelowAny(link.first, kTops)) return {"set-up: " + link.first + " lies below none of the table's tops"};
+        bool folder = link.first.back() == '\\';
+        if (!(folder ? machine::MakeFolderLink(PathOf(link.first), PathOf(link.second))
+                     : machine::MakeFileLink(PathOf(link.first), PathOf(link.second))))
+            return {"set-up: could not make the link " + link.first};
+        laidOut.push_back(link.first);
+    }
+
+    int hold = 0;
+    if (!row.held.empty() && (hold = machine::Hold(PathOf(row.held), row.heldSharesDelete)) == 0)
+        return {"set-up: could not hold " + row.held + " open"};
+    if (beforeRemoval) beforeRemoval();
+    int outcome = RemoveProduct();
+    if (hold) machine::Release(hold);
+
+    bool wine = wineValues && row.wineWhy;
+    bool failure = wine ? row.wineFailure : row.failure;
+    if ((outcome != 0) != failure)
+        misfits.push_back(std::string("outcome ") + std::to_string(outcome) + ", expected " +
+                          (failure ? "non-zero (the error box)" : "0 (the success box)"));
+    std::vector<std::string> stays = Join(Join(kNeighbours, row.extra), wine ? row.wineKept : row.kept);
+    for (const std::string& entry : laidOut) {
+        bool staysExpected = false;
+        for (const std::string& stay : stays) staysExpected = staysExpected || Stays(entry, stay);
+        if (There(entry) != staysExpected) misfits.push_back((staysExpected ? "missing: " : "still there: ") + entry);
+    }
+    return misfits;
+}

@@ -1,0 +1,70 @@
+// The shared tables against a real Win32: Wine, in the prefix CTest names.
+//
+//   tables_wine_runner removal [ROW]   the removal rows (or the one named)
+//   tables_wine_runner facts [ROW]     the platform facts (or the one named)
+//   tables_wine_runner hold|hold-sharing|idle|pump ...   (internal) a second process of a row
+//
+// Prints one "ok - ..." / "not ok - ..." line per row and a summary; exits non-zero when a row
+// failed. Every row starts from a prefix without the table's traces and the run ends so.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tests/tables/facts_table.h"
+#include "tests/tables/machine.h"
+#include "tests/tables/removal_table.h"
+
+namespace {
+
+int g_passed = 0, g_failed = 0;
+
+void Report(bool ok, const std::string& line) {
+    printf("%s - %s\n", ok ? "ok" : "not ok", line.c_str());
+    fflush(stdout);
+    ++(ok ? g_passed : g_failed);
+}
+
+int Usage() {
+    fprintf(stderr, "usage: tables_wine_runner removal|facts [ROW]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int child = machine::RunChildMode(argc, argv);
+    if (child >= 0) return child;
+    if (argc < 2 || argc > 3) return Usage();
+    const char* only = argc == 3 ? argv[2] : nullptr;
+    bool any = false;
+
+    if (strcmp(argv[1], "removal") == 0) {
+        for (const RemovalRow& row : RemovalRows()) {
+            if (only && strcmp(only, row.name) != 0) continue;
+            any = true;
+            std::string misfits;
+            for (const std::string& misfit : RunRemovalRow(row, {}, true)) misfits += "\n#   " + misfit;
+            std::string departure =
+                row.wineWhy ? std::string("\n#   (Wine departs from Windows: ") + row.wineWhy + ")" : "";
+            Report(misfits.empty(), std::string("removal: ") + row.name + misfits + departure);
+        }
+    } else if (strcmp(argv[1], "facts") == 0) {
+        for (const FactRow& row : FactRows()) {
+            if (only && strcmp(only, row.name) != 0) continue;
+            any = true;
+            std::string why, seen = machine::Fresh(&why) ? row.observe() : "set-up: " + why;
+            std::string line = std::string("fact: ") + row.name + ": " + seen;
+            if (seen != Expected(row)) line += "\n#   expected " + std::string(Expected(row));
+            if (row.wine) line += "\n#   (Windows: " + std::string(row.windows) + "; " + row.why + ")";
+            Report(seen == Expected(row), line);
+        }
+    } else {
+        return Usage();
+    }
+    if (!any) return Usage();
+
+    std::string why;
+    if (!machine::Fresh(&why) || !RemoveDirectoryA(machine::Scratch().c_str())) Report(false, "clean-up: " + why);
+    printf("%s: %d passed, %d failed\n", argv[1], g_passed, g_failed);
+    return g_failed == 0 ? 0 : 1;
+}
