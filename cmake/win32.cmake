@@ -1,9 +1,9 @@
 # Windows build: the real executable, and test programs run under Wine.
 target_compile_definitions(product PUBLIC WINVER=0x0601 _WIN32_WINNT=0x0601)
-# Small: no unwind tables (nothing throws), every function in its own section so that the linker
-# drops what is never called.
+# Small: no unwind tables (nothing throws), no frame pointers (the toolchain keeps them by default
+# on this target), every function in its own section so that the linker drops what is never called.
 set(WIN32_SIZE_COMPILE_OPTIONS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
-    -ffunction-sections)
+    -fomit-frame-pointer -ffunction-sections)
 # Formatting through msvcrt.dll (_vsnprintf behind the toolchain's small C99 wrapper) instead of
 # the toolchain's own printf linked in. libstdc++'s headers switch that printf on whenever one of
 # them is included, so the C header comes first, with it off.
