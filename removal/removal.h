@@ -16,10 +16,15 @@ void DeleteTree(const char* pathList, int* outcome);
 // 0 when no link is left and every folder was searched to its end; otherwise why not.
 DWORD RemoveLinks(const char* folder);
 
+// True when the file is a link that the system shows as a plain file (Wine does so), found by
+// where it leads: deleting it would delete what it points to.
+bool LeadsOutOfPlace(const char* path);
+
 // Makes a read-only file writable; anything else is left as it is.
 void ClearReadOnly(const char* path);
 
-// Deletes one of the product's own files, read-only or not. The result is not looked at.
+// Deletes one of the product's own files, read-only or not, unless it leads elsewhere. The
+// result is not looked at.
 void DeleteProductFile(const char* path);
 
 // True when the search finds nothing in the folder but "." and "..". A folder that cannot be

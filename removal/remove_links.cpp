@@ -34,9 +34,7 @@ static bool FinalPath(GetFinalPathFn finalPathOf, const char* path, char* out, D
 static bool FindOrigin(const char* folder, Origin* origin) {
     origin->length = strlen(folder);
     origin->finalPath[0] = '\0';
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    origin->finalPathOf =
-        kernel ? (GetFinalPathFn)(void (*)(void))GetProcAddress(kernel, "GetFinalPathNameByHandleA") : NULL;
+    origin->finalPathOf = (GetFinalPathFn)(void (*)(void))KernelExport("GetFinalPathNameByHandleA");
     return !origin->finalPathOf || FinalPath(origin->finalPathOf, folder, origin->finalPath, kFinalPathSize);
 }
 
@@ -105,6 +103,19 @@ static DWORD WalkFolder(const Origin* origin, char* path, size_t length) {
     }
     FindClose(search);
     return failure;
+}
+
+bool LeadsOutOfPlace(const char* path) {
+    char folder[MAX_PATH];
+    const char* name = strrchr(path, '\\');
+    size_t length = name ? (size_t)(name - path) : 0;
+    if (length == 0 || length >= sizeof folder) return false;
+    memcpy(folder, path, length);
+    folder[length] = '\0';
+    Origin origin;
+    // A folder whose own place cannot be learnt cannot vouch for the file either.
+    if (!FindOrigin(folder, &origin)) return true;
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && LeadsElsewhere(&origin, path);
 }
 
 DWORD RemoveLinks(const char* folder) {

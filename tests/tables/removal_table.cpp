@@ -54,6 +54,7 @@ const std::vector<std::string> kTops = {
     "Desktop\\Brushwick Sketch Pad.lnk",
     "Desktop\\Orlavex Free Image Editor (old).lnk",
     "Desktop\\Orlavex Free Image Editor.lnk",
+    "Desktop\\Brushwick notes.txt",
     "Programs\\Orlavex Free Image Editor.lnk",
     "Programs\\Kestrune\\",
     "Programs\\Brushwick\\",
@@ -187,6 +188,15 @@ const std::vector<RemovalRow> kRows = {
                 "leads, and its tree is kept whole and counted",
                 {FILES "*"},
                 true),
+    // A shortcut of the product that is a link to someone's file: the link may go, never the file.
+    Row("the desktop shortcut a file link to another product's notes")
+        .Extra({"Desktop\\Brushwick notes.txt"})
+        .Absent({"Desktop\\Orlavex Free Image Editor.lnk"})
+        .Link("Desktop\\Orlavex Free Image Editor.lnk", "Desktop\\Brushwick notes.txt")
+        .OnWine("Wine does not mark a file link and DeleteFileA on it would delete the notes; told by where it "
+                "leads, the link is left, and a shortcut's deletion is not counted",
+                {"Desktop\\Orlavex Free Image Editor.lnk"},
+                false),
     // A product folder that is itself a link goes as a link only, and what it points to stays on the
     // machine: always the error box.
     Row("the program folder itself a link")
