@@ -6,12 +6,10 @@
 typedef BOOL(WINAPI* SetDefaultDllDirectoriesFn)(DWORD);
 
 // Keeps DLLs that sit next to the executable (a downloads or temporary folder) from being loaded
-// in place of system ones. Looked up at run time: systems without the call still run.
+// in place of system ones.
 static void RestrictDllSearch(void) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (!kernel) return;
     SetDefaultDllDirectoriesFn setDefaultDllDirectories =
-        (SetDefaultDllDirectoriesFn)(void (*)(void))GetProcAddress(kernel, "SetDefaultDllDirectories");
+        (SetDefaultDllDirectoriesFn)(void (*)(void))KernelExport("SetDefaultDllDirectories");
     if (setDefaultDllDirectories) setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 

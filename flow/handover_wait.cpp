@@ -6,12 +6,10 @@ typedef DWORD(WINAPI* GetProcessIdFn)(HANDLE);
 
 // The value after the marker is only believed when it is a handle on another process: a number
 // typed by hand may name nothing (a full wait for nothing), this process itself (the same), or
-// some other handle of ours that must not be waited on or closed. Looked up at run time, so that
-// the program still starts where the call is missing; without it nothing can be believed.
+// some other handle of ours that must not be waited on or closed. Where the call is missing
+// nothing can be believed.
 static bool NamesOtherProcess(HANDLE handle) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (!kernel) return false;
-    GetProcessIdFn getProcessId = (GetProcessIdFn)(void (*)(void))GetProcAddress(kernel, "GetProcessId");
+    GetProcessIdFn getProcessId = (GetProcessIdFn)(void (*)(void))KernelExport("GetProcessId");
     if (!getProcessId) return false;
     DWORD id = getProcessId(handle);
     return id != 0 && id != GetCurrentProcessId();

@@ -10,3 +10,10 @@
 #else
 #include "platform/sim/sim_windows.h"
 #endif
+
+// A kernel32 call that not every system has, looked up at run time so that the program still
+// starts where it is missing: NULL then.
+inline FARPROC KernelExport(const char* name) {
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    return kernel ? GetProcAddress(kernel, name) : NULL;
+}
