@@ -489,6 +489,23 @@ scenario_link_to_maker_folder() {
     note_left "$W_PROGRAM"
 }
 
+# move_behind_link FOLDER MOVED (Windows paths): FOLDER moves to MOVED and a link to it takes its
+# place; the digest of MOVED is kept.
+move_behind_link() {
+    mkdir -p "$(dirname "$(fixture_linux_path "$2")")"
+    mv "$(fixture_linux_path "$1")" "$(fixture_linux_path "$2")"
+    fixture_link "$1" "$2"
+    keep_digest "$2"
+}
+# run_expecting_error_box_with MOVED: the uninstaller from the program folder, answered OK; the
+# error box, no copy left in TEMP, MOVED as it was.
+run_expecting_error_box_with() {
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_digest "$1"
+}
+
 # The program folder itself a link to where the files really are (moved to another drive's
 # folder by the user, say): what it points to stays, the error box. The link stays under Wine,
 # and so does the maker's program-files folder holding it; the rest of the product goes.
@@ -497,15 +514,9 @@ scenario_program_folder_is_link() {
     free_parts
     fixture_install_free "$UNINSTALLER"
     local moved='C:\Tools\Orlavex'
-    mkdir -p "$(fixture_linux_path 'C:\Tools')"
-    mv "$L_PROGRAM" "$(fixture_linux_path "$moved")"
-    fixture_link "$W_PROGRAM" "$moved"
-    keep_digest "$moved"
+    move_behind_link "$W_PROGRAM" "$moved"
     snapshot before
-    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
-    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
-    expect_no_temp_copy
-    expect_digest "$moved"
+    run_expecting_error_box_with "$moved"
     expect_changes --outside "$W_PROGRAM_FILES\\$FIXTURE_MAKER" before "${FREE_PARTS[@]}" \
         "$W_PROGRAMS\\$FIXTURE_MAKER"
 }
@@ -519,15 +530,9 @@ scenario_maker_folder_is_link() {
     fixture_install_free "$UNINSTALLER"
     fixture_install_other
     local maker="$W_PROGRAM_FILES\\$FIXTURE_MAKER" moved='C:\Tools\Kestrune'
-    mkdir -p "$(fixture_linux_path 'C:\Tools')"
-    mv "$(fixture_linux_path "$maker")" "$(fixture_linux_path "$moved")"
-    fixture_link "$maker" "$moved"
-    keep_digest "$moved"
+    move_behind_link "$maker" "$moved"
     snapshot before
-    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
-    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
-    expect_no_temp_copy
-    expect_digest "$moved"
+    run_expecting_error_box_with "$moved"
     expect_changes --outside "$maker" before "${FREE_PARTS[@]}"
 }
 
@@ -539,15 +544,9 @@ scenario_start_menu_folder_is_link() {
     free_parts
     fixture_install_free "$UNINSTALLER"
     local moved='C:\Tools\Orlavex Menu'
-    mkdir -p "$(fixture_linux_path 'C:\Tools')"
-    mv "$(fixture_linux_path "$W_MENU")" "$(fixture_linux_path "$moved")"
-    fixture_link "$W_MENU" "$moved"
-    keep_digest "$moved"
+    move_behind_link "$W_MENU" "$moved"
     snapshot before
-    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
-    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
-    expect_no_temp_copy
-    expect_digest "$moved"
+    run_expecting_error_box_with "$moved"
     expect_changes --outside "$W_PROGRAMS\\$FIXTURE_MAKER" before "${FREE_PARTS[@]}" "$W_PROGRAM_FILES\\$FIXTURE_MAKER"
 }
 
