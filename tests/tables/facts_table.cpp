@@ -310,6 +310,10 @@ std::string WindowDestroyedInCreate() {
 struct Linked {
     std::string target, link;
 };
+// What is left of the tree holding the link, and of what the link points to.
+std::string WhatIsLeft(const Linked& l) {
+    return "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+}
 bool LayOutLink(bool folderLink, Linked* out) {
     out->target = Tree("target", {"mine.txt"});
     out->link = machine::Scratch() + "\\tree\\link";
@@ -339,7 +343,7 @@ std::string FolderLinkRemoveDirectory() {
     SetLastError(0);
     BOOL removed = RemoveDirectoryA(l.link.c_str());
     std::string out = removed ? "removed" : "not removed, " + Num(GetLastError());
-    return out + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+    return out + WhatIsLeft(l);
 }
 
 std::string FolderLinkDeleteFile() {
@@ -348,7 +352,7 @@ std::string FolderLinkDeleteFile() {
     SetLastError(0);
     BOOL deleted = DeleteFileA(l.link.c_str());
     std::string out = deleted ? "deleted" : "not deleted, " + Num(GetLastError());
-    return out + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+    return out + WhatIsLeft(l);
 }
 
 std::string FolderLinkShellDelete() {
@@ -356,7 +360,7 @@ std::string FolderLinkShellDelete() {
     if (!LayOutLink(true, &l)) return "set-up: no link";
     std::string result = ShellDelete(machine::Scratch() + "\\tree");
     result = result.substr(0, result.find(';'));
-    return result + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+    return result + WhatIsLeft(l);
 }
 
 std::string FileLinkAttributes() {
@@ -371,7 +375,7 @@ std::string FileLinkDeleteFile() {
     SetLastError(0);
     BOOL deleted = DeleteFileA(l.link.c_str());
     std::string out = deleted ? "deleted" : "not deleted, " + Num(GetLastError());
-    return out + "; tree " + Left(machine::Scratch() + "\\tree") + "; target " + Left(l.target);
+    return out + WhatIsLeft(l);
 }
 
 // Where an entry opened as itself leads, by its final path: its own place, the link's target, or
