@@ -14,14 +14,16 @@ namespace {
 
 // Every name the call log can hold: each simulated call, and the end of a process.
 const char kOperationNames[] =
-    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateProcessA CreateWindowExA DefWindowProcA "
-    "DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose FindFirstFileA "
-    "FindNextFileA GetCommandLineA GetCurrentProcess GetCurrentProcessId GetFileAttributesA "
-    "GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleHandleA GetProcAddress GetProcessId "
-    "GetTempFileNameA GetTempPathA GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
-    "MessageBoxA MsgWaitForMultipleObjects PeekMessageA PostMessageA PostQuitMessage ProcessEnd RegCloseKey "
-    "RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA SHGetSpecialFolderPathA "
-    "SetDefaultDllDirectories SetFileAttributesA TranslateAcceleratorA TranslateMessage WaitForInputIdle";
+    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateProcessA CreateWindowExA "
+    "DefWindowProcA DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose "
+    "FindFirstFileA FindNextFileA GetCommandLineA GetCurrentProcess GetCurrentProcessId "
+    "GetFileAttributesA GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleFileNameW "
+    "GetModuleHandleA GetProcAddress GetProcessId GetTempFileNameA GetTempPathA GetTempPathW "
+    "GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA MessageBoxA "
+    "MsgWaitForMultipleObjects MultiByteToWideChar PeekMessageA PostMessageA PostQuitMessage ProcessEnd "
+    "RegCloseKey RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA "
+    "SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetDefaultDllDirectories SetFileAttributesA "
+    "TranslateAcceleratorA TranslateMessage WaitForInputIdle WideCharToMultiByte";
 
 struct Fault {
     std::string op;
