@@ -50,7 +50,7 @@ TEST(RemovalLinks, ATreeThatCannotBeSearchedThroughStays) {
         LayOutFree(kF);
         const std::vector<std::string> program = sim::Tree(kF.ProgramFolder());
         // The program folder's walk: its own search is the edition probe's and the Start-menu
-        // folder's after; the one into "plugins" is the fourth search.
+        // folder's after; the one into "Brushes" is the fourth search.
         const bool first = std::string(fault.op) == "FindFirstFileA";
         sim::FailCall(fault.op, first ? 4 : 6, first ? -1 : FALSE, fault.lastError);
 
