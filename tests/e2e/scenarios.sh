@@ -78,10 +78,11 @@ trap cleanup EXIT
 
 # ---- Expected boxes, as boxdriver writes them ------------------------------------------------
 
-CAPTION='Orlavex Free Image Editor Uninstaller'
-CONFIRM_TEXT='You are about to Orlavex Free Image Editor\n\nPress OK to Uninstall Orlavex Free Image Editor.  Press CANCEL to Abort uninstall'
-SUCCESS_TEXT='Orlavex Free Image Editor Uninstalled'
-ERROR_TEXT='There were errors during uninstall.  Typically these are permission errors.  Please close all applications and try again.  If errors still persist, try logging in as Administrator.'
+# The tests' shared texts (tests/product/boxes.inc), escaped as boxdriver writes them.
+CAPTION=$(product_box_text kCaption)
+CONFIRM_TEXT=$(product_box_text kConfirmText)
+SUCCESS_TEXT=$(product_box_text kSuccessText)
+ERROR_TEXT=$(product_box_text kErrorText)
 
 # box_line PROC TEXT BUTTONS ANSWER: every box is owned by the never-shown main window.
 box_line() {

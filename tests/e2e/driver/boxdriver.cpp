@@ -85,7 +85,12 @@ static void Escape(const char* in, char* out, size_t outSize) {
     for (; *in; in++) {
         char piece[8];
         unsigned char c = (unsigned char)*in;
-        const char* named = c == '\\' ? "\\\\" : c == '"' ? "\\\"" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : NULL;
+        const char* named = c == '\\'   ? "\\\\"
+                            : c == '"'  ? "\\\""
+                            : c == '\n' ? "\\n"
+                            : c == '\r' ? "\\r"
+                            : c == '\t' ? "\\t"
+                                        : NULL;
         if (named)
             snprintf(piece, sizeof piece, "%s", named);
         else if (c < 0x20 || c == 0x7f)
