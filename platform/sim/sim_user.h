@@ -37,8 +37,6 @@ std::vector<Window> Windows();
 // The record of a window, or nullptr for a value that never was one.
 const Window* FindWindowRecord(HWND hwnd);
 
-void SetCreationReport(CreationReport report);
-
 // The messages of that kind that window procedures received (from the platform or dispatched);
 // they are not calls of the product and not in the call log.
 std::vector<Delivery> DeliveriesOf(UINT message);

@@ -14,6 +14,9 @@
 # 32-bit prefix). Nothing is ever written through the user's own Desktop or Documents, which
 # Wine links into the Linux home folder.
 
+# shellcheck source=../product/product.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../product/product.sh"
+
 FIXTURE_MAKER="Kestrune"
 FIXTURE_PRODUCT="Orlavex"
 FIXTURE_DISPLAY="Orlavex Free Image Editor"
@@ -107,59 +110,44 @@ fixture_reset() {
     return 0
 }
 
+# fixture_entries PART: lays out that part of the tests' shared installation
+# (tests/product/installation.inc): files with their folders (a file's content is its name),
+# folders, keys, and string values whose data is their name.
+fixture_entries() {
+    local entry path reg="" key name
+    while IFS= read -r entry; do
+        case $entry in
+            HKCU\\*|HKLM\\*)
+                key=${entry%%:*} name=
+                [ "$key" != "$entry" ] && name=${entry#*:}
+                key=${key%\\}
+                case $key in HKCU\\*) key="HKEY_CURRENT_USER\\${key#HKCU\\}" ;; *) key="HKEY_LOCAL_MACHINE\\${key#HKLM\\}" ;; esac
+                reg+="[$key]"$'\n'
+                [ -n "$name" ] && reg+="\"$name\"=\"$name\""$'\n'
+                reg+=$'\n' ;;
+            *)
+                case $entry in
+                    Programs\\*) path="$W_PROGRAMS\\${entry#Programs\\}" ;;
+                    ProgramFiles\\*) path="$W_PROGRAM_FILES\\${entry#ProgramFiles\\}" ;;
+                    *) path="$W_DESKTOP\\${entry#Desktop\\}" ;;
+                esac
+                if [ "${path: -1}" = '\' ]; then mkdir -p "$(fixture_linux_path "${path%\\}")"; else fixture_file "$path"; fi ;;
+        esac
+    done < <(product_entries "$1")
+    [ -z "$reg" ] || fixture_keys <<<"$reg"
+}
+
 # The Free edition: program folder, Start-menu folder, the two shortcuts outside it, the
 # maker's and the product's per-user keys, the installed-programs entry.
 fixture_install_free() {
     local uninstaller=$1
     [ -f "$uninstaller" ] || { echo "fixture: no uninstaller at $uninstaller" >&2; return 1; }
-    fixture_file "$W_PROGRAM\\OrlavexFree.exe" "editor"
-    mkdir -p "$L_PROGRAM"
+    fixture_entries Free || return 1
     cp "$uninstaller" "$L_PROGRAM/UninstallFree.exe"
-    fixture_file "$W_PROGRAM\\readme.txt" "Orlavex Free Image Editor 3.2"
-    fixture_file "$W_PROGRAM\\Brushes\\basic.brush"
-    fixture_file "$W_PROGRAM\\Brushes\\Textures\\canvas.png"
-    fixture_file "$W_PROGRAM\\Filters\\blur.flt"
-    fixture_file "$W_PROGRAM\\Help\\index.html"
-    fixture_file "$W_MENU\\$FIXTURE_DISPLAY.lnk"
-    fixture_file "$W_MENU\\Orlavex Help.lnk"
-    fixture_file "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk"
-    fixture_file "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"
-    local dir=${W_PROGRAM//\\/\\\\}
-    fixture_keys <<EOF
-[HKEY_CURRENT_USER\\Software\\Kestrune]
-"Customer"="kept"
-
-[HKEY_CURRENT_USER\\Software\\Kestrune\\Orlavex]
-"InstallDir"="$dir"
-"Language"="en"
-"Zoom"=dword:00000064
-
-[HKEY_CURRENT_USER\\Software\\Kestrune\\Orlavex\\Recent]
-"File1"="C:\\\\pictures\\\\cat.png"
-
-[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$FIXTURE_DISPLAY]
-"DisplayName"="$FIXTURE_DISPLAY"
-"DisplayVersion"="3.2"
-"Publisher"="Kestrune"
-"UninstallString"="$dir\\\\UninstallFree.exe"
-EOF
 }
 
 # The Plus edition, installed into the same folders as the Free edition.
-fixture_install_plus() {
-    fixture_file "$W_PROGRAM\\OrlavexPlus.exe" "plus editor"
-    fixture_file "$W_PROGRAM\\Plugins\\raw.plugin"
-    fixture_file "$W_MENU\\$FIXTURE_PLUS_DISPLAY.lnk"
-    local dir=${W_PROGRAM//\\/\\\\}
-    fixture_keys <<EOF
-[HKEY_CURRENT_USER\\Software\\Kestrune\\Orlavex]
-"PlusLicence"="K-1234"
-
-[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$FIXTURE_PLUS_DISPLAY]
-"DisplayName"="$FIXTURE_PLUS_DISPLAY"
-"UninstallString"="$dir\\\\UninstallPlus.exe"
-EOF
-}
+fixture_install_plus() { fixture_entries Plus; }
 
 # Another product of the maker in both maker folders, and the maker's own files beside it:
 # a shortcut (a name with an extension) in the Start-menu folder, a text file in program files.

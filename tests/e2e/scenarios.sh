@@ -78,10 +78,11 @@ trap cleanup EXIT
 
 # ---- Expected boxes, as boxdriver writes them ------------------------------------------------
 
-CAPTION='Orlavex Free Image Editor Uninstaller'
-CONFIRM_TEXT='You are about to Orlavex Free Image Editor\n\nPress OK to Uninstall Orlavex Free Image Editor.  Press CANCEL to Abort uninstall'
-SUCCESS_TEXT='Orlavex Free Image Editor Uninstalled'
-ERROR_TEXT='There were errors during uninstall.  Typically these are permission errors.  Please close all applications and try again.  If errors still persist, try logging in as Administrator.'
+# The tests' shared texts (tests/product/boxes.inc), escaped as boxdriver writes them.
+CAPTION=$(product_box_text kCaption)
+CONFIRM_TEXT=$(product_box_text kConfirmText)
+SUCCESS_TEXT=$(product_box_text kSuccessText)
+ERROR_TEXT=$(product_box_text kErrorText)
 
 # box_line PROC TEXT BUTTONS ANSWER: every box is owned by the never-shown main window.
 box_line() {
@@ -144,7 +145,7 @@ run_uninstaller() {
     (cd "$WINEPREFIX/drive_c" && wine "$DRIVER" "$@") >"$work/transcript.raw" 2>"$work/driver.err"
     local rc=$?
     [ "$rc" -eq 0 ] || fail "boxdriver ended with $rc (1: time-out, 2: could not start): $(cat "$work/driver.err")"
-    sed -E -e 's/ (pid|parent|t)=[0-9]+//g' \
+    sed -E -e 's/ (pid|parent|answered|t)=[0-9]+//g' \
            -e 's/exe="([^"]*\\\\)?([^"\\]*)"/exe="\2"/' \
            -e 's/exe="[Dd][Ee][Ll][0-9A-Fa-f]+\.[Tt][Mm][Pp]"/exe="DelXXXX.tmp"/' \
            "$work/transcript.raw" >"$work/transcript"
@@ -267,12 +268,13 @@ run_command_line() {
     run_uninstaller "${args[@]}" --command-file "$(fixture_z_path "$work/command")"
 }
 
-# Milliseconds from the start of the first process to its first box, from the raw transcript.
+# Milliseconds from the start of the first process to its first box, from the raw transcript (whose
+# times are microseconds).
 first_box_ms() {
     awk '{ t = ""; for (i = 2; i <= NF; i++) if ($i ~ /^t=/) t = substr($i, 3) }
          $1 == "proc" && $2 == "proc=1" && start == "" { start = t }
          $1 == "box" && / proc=1 / && shown == "" { shown = t }
-         END { if (start != "" && shown != "") print shown - start }' "$work/transcript.raw"
+         END { if (start != "" && shown != "") print int((shown - start) / 1000) }' "$work/transcript.raw"
 }
 
 # A scenario that meets a known Wine limitation says so instead of passing: skip REASON.

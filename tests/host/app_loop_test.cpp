@@ -42,6 +42,12 @@ TEST(AppStart, RunsOnWhenTheDllSearchCannotBeRestricted) {
     }
 }
 
+// The main window stays, and so the loop runs, only when it cannot be destroyed in its WM_CREATE:
+// then the quit message the loop ends on is posted there instead.
+void KeepTheWindow() {
+    sim::FailCall("DestroyWindow", 0, FALSE, ERROR_ACCESS_DENIED);
+}
+
 // Every path ends with 0, and whether the loop runs follows only from the creation's report.
 TEST(AppExit, ZeroOnEveryPath) {
     struct Case {
@@ -52,10 +58,7 @@ TEST(AppExit, ZeroOnEveryPath) {
         bool loopRuns;
     } cases[] = {
         {"window destroyed in its creation, reported as not created", [] {}, true, true, false},
-        {"creation reported as succeeded", [] { sim::SetCreationReport(sim::CreationReport::Handle); }, true, true,
-         true},
-        {"creation reported as failed after WM_CREATE ran", [] { sim::SetCreationReport(sim::CreationReport::Null); },
-         true, true, false},
+        {"window not destroyed in its creation, reported as created", KeepTheWindow, true, true, true},
         {"class registration fails", [] { sim::FailCall("RegisterClassExA", 1, 0, ERROR_INVALID_PARAMETER); }, false,
          false, false},
         {"creation fails before any message", [] { sim::FailCall("CreateWindowExA", 1, 0, ERROR_NOT_ENOUGH_MEMORY); },
@@ -74,7 +77,7 @@ TEST(AppExit, ZeroOnEveryPath) {
         // A failing retrieval ends the loop at once: asking again would spin for ever.
         {"GetMessageA fails while the loop runs",
          [] {
-             sim::SetCreationReport(sim::CreationReport::Handle);
+             KeepTheWindow();
              sim::FailCall("GetMessageA", 0, -1, ERROR_INVALID_HANDLE);
          },
          true, true, true},
@@ -87,16 +90,16 @@ TEST(AppExit, ZeroOnEveryPath) {
         EXPECT_EQ(c.windowMade, !sim::Windows().empty());
         EXPECT_EQ(c.flowRuns, sim::CallCount("MessageBoxA") > 0);
         EXPECT_EQ(c.loopRuns ? 1 : 0, sim::CallCount("LoadAcceleratorsA"));
-        // The loop ends on its first retrieval, the quit message posted by WM_DESTROY.
+        // The loop ends on its first retrieval, the quit message posted in WM_CREATE.
         EXPECT_EQ(c.loopRuns ? 1 : 0, sim::CallCount("GetMessageA"));
         EXPECT_FALSE(sim::Stalled());
-        for (const sim::Window& w : sim::Windows()) EXPECT_FALSE(w.alive);
+        for (const sim::Window& w : sim::Windows()) EXPECT_EQ(c.loopRuns, w.alive);
     }
 }
 
 TEST(AppLoop, AcceleratorTableIsTheProgramsOwn) {
     app_fixture::FreshProcess(program::Phase::Removal);
-    sim::SetCreationReport(sim::CreationReport::Handle);
+    KeepTheWindow();
     app_fixture::RunWinMain();
     std::vector<sim::Call> loads = sim::CallsOf("LoadAcceleratorsA");
     ASSERT_EQ(1u, loads.size());
@@ -127,7 +130,7 @@ TEST(AppLoop, ATranslatedKeyIsNotPassedOn) {
     for (bool translated : {true, false}) {
         SCOPED_TRACE(translated ? "translated" : "not translated");
         app_fixture::FreshProcess(program::Phase::Removal);
-        sim::SetCreationReport(sim::CreationReport::Handle);
+        KeepTheWindow();
         g_received.clear();
         HWND target = MakeRecordingWindow();
         sim::QueueInput(WM_SYSCHAR, (WPARAM)'?', 0x20000001, target);

@@ -294,7 +294,8 @@ void LayOutWholeUninstall() {
     sim::AddFolderLink(kFolders.ProgramFolder() + "\\Brushes", kUserFiles);
     sim::AddFileLink(kFolders.ProgramFolder() + "\\favourite.brush", kUserFiles + "\\round.brush");
     sim::SetAttributes(kFolders.DesktopShortcut(), FILE_ATTRIBUTE_READONLY);
-    sim::SetCreationReport(sim::CreationReport::Handle);
+    // Both main windows stay, so that both loops run.
+    sim::FailCall("DestroyWindow", 0, FALSE, ERROR_ACCESS_DENIED);
     // A key for another window of the launcher, which its loop retrieves.
     sim::QueueInput(WM_KEYDOWN, 'A', 1, MakeVisitor());
 }

@@ -19,17 +19,14 @@
 #include "tests/host/installation.h"
 #include "tests/host/program.h"
 #include "tests/host/test_window.h"
+#include "tests/product/product.h"
 
 namespace flow_fixture {
 
-const char kCaption[] = "Orlavex Free Image Editor Uninstaller";
-const char kConfirmText[] =
-    "You are about to Orlavex Free Image Editor\n\nPress OK to Uninstall Orlavex Free Image Editor.  Press CANCEL "
-    "to Abort uninstall";
-const char kSuccessText[] = "Orlavex Free Image Editor Uninstalled";
-const char kErrorText[] =
-    "There were errors during uninstall.  Typically these are permission errors.  Please close all applications "
-    "and try again.  If errors still persist, try logging in as Administrator.";
+using product::kCaption;
+using product::kConfirmText;
+using product::kErrorText;
+using product::kSuccessText;
 
 using program::Quoted;
 

@@ -68,7 +68,7 @@ TEST(HandoverLauncher, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
     EXPECT_TRUE(child.running);
     EXPECT_EQ(copy, child.modulePath);
     EXPECT_EQ(kTempNoSlash, child.currentFolder);
-    EXPECT_EQ("MZ uninstall", sim::FileContent(copy));
+    EXPECT_EQ(sim::FileContent(installation::Folders().Uninstaller()), sim::FileContent(copy));
 
     // The child holds exactly one handle: the launcher's process, the value on its command line,
     // good for waiting on. The hold on its copy is not among them.

@@ -1,4 +1,4 @@
-// A Free installation laid out in the simulated machine, with other people's things around it, and
+// The shared installation (tests/product/installation.inc) laid out in the simulated machine, and
 // the read-backs the removal tests share.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "platform/sim/sim.h"
 #include "removal/removal.h"
+#include "tests/product/product.h"
 
 namespace installation {
 
@@ -38,6 +39,14 @@ struct Folders {
     std::string FreeExe() const { return ProgramFolder() + "\\OrlavexFree.exe"; }
     std::string Uninstaller() const { return ProgramFolder() + "\\UninstallFree.exe"; }
     std::string PlusExe() const { return ProgramFolder() + "\\OrlavexPlus.exe"; }
+
+    // A file or folder entry of the shared list as a path below these folders.
+    std::string PathOf(const std::string& entry) const {
+        size_t cut = entry.find('\\');
+        std::string base = entry.substr(0, cut), rest = entry.substr(cut + 1);
+        if (!rest.empty() && rest.back() == '\\') rest.pop_back();
+        return (base == "Programs" ? programs : base == "ProgramFiles" ? programFiles : desktop) + "\\" + rest;
+    }
 };
 
 // A folder path as long as a known folder can be (MAX_PATH - 1 characters), starting so.
@@ -48,7 +57,8 @@ inline std::string LongFolder(const std::string& start) {
     return path;
 }
 
-// Which parts of the installation are on the machine; a product folder brings its maker folder.
+// Which parts of the installation are on the machine; a product folder brings its maker folder,
+// the per-user key the maker's key.
 struct Parts {
     bool desktopShortcut = true;
     bool programsShortcut = true;
@@ -69,18 +79,50 @@ inline Parts NothingInstalled() {
     return none;
 }
 
+// Whether the parts lay out this entry of the installation or of its neighbours. Without the
+// maker's key nothing is in it, not even the neighbours' values.
+inline bool LaysOut(const Parts& parts, const std::string& entry) {
+    using product::Below;
+    if (Below(entry, "HKCU\\Software\\Kestrune\\Orlavex\\")) return parts.userKey;
+    if (Below(entry, "HKCU\\Software\\Kestrune\\")) return parts.makerKey;
+    if (Below(entry, "HKLM\\" + kEntryKey + "\\")) return parts.entry;
+    if (Below(entry, "Programs\\Kestrune\\Orlavex\\")) return parts.menuProduct;
+    if (Below(entry, "ProgramFiles\\Kestrune\\Orlavex\\")) return parts.programFolder;
+    if (entry == "Programs\\Kestrune\\") return parts.menuMaker;
+    if (entry == "ProgramFiles\\Kestrune\\") return parts.filesMaker;
+    if (entry == "Desktop\\" + kShortcut) return parts.desktopShortcut;
+    if (entry == "Programs\\" + kShortcut) return parts.programsShortcut;
+    return true;
+}
+
+// One entry of the shared list on the simulated machine; a file's content is its own path.
+inline void LayOutEntry(const Folders& f, const std::string& entry) {
+    if (entry.compare(0, 5, "HKCU\\") == 0 || entry.compare(0, 5, "HKLM\\") == 0) {
+        HKEY root = entry[2] == 'C' ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+        std::string key = entry.substr(5);
+        size_t colon = key.find(':');
+        if (colon != std::string::npos)
+            sim::SetValue(root, key.substr(0, colon), key.substr(colon + 1), key.substr(colon + 1));
+        else
+            sim::AddKey(root, key.substr(0, key.size() - 1));
+    } else if (entry.back() == '\\') {
+        sim::AddFolder(f.PathOf(entry));
+    } else {
+        sim::AddFile(f.PathOf(entry), f.PathOf(entry));
+    }
+}
+
+inline void LayOutEntries(const Folders& f, product::Part part, const Parts& parts = Parts()) {
+    for (const std::string& entry : product::Entries(part))
+        if (LaysOut(parts, entry)) LayOutEntry(f, entry);
+}
+
 // Things of the machine and of other products that no removal may touch.
-inline void LayOutNeighbours(const Folders& f) {
+inline void LayOutNeighbours(const Folders& f, const Parts& parts = Parts()) {
     sim::AddFolder(f.programs);
     sim::AddFolder(f.programFiles);
     sim::AddFolder(f.desktop);
-    sim::AddFile(f.desktop + "\\Notes.txt");
-    sim::AddFile(f.desktop + "\\Orlavex Free Image Editor (old).lnk");
-    sim::AddFile(f.programs + "\\Accessories\\Paint.lnk");
-    sim::AddFile(f.programFiles + "\\Common Files\\shared.dll");
-    sim::AddFile(f.programFiles + "\\Orlavex\\stray.txt");  // the product word outside the maker's folder
-    sim::SetValue(HKEY_LOCAL_MACHINE, kOtherEntryKey, "DisplayName", "Brushwick Sketch Pad");
-    sim::SetValue(HKEY_CURRENT_USER, "Software\\Brushwick", "Theme", "dark");
+    LayOutEntries(f, product::Part::Neighbour, parts);
 }
 
 // A fresh machine with the known folders at f, the neighbours, and the given parts of a Free
@@ -90,32 +132,8 @@ inline void LayOutFree(const Folders& f = Folders(), const Parts& parts = Parts(
     sim::SetKnownFolder(CSIDL_COMMON_PROGRAMS, f.programs);
     sim::SetKnownFolder(CSIDL_PROGRAM_FILES, f.programFiles);
     sim::SetKnownFolder(CSIDL_COMMON_DESKTOPDIRECTORY, f.desktop);
-    LayOutNeighbours(f);
-    if (parts.desktopShortcut) sim::AddFile(f.DesktopShortcut(), "shortcut");
-    if (parts.programsShortcut) sim::AddFile(f.ProgramsShortcut(), "shortcut");
-    if (parts.menuMaker) sim::AddFolder(f.MenuMaker());
-    if (parts.menuProduct) {
-        sim::AddFile(f.MenuShortcut(), "shortcut");
-        sim::AddFile(f.MenuProduct() + "\\Read Me.lnk");
-        sim::AddFile(f.MenuProduct() + "\\Uninstall Orlavex Free Image Editor.lnk");
-    }
-    if (parts.filesMaker) sim::AddFolder(f.FilesMaker());
-    if (parts.programFolder) {
-        sim::AddFile(f.FreeExe(), "MZ free");
-        sim::AddFile(f.Uninstaller(), "MZ uninstall");
-        sim::AddFile(f.ProgramFolder() + "\\readme.txt");
-        sim::AddFile(f.ProgramFolder() + "\\plugins\\filters.dll");
-        sim::AddFolder(f.ProgramFolder() + "\\samples");
-    }
-    if (parts.makerKey) sim::AddKey(HKEY_CURRENT_USER, kMakerKey);
-    if (parts.userKey) {
-        sim::SetValue(HKEY_CURRENT_USER, kUserKey, "Recent", "C:\\a.png");
-        sim::SetValue(HKEY_CURRENT_USER, kUserKey + "\\Filters", "Sharpen", "2");
-    }
-    if (parts.entry) {
-        sim::SetValue(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName", "Orlavex Free Image Editor");
-        sim::SetValue(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString", "UninstallFree.exe");
-    }
+    LayOutNeighbours(f, parts);
+    LayOutEntries(f, product::Part::Free, parts);
 }
 
 // The machine as it is without any of the product: what a complete removal leaves.

@@ -22,7 +22,10 @@ std::vector<std::string> ExpectedTrace(const Folders& f) {
         "FindFirstFileA(" + f.MenuProduct() + "\\*.*)",
         "SHFileOperationA(" + f.MenuProduct() + ")",
         "FindFirstFileA(" + f.ProgramFolder() + "\\*.*)",
-        "FindFirstFileA(" + f.ProgramFolder() + "\\plugins\\*.*)",
+        "FindFirstFileA(" + f.ProgramFolder() + "\\Brushes\\*.*)",
+        "FindFirstFileA(" + f.ProgramFolder() + "\\Brushes\\Textures\\*.*)",
+        "FindFirstFileA(" + f.ProgramFolder() + "\\Filters\\*.*)",
+        "FindFirstFileA(" + f.ProgramFolder() + "\\Help\\*.*)",
         "FindFirstFileA(" + f.ProgramFolder() + "\\samples\\*.*)",
         "SHFileOperationA(" + f.ProgramFolder() + ")",
         "FindFirstFileA(" + f.MenuMaker() + "\\*.*)",  // the emptiness probe
@@ -48,7 +51,7 @@ void ExpectCompleteRemoval(const Folders& f) {
                                        "RegOpenKeyExA", "SHDeleteKeyA"}));
     EXPECT_EQ(untouched, sim::Tree());
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
-    EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Filters"));
+    EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Recent"));
     EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kMakerKey)) << "the maker's key is never deleted";
     EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, "Software\\Brushwick"));
     EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));

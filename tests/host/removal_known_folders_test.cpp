@@ -105,7 +105,7 @@ TEST(UnknownKnownFolder, WhatStaysAndWhatGoes) {
          {f.DesktopShortcut(), f.ProgramFolder(), f.FilesMaker()},
          false},
         {CSIDL_PROGRAM_FILES,
-         {f.MenuProduct() + "\\Read Me.lnk", f.FreeExe(), f.Uninstaller(), f.ProgramFolder() + "\\readme.txt"},
+         {f.MenuProduct() + "\\Orlavex Help.lnk", f.FreeExe(), f.Uninstaller(), f.ProgramFolder() + "\\readme.txt"},
          {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut()},
          true},
         {CSIDL_COMMON_DESKTOPDIRECTORY,

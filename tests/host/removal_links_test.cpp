@@ -11,10 +11,10 @@ namespace {
 
 using namespace installation;
 
-const Folders kF;
+const Folders kFolders;
 // What links point to: the user's own files, and the maker's other product next to ours.
 const std::string kUserBrushes = "C:\\users\\tester\\Documents\\Brushes";
-const std::string kOtherProduct = kF.MenuMaker() + "\\Brushwick";
+const std::string kOtherProduct = kFolders.MenuMaker() + "\\Brushwick";
 
 void LayOutTargets() {
     sim::AddFile(kUserBrushes + "\\round.brush", "the user's");
@@ -24,17 +24,17 @@ void LayOutTargets() {
 
 // Where a link stays, its whole tree stays as it was: nothing in it is half deleted.
 TEST(RemovalLinks, ATreeWithALinkThatStaysIsLeftAsItWas) {
-    LayOutFree(kF);
+    LayOutFree(kFolders);
     sim::SetLinkRules(sim::LinkRules::Wine);
     LayOutTargets();
-    sim::AddFolderLink(kF.ProgramFolder() + "\\Brushes", kUserBrushes);
-    const std::vector<std::string> program = sim::Tree(kF.ProgramFolder());
+    sim::AddFolderLink(kFolders.ProgramFolder() + "\\Brushes", kUserBrushes);
+    const std::vector<std::string> program = sim::Tree(kFolders.ProgramFolder());
 
     EXPECT_EQ(ERROR_DIR_NOT_EMPTY, RemoveProduct());
 
-    EXPECT_EQ(program, sim::Tree(kF.ProgramFolder()));
-    EXPECT_TRUE(sim::Exists(kF.FilesMaker()));
-    for (const std::string& tree : DeletedTrees()) EXPECT_NE(kF.ProgramFolder(), tree);
+    EXPECT_EQ(program, sim::Tree(kFolders.ProgramFolder()));
+    EXPECT_TRUE(sim::Exists(kFolders.FilesMaker()));
+    for (const std::string& tree : DeletedTrees()) EXPECT_NE(kFolders.ProgramFolder(), tree);
 }
 
 // A walk that cannot be completed does not know there is no link: the tree stays, and is told.
@@ -47,17 +47,17 @@ TEST(RemovalLinks, ATreeThatCannotBeSearchedThroughStays) {
     for (const Fault& fault : {Fault{"a subfolder's search refused", "FindFirstFileA", ERROR_ACCESS_DENIED},
                                Fault{"a search that breaks off", "FindNextFileA", ERROR_NOT_ENOUGH_MEMORY}}) {
         SCOPED_TRACE(fault.name);
-        LayOutFree(kF);
-        const std::vector<std::string> program = sim::Tree(kF.ProgramFolder());
+        LayOutFree(kFolders);
+        const std::vector<std::string> program = sim::Tree(kFolders.ProgramFolder());
         // The program folder's walk: its own search is the edition probe's and the Start-menu
-        // folder's after; the one into "plugins" is the fourth search.
+        // folder's after; the one into "Brushes" is the fourth search.
         const bool first = std::string(fault.op) == "FindFirstFileA";
         sim::FailCall(fault.op, first ? 4 : 6, first ? -1 : FALSE, fault.lastError);
 
         EXPECT_EQ((int)fault.lastError, RemoveProduct());
 
-        EXPECT_EQ(program, sim::Tree(kF.ProgramFolder()));
-        EXPECT_FALSE(sim::Exists(kF.MenuProduct()));
+        EXPECT_EQ(program, sim::Tree(kFolders.ProgramFolder()));
+        EXPECT_FALSE(sim::Exists(kFolders.MenuProduct()));
         ExpectHandlesClosed();
     }
 }

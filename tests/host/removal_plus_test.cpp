@@ -18,12 +18,9 @@ enum class PlusForm { File, Folder };
 // for the Plus edition whether it is a file or a folder.
 Folders LayOutWithPlus(PlusForm form, Folders f = Folders()) {
     LayOutFree(f);
-    if (form == PlusForm::File)
-        sim::AddFile(f.PlusExe(), "MZ plus");
-    else
-        sim::AddFile(f.PlusExe() + "\\plus.dat");
-    sim::AddFile(f.MenuProduct() + "\\Orlavex Plus Image Editor.lnk");
-    sim::SetValue(HKEY_LOCAL_MACHINE, kUninstallKey + "\\Orlavex Plus Image Editor", "DisplayName", "Plus");
+    for (const std::string& entry : product::Entries(product::Part::Plus))
+        if (form == PlusForm::File || f.PathOf(entry) != f.PlusExe()) LayOutEntry(f, entry);
+    if (form == PlusForm::Folder) sim::AddFile(f.PlusExe() + "\\plus.dat");
     return f;
 }
 
@@ -56,7 +53,7 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
     EXPECT_EQ(expected, sim::Tree());
     EXPECT_TRUE(sim::Exists(f.PlusExe()));
 
-    EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Filters")) << "the per-user key is shared";
+    EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Recent")) << "the per-user key is shared";
     EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + "\\Orlavex Plus Image Editor"));
     EXPECT_TRUE(sim::ShellRequests().empty());

@@ -18,24 +18,15 @@ int ShellDelete(const char* list, BOOL* aborted = nullptr) {
     return result;
 }
 
+// That DeleteFileA refuses a read-only file, and that the shell's delete does not, are rows of the
+// facts table (tests/tables/facts_table.cpp); here: clearing the attribute lifts the refusal.
 TEST(SimulatedFiles, ReadOnlyFileStaysForDeleteFileUntilCleared) {
     sim::Reset();
     sim::AddFile("C:\\a\\ro.lnk");
     sim::SetAttributes("C:\\a\\ro.lnk", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
-    EXPECT_EQ((DWORD)(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE), GetFileAttributesA("C:\\a\\ro.lnk"));
-    EXPECT_FALSE(DeleteFileA("C:\\a\\ro.lnk"));
-    EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
     EXPECT_TRUE(SetFileAttributesA("C:\\a\\ro.lnk", FILE_ATTRIBUTE_NORMAL));
     EXPECT_EQ((DWORD)FILE_ATTRIBUTE_NORMAL, GetFileAttributesA("C:\\a\\ro.lnk"));
     EXPECT_TRUE(DeleteFileA("C:\\a\\ro.lnk"));
-}
-
-TEST(SimulatedFiles, ShellDeleteRemovesReadOnlyFiles) {
-    sim::Reset();
-    sim::AddFile("C:\\a\\ro.txt");
-    sim::SetAttributes("C:\\a\\ro.txt", FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(0, ShellDelete("C:\\a\0"));
-    EXPECT_FALSE(sim::Exists("C:\\a"));
 }
 
 TEST(SimulatedFiles, CancelledShellDeleteReturnsZeroAndLeavesTheRest) {

@@ -58,33 +58,19 @@ const long long kFolderLinkAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUT
 const long long kFileLinkAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT;      // 0x420
 const long long kFail = 0;
 
+// Where the facts table (tests/tables/facts_table.cpp) already holds the simulation to a link's
+// attributes, RemoveDirectoryA and DeleteFileA under a rule set, that case is not repeated here.
 TEST(SimulatedLinks, AsEachPlatformTreatsThem) {
     auto attributes = [](const char* path) { return [path] { return (long long)GetFileAttributesA(path); }; };
     auto searched = [](const char* name) {
         return [name] { return (long long)SearchedAttributes("C:\\App\\*.*", name); };
     };
-    auto removeDir = [](const char* path) { return [path] { return (long long)RemoveDirectoryA(path); }; };
     auto deleteFile = [](const char* path) { return [path] { return (long long)DeleteFileA(path); }; };
     const Row rows[] = {
-        {"folder link attributes", R::Windows, attributes(kFolderLink), kFolderLinkAttributes, 0, true, true, true,
-         true},
         {"folder link attributes", R::Wine, attributes(kFolderLink), kFolderLinkAttributes, 0, true, true, true, true},
-        {"file link attributes", R::Windows, attributes(kFileLink), kFileLinkAttributes, 0, true, true, true, true},
-        {"file link attributes: not marked", R::Wine, attributes(kFileLink), FILE_ATTRIBUTE_ARCHIVE, 0, true, true,
-         true, true},
         {"folder link in a search", R::Windows, searched("Brushes"), kFolderLinkAttributes, 0, true, true, true, true},
         {"file link in a search", R::Windows, searched("notes.txt"), kFileLinkAttributes, 0, true, true, true, true},
         {"file link in a search: not marked", R::Wine, searched("notes.txt"), FILE_ATTRIBUTE_ARCHIVE, 0, true, true,
-         true, true},
-        {"RemoveDirectoryA on a folder link: the link goes", R::Windows, removeDir(kFolderLink), TRUE, 0, false, true,
-         true, true},
-        {"RemoveDirectoryA on a folder link: fails, looking through it", R::Wine, removeDir(kFolderLink), kFail,
-         ERROR_DIR_NOT_EMPTY, true, true, true, true},
-        {"DeleteFileA on a file link: the link goes", R::Windows, deleteFile(kFileLink), TRUE, 0, true, true, false,
-         true},
-        {"DeleteFileA on a file link: its target goes", R::Wine, deleteFile(kFileLink), TRUE, 0, true, true, true,
-         false},
-        {"DeleteFileA on a folder link", R::Windows, deleteFile(kFolderLink), kFail, ERROR_ACCESS_DENIED, true, true,
          true, true},
         {"DeleteFileA on a folder link", R::Wine, deleteFile(kFolderLink), kFail, ERROR_ACCESS_DENIED, true, true, true,
          true},

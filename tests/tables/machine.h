@@ -14,12 +14,12 @@ namespace machine {
 bool OnWine();
 
 // A clean machine for the next row: the host gets a new simulated one, Wine loses every trace the
-// earlier rows left (the tops listed by Forget). False with the reason when that is not possible.
+// earlier rows left (what RemoveOnFresh named). False with the reason when that is not possible.
 bool Fresh(std::string* why);
-// A path of the table's own below the machine's top folders, removed by every Fresh (Wine only
-// needs it; the host starts each row from nothing anyway).
-void Forget(const std::string& path);
-void ForgetKey(HKEY root, const std::string& key);
+// Names a path (or key) of the table's own below the machine's top folders, which every later
+// Fresh removes with all below it. Only Wine needs it: the host starts each row from nothing.
+void RemoveOnFresh(const std::string& path);
+void RemoveKeyOnFresh(HKEY root, const std::string& key);
 
 // The known folders as the removal reads them.
 std::string ProgramsFolder();

@@ -23,8 +23,8 @@ bool Fresh(std::string*) {
     return true;
 }
 
-void Forget(const std::string&) {}
-void ForgetKey(HKEY, const std::string&) {}
+void RemoveOnFresh(const std::string&) {}
+void RemoveKeyOnFresh(HKEY, const std::string&) {}
 
 std::string ProgramsFolder() {
     return sim::kProgramsFolder;

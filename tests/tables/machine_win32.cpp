@@ -121,12 +121,12 @@ bool OnWine() {
     return true;
 }
 
-void Forget(const std::string& path) {
+void RemoveOnFresh(const std::string& path) {
     for (const std::string& top : g_tops)
         if (top == path) return;
     g_tops.push_back(path);
 }
-void ForgetKey(HKEY root, const std::string& key) {
+void RemoveKeyOnFresh(HKEY root, const std::string& key) {
     for (const auto& top : g_topKeys)
         if (top.first == root && top.second == key) return;
     g_topKeys.push_back({root, key});

@@ -1,6 +1,7 @@
 #include "tests/tables/removal_table.h"
 
 #include "removal/removal.h"
+#include "tests/product/product.h"
 #include "tests/tables/machine.h"
 
 #define UNINSTALL "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
@@ -11,43 +12,10 @@
 
 namespace {
 
-// A Free installation as its installer leaves it.
-const std::vector<std::string> kInstallation = {
-    "Desktop\\Orlavex Free Image Editor.lnk",
-    "Programs\\Orlavex Free Image Editor.lnk",
-    "Programs\\Kestrune\\",
-    MENU,
-    MENU "Orlavex Free Image Editor.lnk",
-    MENU "Orlavex Help.lnk",
-    "ProgramFiles\\Kestrune\\",
-    FILES,
-    FILES "Help\\",
-    FILES "Help\\index.html",
-    FILES "license.txt",
-    FILES "Orlavex.ini",
-    FILES "OrlavexFree.exe",
-    FILES "samples\\",
-    FILES "UninstallFree.exe",
-    "HKCU\\Software\\Kestrune\\Orlavex\\",
-    "HKCU\\Software\\Kestrune\\Orlavex:Version",
-    "HKCU\\Software\\Kestrune\\Orlavex:LastFolder",
-    "HKCU\\Software\\Kestrune\\Orlavex\\Recent:File1",
-    FREE_ENTRY "\\",
-    FREE_ENTRY ":DisplayName",
-    FREE_ENTRY ":UninstallString",
-};
-
-// Things of the machine's, the maker's and other products' around every installation.
-const std::vector<std::string> kNeighbours = {
-    "Desktop\\Brushwick Sketch Pad.lnk",
-    "Desktop\\Orlavex Free Image Editor (old).lnk",
-    "Programs\\Brushwick\\Brushwick Sketch Pad.lnk",
-    "ProgramFiles\\Brushwick\\Brushwick.exe",
-    "ProgramFiles\\Orlavex\\stray.txt",   // the product's word outside the maker's folder
-    "HKCU\\Software\\Kestrune:Language",  // the maker's key stays in every case
-    "HKCU\\Software\\Brushwick:Theme",
-    UNINSTALL "Brushwick Sketch Pad:DisplayName",
-};
+// A Free installation as its installer leaves it, and things of the machine's, the maker's and
+// other products' around every installation (tests/product/installation.inc).
+const std::vector<std::string> kInstallation = product::Entries(product::Part::Free);
+const std::vector<std::string> kNeighbours = product::Entries(product::Part::Neighbour);
 
 // Everything a row lays out lies below one of these, which the Wine run removes between rows.
 const std::vector<std::string> kTops = {
@@ -68,17 +36,15 @@ const std::vector<std::string> kTops = {
     UNINSTALL "Brushwick Sketch Pad\\",
 };
 
-const std::vector<std::string> kPlus = {
-    FILES "OrlavexPlus.exe",
-    MENU "Orlavex Plus Image Editor.lnk",
-    PLUS_ENTRY ":DisplayName",
-};
+const std::vector<std::string> kPlus = product::Entries(product::Part::Plus);
 // An entry of that name is taken for the Plus edition whether it is a file or a folder.
-const std::vector<std::string> kPlusAsFolder = {
-    FILES "OrlavexPlus.exe\\plus.dat",
-    MENU "Orlavex Plus Image Editor.lnk",
-    PLUS_ENTRY ":DisplayName",
-};
+std::vector<std::string> PlusAsFolder() {
+    std::vector<std::string> entries;
+    for (const std::string& entry : kPlus)
+        entries.push_back(entry == FILES "OrlavexPlus.exe" ? entry + "\\plus.dat" : entry);
+    return entries;
+}
+const std::vector<std::string> kPlusAsFolder = PlusAsFolder();
 const std::vector<std::string> kFreeOwnParts = {
     "Desktop\\Orlavex Free Image Editor.lnk",
     "Programs\\Orlavex Free Image Editor.lnk",
@@ -87,22 +53,28 @@ const std::vector<std::string> kFreeOwnParts = {
     FILES "UninstallFree.exe",
     FREE_ENTRY "\\",
 };
-// What the Free edition shares with the Plus edition stays with it.
-const std::vector<std::string> kSharedWithPlus = {
-    MENU "Orlavex Help.lnk",
-    FILES "Help\\index.html",
-    FILES "license.txt",
-    FILES "Orlavex.ini",
-    FILES "samples\\",
-    "HKCU\\Software\\Kestrune\\Orlavex:Version",
-    "HKCU\\Software\\Kestrune\\Orlavex:LastFolder",
-    "HKCU\\Software\\Kestrune\\Orlavex\\Recent:File1",
-};
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+using product::Below;
+
+bool BelowAny(const std::string& entry, const std::vector<std::string>& tops) {
+    for (const std::string& top : tops)
+        if (Below(entry, top)) return true;
+    return false;
+}
+
+// What the Free edition shares with the Plus edition stays with it: all but its own parts.
+std::vector<std::string> SharedWithPlus() {
+    std::vector<std::string> shared;
+    for (const std::string& entry : kInstallation)
+        if (!BelowAny(entry, kFreeOwnParts)) shared.push_back(entry);
+    return shared;
+}
+const std::vector<std::string> kSharedWithPlus = SharedWithPlus();
 
 const char kFolderLinkOnWine[] =
     "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the tree is kept whole and counted";
@@ -149,7 +121,8 @@ const std::vector<RemovalRow> kRows = {
     // A held file stops its folder's deletion at that file: the shell deletes in sorted order.
     Row("a file in the program folder held open")
         .Held(FILES "Orlavex.ini")
-        .Kept({FILES "Orlavex.ini", FILES "OrlavexFree.exe", FILES "samples\\", FILES "UninstallFree.exe"})
+        .Kept({FILES "Orlavex.ini", FILES "OrlavexFree.exe", FILES "readme.txt", FILES "samples\\",
+               FILES "UninstallFree.exe"})
         .ErrorBox(),
     Row("a shortcut in the Start-menu folder held open")
         .Held(MENU "Orlavex Free Image Editor.lnk")
@@ -219,16 +192,6 @@ bool StartsWith(const std::string& s, const std::string& start) {
     return s.compare(0, start.size(), start) == 0;
 }
 
-// The entry itself or anything below it: a folder or key holds what starts with it, a key its
-// values.
-bool Below(const std::string& entry, const std::string& top) {
-    if (entry == top) return true;
-    if (top.back() != '\\') return false;
-    size_t colon = entry.find(':');
-    std::string container = colon == std::string::npos ? entry : entry.substr(0, colon) + "\\";
-    return StartsWith(container, top);
-}
-
 // Whether keeping stay keeps entry: stay itself, a folder or key that holds it, or with "\\*" all
 // below a folder.
 bool Stays(const std::string& entry, const std::string& stay) {
@@ -237,12 +200,6 @@ bool Stays(const std::string& entry, const std::string& stay) {
         return Below(entry, folder) || Below(folder, entry);
     }
     return Below(stay, entry);
-}
-
-bool BelowAny(const std::string& entry, const std::vector<std::string>& tops) {
-    for (const std::string& top : tops)
-        if (Below(entry, top)) return true;
-    return false;
 }
 
 bool IsRegistry(const std::string& entry) {
@@ -306,9 +263,9 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
     std::vector<std::string> misfits;
     for (const std::string& top : kTops) {
         if (IsRegistry(top))
-            machine::ForgetKey(KeyOf(top).root, KeyOf(top).key);
+            machine::RemoveKeyOnFresh(KeyOf(top).root, KeyOf(top).key);
         else
-            machine::Forget(PathOf(top));
+            machine::RemoveOnFresh(PathOf(top));
     }
     std::string why;
     if (!machine::Fresh(&why)) return {"set-up: " + why};

@@ -314,17 +314,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle,
         Deliver(hwnd, WM_MOVE, 0, 0);
         if (style & WS_VISIBLE) Deliver(hwnd, WM_SHOWWINDOW, TRUE, 0);
     }
-    switch (g_user.creationReport) {
-        case CreationReport::Platform:
-            // A window destroyed during its own WM_CREATE is reported as not created: Wine 8
-            // returns NULL with ERROR_INVALID_WINDOW_HANDLE, as Windows does.
-            if (!alive) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
-            return Done(s, hwnd);
-        case CreationReport::Handle:
-            return Done(s, hwnd);
-        case CreationReport::Null:
-            return Done(s, (HWND) nullptr);
-    }
+    // A window destroyed during its own WM_CREATE is reported as not created: Wine 8 returns NULL
+    // with ERROR_INVALID_WINDOW_HANDLE, as Windows does.
+    if (!alive) return Failed(s, ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
     return Done(s, hwnd);
 }
 

@@ -46,7 +46,6 @@ struct UserState {
     std::function<int(const Box&)> boxHandler;
     std::vector<Delivery> deliveries;
     std::function<LRESULT(HWND, UINT, WPARAM, LPARAM, LRESULT)> defHook;
-    CreationReport creationReport = CreationReport::Platform;
     bool stalled = false;
     std::map<UINT, std::string> strings;
     std::vector<int> icons;
@@ -62,7 +61,7 @@ WindowState* FindWindowState(HWND hwnd);
 bool HasQueuedMessage();
 HMODULE ProgramModule();
 
-// No windows, classes, boxes, messages or resources; creation reported as the platform does.
+// No windows, classes, boxes, messages or resources.
 void ResetUser();
 
 }  // namespace sim::detail

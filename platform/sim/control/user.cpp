@@ -28,9 +28,6 @@ const Window* FindWindowRecord(HWND hwnd) {
     WindowState* w = FindWindowState(hwnd);
     return w ? &w->record : nullptr;
 }
-void SetCreationReport(CreationReport report) {
-    User().creationReport = report;
-}
 
 std::vector<Delivery> DeliveriesOf(UINT message) {
     std::vector<Delivery> out;

@@ -107,13 +107,6 @@ struct Window {
     bool everVisible = false;  // made visible (WS_VISIBLE); nothing else can show a window here
 };
 
-// How CreateWindowExA reports a creation whose WM_CREATE ran.
-enum class CreationReport {
-    Platform,  // the handle; NULL when the window was destroyed during its creation, as on Wine
-    Handle,    // the handle, even when the window is already destroyed
-    Null,      // NULL, after all creation messages have been delivered
-};
-
 // One message as a window procedure received it (sent by the platform or dispatched).
 struct Delivery {
     int pid = 0;

@@ -1,28 +1,18 @@
-// boxdriver: runs a command line, follows that process and every process it
-// starts, reads and answers their message boxes, and reports on stdout what
-// it saw, one machine-readable line per event:
+// boxdriver: starts one command line inside a job object, follows that process and every process
+// it starts, reads and answers their message boxes, and tells what happened: one line per event
+// on stdout (the format in README.md), or, with --readable, the same as text for a person.
 //
-//   proc proc=<k> pid=<n> parent=<n> exe="..." t=<ms>
-//   box pid=<n> proc=<k> caption="..." text="..." buttons=OK,Cancel owner=<0|1> owner_visible=<0|1> answer=<ok|cancel>
-//   t=<ms> visible pid=<n> proc=<k> class="..." title="..." t=<ms> exit proc=<k> pid=<n> code=<n|unknown> killed=<0|1>
-//   t=<ms> done boxes=<n> timeout=<0|1>
-//
-// proc=1 is the started process, 2.. its descendants in the order they were
-// found. t is milliseconds since the start. Quoted values escape '\', '"',
-// line feed, carriage return and tab as \\ \" \n \r \t, other control
-// characters as \xNN. Exit code: 0 when every followed process ended within
-// the time limit, 1 on time-out (the rest are terminated), 2 on usage or
-// start errors.
-//
-// Used by the end-to-end tests under Wine, so it polls rather than hooks:
-// nothing in the program under test has to cooperate.
+// Used by the end-to-end tests and by the benchmark under Wine, so nothing in the program under
+// test has to cooperate, and the times are taken where the events are seen: processes from the
+// job's completion-port notices (on their own thread), windows from the window system's creation
+// event, both on QueryPerformanceCounter. Only the visibility of the followed processes' windows
+// is read every kPollMs: Wine 8 sends no show event for another process's windows.
 
 #ifndef _WIN32_WINNT
-#define _WIN32_WINNT 0x0600  // QueryFullProcessImageNameA
+#define _WIN32_WINNT 0x0601  // QueryFullProcessImageNameA, SetWinEventHook
 #endif
 #include <windows.h>
 #include <shellapi.h>
-#include <tlhelp32.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -34,83 +24,79 @@ enum {
     kMaxProcs = 64,
     kMaxWindows = 512,
     kMaxAnswers = 64,
-    kMaxSnapshot = 2048,
     kTextMax = 2048,
     kLineMax = 8192,
     kPollMs = 20,
     kDefaultTimeoutMs = 20000,
     kKillWaitMs = 2000,
+    kReadyWaitMs = 10000,
+    kWakeMessage = WM_APP + 1,
 };
 
 struct FollowedProc {
     DWORD pid;
     DWORD parent;
-    HANDLE handle;  // NULL when it could not be opened: then the snapshot tells its end
-    int ended;
-    int killed;
+    HANDLE handle;  // NULL when it could not be opened: its exit code is unknown then
+    char exe[MAX_PATH];
+    long long foundUs, endUs;
+    int ended, killed, codeKnown, announced;
     DWORD code;
-    int codeKnown;
-    int announced;  // its proc line has been printed
-    DWORD foundMs;
-    DWORD endMs;
 };
 
 struct SeenWindow {
     HWND hwnd;
     DWORD pid;
-    int reported;  // its line has been printed (it was visible once)
+    long long createdUs;
+    int checked;  // whether it is a message box has been decided
     int isBox;
     int answer;  // IDOK or IDCANCEL, for boxes
-    int answered;
-    DWORD answerAtMs;
-    unsigned scan;  // last scan that found it; older entries are dropped
+    long long answerAtUs;
+    char boxLine[kLineMax];  // filled when the box is ready, printed when it is answered
+    int done;                // reported, or gone
 };
 
-struct SnapEntry {
-    DWORD pid;
-    DWORD parent;
-    char exe[MAX_PATH];
-};
-
+// The job's notices are read on their own thread: what both threads touch is under g_lock.
+static CRITICAL_SECTION g_lock;
 static FollowedProc g_procs[kMaxProcs];
 static int g_procCount;
+static volatile LONG g_allEnded;
+
 static SeenWindow g_windows[kMaxWindows];
 static int g_windowCount;
 static int g_answers[kMaxAnswers];
-static int g_answerCount;
-static int g_nextAnswer;
-static int g_boxCount;
-static unsigned g_scan;
-static DWORD g_startTick;
-static DWORD g_delayMs;
+static int g_answerCount, g_nextAnswer, g_boxCount;
+static long long g_delayUs;
+static int g_readable;
+static LARGE_INTEGER g_frequency, g_start;
+static HANDLE g_port;
+static DWORD g_mainThread;
 
-static DWORD ElapsedMs(void) {
-    return GetTickCount() - g_startTick;
+static long long Micros(void) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return (now.QuadPart - g_start.QuadPart) * 1000000 / g_frequency.QuadPart;
 }
 
-// Quotes-safe copy of arbitrary window text, so every line splits unambiguously.
+// Window and process texts in quoted values: '\', '"', line feed, carriage return and tab as
+// \\ \" \n \r \t, other control characters as \xNN, so that every line splits unambiguously.
 static void Escape(const char* in, char* out, size_t outSize) {
     size_t n = 0;
     if (outSize == 0) return;
     for (; *in; in++) {
         char piece[8];
         unsigned char c = (unsigned char)*in;
-        if (c == '\\')
-            snprintf(piece, sizeof piece, "\\\\");
-        else if (c == '"')
-            snprintf(piece, sizeof piece, "\\\"");
-        else if (c == '\n')
-            snprintf(piece, sizeof piece, "\\n");
-        else if (c == '\r')
-            snprintf(piece, sizeof piece, "\\r");
-        else if (c == '\t')
-            snprintf(piece, sizeof piece, "\\t");
+        const char* named = c == '\\'   ? "\\\\"
+                            : c == '"'  ? "\\\""
+                            : c == '\n' ? "\\n"
+                            : c == '\r' ? "\\r"
+                            : c == '\t' ? "\\t"
+                                        : NULL;
+        if (named)
+            snprintf(piece, sizeof piece, "%s", named);
         else if (c < 0x20 || c == 0x7f)
             snprintf(piece, sizeof piece, "\\x%02X", c);
-        else {
-            piece[0] = (char)c;
-            piece[1] = 0;
-        }
+        else
+            snprintf(piece, sizeof piece, "%c", c);
         size_t len = strlen(piece);
         if (n + len >= outSize) break;
         memcpy(out + n, piece, len);
@@ -131,115 +117,97 @@ static int FindProc(DWORD pid) {
     return -1;
 }
 
-// The full path when the process can tell it, else the snapshot's name. A
-// process caught just after its start under Wine has neither yet.
-static void ExeName(HANDLE handle, const char* fallback, char* out, DWORD outSize) {
-    DWORD size = outSize;
-    if (handle != NULL && QueryFullProcessImageNameA(handle, 0, out, &size) && out[0] != 0) return;
-    snprintf(out, outSize, "%s", fallback);
+// The parent's id, from the process's basic information (kernel32 has no call for it).
+static DWORD ParentOf(HANDLE process) {
+    struct BasicInformation {
+        LONG exitStatus;
+        PVOID peb;
+        ULONG_PTR affinity;
+        LONG priority;
+        ULONG_PTR pid;
+        ULONG_PTR parent;
+    } info;
+    typedef LONG(WINAPI * QueryFn)(HANDLE, int, PVOID, ULONG, PULONG);
+    QueryFn query = (QueryFn)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess");
+    if (process == NULL || query == NULL || query(process, 0, &info, sizeof info, NULL) != 0) return 0;
+    return (DWORD)info.parent;
 }
 
-// Prints the process's line once its name is known; force prints it anyway
-// (before its first window line or its end).
-static void Announce(int index, const char* exeFallback, int force) {
+// Under Wine a process caught just after its start may not have its name yet: asked again later.
+static void LearnExe(FollowedProc* p) {
+    DWORD size = sizeof p->exe;
+    if (p->exe[0] == 0 && p->handle != NULL && !QueryFullProcessImageNameA(p->handle, 0, p->exe, &size)) p->exe[0] = 0;
+}
+
+// "process 2 (C:\...\x.exe)" for the readable report.
+static void Who(int index, char* out, size_t outSize) {
+    const char* exe = g_procs[index].exe;
+    const char* base = strrchr(exe, '\\');
+    snprintf(out, outSize, "process %d (%s)", index + 1, index == 0 && base ? base + 1 : exe);
+}
+
+// Prints the process's line once its name is known; force prints it anyway (before its first
+// window's line, or at the end). Called with g_lock held.
+static void Announce(int index, int force) {
     FollowedProc* p = &g_procs[index];
     if (p->announced) return;
-    char exe[MAX_PATH], exeEsc[2 * MAX_PATH], line[kLineMax];
-    ExeName(p->handle, exeFallback, exe, sizeof exe);
-    if (exe[0] == 0 && !force) return;
+    LearnExe(p);
+    if (p->exe[0] == 0 && !force) return;
     p->announced = 1;
-    Escape(exe, exeEsc, sizeof exeEsc);
-    snprintf(line, sizeof line, "proc proc=%d pid=%lu parent=%lu exe=\"%s\" t=%lu", index + 1, (unsigned long)p->pid,
-             (unsigned long)p->parent, exeEsc, (unsigned long)p->foundMs);
+    if (g_readable) return;
+    char exeEsc[2 * MAX_PATH], line[kLineMax];
+    Escape(p->exe, exeEsc, sizeof exeEsc);
+    snprintf(line, sizeof line, "proc proc=%d pid=%lu parent=%lu exe=\"%s\" t=%lld", index + 1, (unsigned long)p->pid,
+             (unsigned long)p->parent, exeEsc, p->foundUs);
     PrintLine(line);
 }
 
-static int AddProc(DWORD pid, DWORD parent, HANDLE handle) {
-    if (g_procCount >= kMaxProcs) return -1;
-    FollowedProc* p = &g_procs[g_procCount];
-    memset(p, 0, sizeof *p);
-    p->pid = pid;
-    p->parent = parent;
-    p->handle = handle;
-    p->foundMs = ElapsedMs();
-    return g_procCount++;
-}
-
-static void MarkEnded(FollowedProc* p) {
-    Announce((int)(p - g_procs), "", 1);
-    p->ended = 1;
-    p->endMs = ElapsedMs();
-    if (p->handle != NULL && GetExitCodeProcess(p->handle, &p->code)) p->codeKnown = 1;
-}
-
-// Reads the exit of every followed process that has an open handle.
-static void CheckExits(void) {
-    for (int i = 0; i < g_procCount; i++) {
-        FollowedProc* p = &g_procs[i];
-        if (p->ended || p->handle == NULL) continue;
-        if (WaitForSingleObject(p->handle, 0) == WAIT_OBJECT_0) MarkEnded(p);
-    }
-}
-
-// Adopts every live process whose parent is followed. Runs after CheckExits:
-// a child is created before its parent can end, so a parent seen ended there
-// has all its live children in this snapshot. Followed processes keep their
-// handles open, so their ids cannot be reused by strangers meanwhile.
-static void AdoptDescendants(void) {
-    static SnapEntry snap[kMaxSnapshot];
-    int count = 0;
-    HANDLE hs = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (hs == INVALID_HANDLE_VALUE) return;
-    PROCESSENTRY32 pe;
-    pe.dwSize = sizeof pe;
-    for (BOOL ok = Process32First(hs, &pe); ok && count < kMaxSnapshot; ok = Process32Next(hs, &pe)) {
-        snap[count].pid = pe.th32ProcessID;
-        snap[count].parent = pe.th32ParentProcessID;
-        snprintf(snap[count].exe, sizeof snap[count].exe, "%s", pe.szExeFile);
-        count++;
-    }
-    CloseHandle(hs);
-
-    // Followed processes without a handle have ended once they are gone.
-    for (int i = 0; i < g_procCount; i++) {
-        FollowedProc* p = &g_procs[i];
-        if (p->ended || p->handle != NULL) continue;
-        int present = 0;
-        for (int j = 0; j < count; j++)
-            if (snap[j].pid == p->pid) present = 1;
-        if (!present) MarkEnded(p);
-    }
-
-    for (int i = 0; i < g_procCount; i++) {
-        if (g_procs[i].announced) continue;
-        const char* name = "";
-        for (int j = 0; j < count; j++)
-            if (snap[j].pid == g_procs[i].pid) name = snap[j].exe;
-        Announce(i, name, 0);
-    }
-
-    // Repeat until nothing new: a grandchild may be listed before its parent.
-    for (int added = 1; added;) {
-        added = 0;
-        for (int j = 0; j < count; j++) {
-            if (snap[j].pid == 0 || FindProc(snap[j].pid) >= 0) continue;
-            if (FindProc(snap[j].parent) < 0) continue;
-            HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE, snap[j].pid);
-            if (h == NULL) h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, snap[j].pid);
-            if (AddProc(snap[j].pid, snap[j].parent, h) < 0) {
-                if (h != NULL) CloseHandle(h);
-                return;
+static DWORD WINAPI ReadJobNotices(LPVOID) {
+    for (;;) {
+        DWORD message = 0;
+        ULONG_PTR key = 0;
+        LPOVERLAPPED detail = NULL;
+        if (!GetQueuedCompletionStatus(g_port, &message, &key, &detail, INFINITE)) return 0;
+        long long t = Micros();
+        DWORD pid = (DWORD)(ULONG_PTR)detail;
+        EnterCriticalSection(&g_lock);
+        if (message == JOB_OBJECT_MSG_NEW_PROCESS && g_procCount < kMaxProcs && FindProc(pid) < 0) {
+            FollowedProc* p = &g_procs[g_procCount++];
+            memset(p, 0, sizeof *p);
+            p->pid = pid;
+            p->foundUs = t;
+            p->handle = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+            if (p->handle == NULL) p->handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
+            p->parent = g_procCount == 1 ? GetCurrentProcessId() : ParentOf(p->handle);
+            LearnExe(p);
+        } else if (message == JOB_OBJECT_MSG_EXIT_PROCESS || message == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS) {
+            int index = FindProc(pid);
+            if (index >= 0 && !g_procs[index].ended) {
+                FollowedProc* p = &g_procs[index];
+                p->ended = 1;
+                p->endUs = t;
+                LearnExe(p);
+                if (p->handle != NULL && GetExitCodeProcess(p->handle, &p->code)) p->codeKnown = 1;
             }
-            Announce(g_procCount - 1, snap[j].exe, 0);
-            added = 1;
+        } else if (message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
+            InterlockedExchange(&g_allEnded, 1);
         }
+        LeaveCriticalSection(&g_lock);
+        PostThreadMessageA(g_mainThread, kWakeMessage, 0, 0);
     }
 }
 
-static int FindWindowEntry(HWND hwnd) {
-    for (int i = 0; i < g_windowCount; i++)
-        if (g_windows[i].hwnd == hwnd) return i;
-    return -1;
+// Every top-level window created anywhere, with its time; whose it is is looked at later, since
+// its process's notice may not have been read yet.
+static void CALLBACK OnCreate(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+    long long t = Micros();
+    if (object != OBJID_WINDOW || child != CHILDID_SELF || g_windowCount >= kMaxWindows) return;
+    if (GetAncestor(hwnd, GA_PARENT) != GetDesktopWindow()) return;
+    SeenWindow* w = &g_windows[g_windowCount++];
+    memset(w, 0, sizeof *w);
+    w->hwnd = hwnd;
+    w->createdUs = t;
+    GetWindowThreadProcessId(hwnd, &w->pid);
 }
 
 struct BoxParts {
@@ -248,8 +216,8 @@ struct BoxParts {
     size_t buttonsLen;
 };
 
-// Collects the text control (id 0xFFFF; compared in 16 bits because dialog
-// templates store it either as a WORD or as a DWORD -1) and the visible buttons.
+// Collects the text control (id 0xFFFF; compared in 16 bits because dialog templates store it
+// either as a WORD or as a DWORD -1) and the visible buttons' labels without their '&'.
 static BOOL CALLBACK BoxChildProc(HWND child, LPARAM lp) {
     BoxParts* parts = (BoxParts*)lp;
     char cls[64];
@@ -270,99 +238,131 @@ static BOOL CALLBACK BoxChildProc(HWND child, LPARAM lp) {
         label[n] = 0;
         int w = snprintf(parts->buttons + parts->buttonsLen, sizeof parts->buttons - parts->buttonsLen, "%s%s",
                          parts->buttonsLen ? "," : "", label);
-        if (w > 0) {
-            parts->buttonsLen += (size_t)w;
-            if (parts->buttonsLen >= sizeof parts->buttons) parts->buttonsLen = sizeof parts->buttons - 1;
-        }
+        if (w > 0) parts->buttonsLen = strlen(parts->buttons);
     }
     return TRUE;
 }
 
-static void ReportWindow(SeenWindow* w, int procIndex) {
-    char cls[256], title[kTextMax], titleEsc[2 * kTextMax], line[kLineMax];
+// text as quoted lines "    | ..." for the readable report.
+static void Indented(const char* text, char* out, size_t outSize) {
+    size_t n = (size_t)snprintf(out, outSize, "    | ");
+    for (; *text && n + 8 < outSize; text++) {
+        if (*text == '\r') continue;
+        if (*text == '\n')
+            n += (size_t)snprintf(out + n, outSize - n, "\n    | ");
+        else
+            out[n++] = *text;
+    }
+    out[n < outSize ? n : outSize - 1] = 0;
+}
+
+// A window of a followed process that is a message box: waits until it takes messages (it is up
+// and in its own loop, its text set), then reads it and decides its answer.
+static void ReadBox(SeenWindow* w, int procIndex, BoxParts* parts) {
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(w->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kReadyWaitMs, &ignored);
+    long long ready = Micros();
+    EnumChildWindows(w->hwnd, BoxChildProc, (LPARAM)parts);
+    if (parts->text == NULL) return;
+    char caption[kTextMax], text[kTextMax];
+    GetWindowTextA(w->hwnd, caption, sizeof caption);
+    GetWindowTextA(parts->text, text, sizeof text);
+    HWND owner = GetWindow(w->hwnd, GW_OWNER);
+    w->isBox = 1;
+    w->answer = g_nextAnswer < g_answerCount ? g_answers[g_nextAnswer++] : IDOK;
+    w->answerAtUs = ready + g_delayUs;
+    g_boxCount++;
+    const char* answer = w->answer == IDOK ? "ok" : "cancel";
+    if (g_readable) {
+        char who[2 * MAX_PATH], captionLines[2 * kTextMax], textLines[2 * kTextMax];
+        Who(procIndex, who, sizeof who);
+        Indented(caption, captionLines, sizeof captionLines);
+        Indented(text, textLines, sizeof textLines);
+        snprintf(w->boxLine, sizeof w->boxLine, "\n  A box from %s:\n%s\n    | ----\n%s\n    | [%s]  -> answered %s",
+                 who, captionLines, textLines, parts->buttons, w->answer == IDOK ? "OK" : "CANCEL");
+        return;
+    }
+    char captionEsc[2 * kTextMax], textEsc[2 * kTextMax], buttonsEsc[2 * kTextMax];
+    Escape(caption, captionEsc, sizeof captionEsc);
+    Escape(text, textEsc, sizeof textEsc);
+    Escape(parts->buttons, buttonsEsc, sizeof buttonsEsc);
+    // The time it was answered goes in at the end, once it is.
+    snprintf(w->boxLine, sizeof w->boxLine,
+             "box proc=%d pid=%lu caption=\"%s\" text=\"%s\" buttons=%s owner=%d owner_visible=%d answer=%s",
+             procIndex + 1, (unsigned long)w->pid, captionEsc, textEsc, buttonsEsc, owner != NULL ? 1 : 0,
+             owner != NULL && IsWindowVisible(owner) ? 1 : 0, answer);
+}
+
+static void ReportVisible(SeenWindow* w, int procIndex) {
+    char cls[256], title[kTextMax], line[kLineMax];
     GetClassNameA(w->hwnd, cls, sizeof cls);
     GetWindowTextA(w->hwnd, title, sizeof title);
-    Escape(title, titleEsc, sizeof titleEsc);
-
-    BoxParts parts;
-    memset(&parts, 0, sizeof parts);
-    if (strcmp(cls, "#32770") == 0) EnumChildWindows(w->hwnd, BoxChildProc, (LPARAM)&parts);
-
-    // A dialog without the message-box text control (a progress dialog, say)
-    // is reported as a plain window and left alone.
-    if (parts.text != NULL) {
-        char text[kTextMax], textEsc[2 * kTextMax], buttonsEsc[2 * kTextMax];
-        GetWindowTextA(parts.text, text, sizeof text);
-        Escape(text, textEsc, sizeof textEsc);
-        Escape(parts.buttons, buttonsEsc, sizeof buttonsEsc);
-        HWND owner = GetWindow(w->hwnd, GW_OWNER);
-        w->isBox = 1;
-        w->answer = g_nextAnswer < g_answerCount ? g_answers[g_nextAnswer++] : IDOK;
-        w->answerAtMs = ElapsedMs() + g_delayMs;
-        g_boxCount++;
-        snprintf(line, sizeof line,
-                 "box pid=%lu proc=%d caption=\"%s\" text=\"%s\" buttons=%s owner=%d owner_visible=%d answer=%s t=%lu",
-                 (unsigned long)w->pid, procIndex + 1, titleEsc, textEsc, buttonsEsc, owner != NULL ? 1 : 0,
-                 owner != NULL && IsWindowVisible(owner) ? 1 : 0, w->answer == IDOK ? "ok" : "cancel",
-                 (unsigned long)ElapsedMs());
+    if (g_readable) {
+        snprintf(line, sizeof line, "\n  A window was shown: %s \"%s\"", cls, title);
     } else {
-        char clsEsc[512];
+        char clsEsc[512], titleEsc[2 * kTextMax];
         Escape(cls, clsEsc, sizeof clsEsc);
-        snprintf(line, sizeof line, "visible pid=%lu proc=%d class=\"%s\" title=\"%s\" t=%lu", (unsigned long)w->pid,
-                 procIndex + 1, clsEsc, titleEsc, (unsigned long)ElapsedMs());
+        Escape(title, titleEsc, sizeof titleEsc);
+        snprintf(line, sizeof line, "visible proc=%d pid=%lu class=\"%s\" title=\"%s\" t=%lld", procIndex + 1,
+                 (unsigned long)w->pid, clsEsc, titleEsc, Micros());
     }
     PrintLine(line);
 }
 
-static BOOL CALLBACK TopWindowProc(HWND hwnd, LPARAM) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    int procIndex = FindProc(pid);
-    if (procIndex < 0) return TRUE;
-    Announce(procIndex, "", 1);
-
-    int i = FindWindowEntry(hwnd);
-    if (i < 0) {
-        if (g_windowCount >= kMaxWindows) return TRUE;
-        i = g_windowCount++;
-        memset(&g_windows[i], 0, sizeof g_windows[i]);
-        g_windows[i].hwnd = hwnd;
-        g_windows[i].pid = pid;
+// What a followed process's windows did since the last look: boxes read and, when due, answered;
+// other windows reported once they are visible. Processes announced once their names are known.
+static void LookAround(void) {
+    EnterCriticalSection(&g_lock);
+    for (int i = 0; i < g_procCount; i++) Announce(i, 0);
+    LeaveCriticalSection(&g_lock);
+    for (int i = 0; i < g_windowCount; i++) {
+        SeenWindow* w = &g_windows[i];
+        if (w->done) continue;
+        if (!IsWindow(w->hwnd)) {
+            w->done = 1;
+            continue;
+        }
+        EnterCriticalSection(&g_lock);
+        int procIndex = FindProc(w->pid);
+        if (procIndex >= 0) Announce(procIndex, 1);
+        LeaveCriticalSection(&g_lock);
+        if (procIndex < 0) continue;
+        if (!w->checked) {
+            w->checked = 1;
+            char cls[32];
+            BoxParts parts;
+            memset(&parts, 0, sizeof parts);
+            // A dialog without the message-box text control (a progress dialog, say) is a plain
+            // window, left alone.
+            if (GetClassNameA(w->hwnd, cls, sizeof cls) && strcmp(cls, "#32770") == 0) ReadBox(w, procIndex, &parts);
+        }
+        if (w->isBox) {
+            if (Micros() < w->answerAtUs) continue;
+            long long answered = Micros();
+            PostMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(w->answer, BN_CLICKED), 0);
+            char line[kLineMax + 64];
+            if (g_readable)
+                snprintf(line, sizeof line, "%s", w->boxLine);
+            else
+                snprintf(line, sizeof line, "%s answered=%lld t=%lld", w->boxLine, answered, w->createdUs);
+            PrintLine(line);
+            w->done = 1;
+        } else if (IsWindowVisible(w->hwnd)) {
+            ReportVisible(w, procIndex);
+            w->done = 1;
+        }
     }
-    SeenWindow* w = &g_windows[i];
-    w->scan = g_scan;
-    // A box is read only once visible: its text is set before it is shown.
-    if (!w->reported && IsWindowVisible(hwnd)) {
-        w->reported = 1;
-        ReportWindow(w, procIndex);
-    }
-    if (w->isBox && !w->answered && (LONG)(ElapsedMs() - w->answerAtMs) >= 0) {
-        w->answered = 1;
-        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(w->answer, BN_CLICKED), 0);
-    }
-    return TRUE;
-}
-
-static void ScanWindows(void) {
-    g_scan++;
-    EnumWindows(TopWindowProc, 0);
-    // Forget windows that are gone, so a recycled handle counts as a new window.
+    // Forget what is done, so that a recycled handle counts as a new window.
     int kept = 0;
     for (int i = 0; i < g_windowCount; i++)
-        if (g_windows[i].scan == g_scan) g_windows[kept++] = g_windows[i];
+        if (!g_windows[i].done) g_windows[kept++] = g_windows[i];
     g_windowCount = kept;
-}
-
-static int AllEnded(void) {
-    for (int i = 0; i < g_procCount; i++)
-        if (!g_procs[i].ended) return 0;
-    return 1;
 }
 
 static void Usage(void) {
     fputs(
         "usage: boxdriver [--cwd DIR] [--timeout MS] [--delay MS] [--answer ok|cancel]... [--env NAME=VALUE]...\n"
-        "                 [--application EXE]\n"
+        "                 [--application EXE] [--readable]\n"
         "                 (-- COMMANDLINE... | --command-file FILE)\n"
         "  --cwd DIR      current folder of the started process (a Windows path)\n"
         "  --timeout MS   time limit for all followed processes (default 20000)\n"
@@ -372,12 +372,13 @@ static void Usage(void) {
         "  --command-file FILE  the command line is FILE's first line, as written (quotes included)\n"
         "  --application EXE    the program to start, given apart (CreateProcessA's first argument), so\n"
         "                 that the command line is kept as written even when its path is unquoted\n"
+        "  --readable     the boxes, windows and exits as text for a person, not one line per event\n"
         "Everything after -- is passed to CreateProcessA as written.\n",
         stderr);
 }
 
-// Reads one argument the way the C run-time splits a command line; returns
-// the raw position after it, or NULL when there is none or it is too long.
+// Reads one argument the way the C run-time splits a command line; returns the raw position after
+// it, or NULL when there is none or it is too long.
 static const char* NextArg(const char* p, char* out, size_t outSize) {
     size_t n = 0;
     int quoted = 0, overflow = 0;
@@ -472,6 +473,11 @@ static int ParseMs(const char* s, DWORD* out) {
     return 1;
 }
 
+static int Fail(const char* what) {
+    fprintf(stderr, "boxdriver: %s: error %lu\n", what, (unsigned long)GetLastError());
+    return 2;
+}
+
 int main(void) {
     // Line feeds only, whatever the console layer would add.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -479,7 +485,7 @@ int main(void) {
     static char cwd[MAX_PATH];
     static char application[MAX_PATH];
     static char command[32768];
-    DWORD timeoutMs = kDefaultTimeoutMs;
+    DWORD timeoutMs = kDefaultTimeoutMs, delayMs = 0;
     int haveCwd = 0, haveCommand = 0, haveApplication = 0;
 
     const char* p = SkipProgramName(GetCommandLineA());
@@ -496,6 +502,10 @@ int main(void) {
             }
             haveCommand = command[0] != 0;
             break;
+        }
+        if (strcmp(arg, "--readable") == 0) {
+            g_readable = 1;
+            continue;
         }
         int isValued = strcmp(arg, "--cwd") == 0 || strcmp(arg, "--timeout") == 0 || strcmp(arg, "--delay") == 0 ||
                        strcmp(arg, "--answer") == 0 || strcmp(arg, "--env") == 0 ||
@@ -529,7 +539,7 @@ int main(void) {
             haveCommand = 1;
             break;
         } else if (strcmp(arg, "--timeout") == 0 || strcmp(arg, "--delay") == 0) {
-            if (!ParseMs(value, strcmp(arg, "--timeout") == 0 ? &timeoutMs : &g_delayMs)) {
+            if (!ParseMs(value, strcmp(arg, "--timeout") == 0 ? &timeoutMs : &delayMs)) {
                 fprintf(stderr, "boxdriver: %s wants milliseconds, not '%s'\n", arg, value);
                 return 2;
             }
@@ -551,64 +561,102 @@ int main(void) {
         fputs("boxdriver: --env wants NAME=VALUE\n", stderr);
         return 2;
     }
+    g_delayUs = (long long)delayMs * 1000;
 
-    // Make sure the desktop exists before the program under test runs: under
-    // Wine the first process that needs it starts the desktop process
-    // (explorer.exe) as its child, which would then be followed and never end.
-    // Wine's prefix start-up normally has done so already.
+    // Under Wine the first window of a desktop starts the desktop's own process; started from here,
+    // before the clock runs and outside the job, it is neither timed nor waited for.
     GetDesktopWindow();
+    InitializeCriticalSection(&g_lock);
+    g_mainThread = GetCurrentThreadId();
+    // The message queue has to exist before the first notice can be posted to it.
+    MSG msg;
+    PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE);
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, NULL, OnCreate, 0, 0,
+                                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    if (!hook) return Fail("SetWinEventHook");
+    HANDLE job = CreateJobObjectA(NULL, NULL);
+    g_port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, NULL, 0, 1);
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT association;
+    association.CompletionKey = job;
+    association.CompletionPort = g_port;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+    memset(&limits, 0, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!job || !g_port ||
+        !SetInformationJobObject(job, JobObjectAssociateCompletionPortInformation, &association, sizeof association) ||
+        !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        return Fail("job object");
+    if (!CreateThread(NULL, 0, ReadJobNotices, NULL, 0, NULL)) return Fail("CreateThread");
 
     STARTUPINFOA si;
     PROCESS_INFORMATION pi;
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     memset(&pi, 0, sizeof pi);
-    g_startTick = GetTickCount();
-    if (!CreateProcessA(haveApplication ? application : NULL, command, NULL, NULL, FALSE, 0, NULL, haveCwd ? cwd : NULL,
-                        &si, &pi)) {
+    QueryPerformanceFrequency(&g_frequency);
+    QueryPerformanceCounter(&g_start);
+    // Suspended until it is in the job, so that nothing it starts escapes the notices.
+    if (!CreateProcessA(haveApplication ? application : NULL, command, NULL, NULL, FALSE, CREATE_SUSPENDED, NULL,
+                        haveCwd ? cwd : NULL, &si, &pi)) {
         fprintf(stderr, "boxdriver: cannot start [%s]: error %lu\n", command, (unsigned long)GetLastError());
         return 2;
     }
+    if (!AssignProcessToJobObject(job, pi.hProcess)) {
+        TerminateProcess(pi.hProcess, 1);
+        return Fail("AssignProcessToJobObject");
+    }
+    ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
-    AddProc(pi.dwProcessId, GetCurrentProcessId(), pi.hProcess);
+    CloseHandle(pi.hProcess);
 
+    DWORD deadline = GetTickCount() + timeoutMs;
     int timedOut = 0;
-    for (;;) {
-        CheckExits();
-        AdoptDescendants();
-        ScanWindows();
-        if (AllEnded()) break;
-        if (ElapsedMs() >= timeoutMs) {
+    while (!g_allEnded) {
+        DWORD left = deadline - GetTickCount();
+        if ((LONG)left <= 0) {
             timedOut = 1;
             break;
         }
-        Sleep(kPollMs);
+        MsgWaitForMultipleObjects(0, NULL, FALSE, left < (DWORD)kPollMs ? left : (DWORD)kPollMs, QS_ALLINPUT);
+        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        LookAround();
     }
+    UnhookWinEvent(hook);
 
+    EnterCriticalSection(&g_lock);
     if (timedOut) {
-        for (int i = 0; i < g_procCount; i++) {
-            FollowedProc* fp = &g_procs[i];
-            if (fp->ended || fp->handle == NULL) continue;
-            if (TerminateProcess(fp->handle, 1)) fp->killed = 1;
-            WaitForSingleObject(fp->handle, kKillWaitMs);
-            MarkEnded(fp);
-        }
+        for (int i = 0; i < g_procCount; i++) g_procs[i].killed = !g_procs[i].ended;
+        TerminateJobObject(job, 1);
     }
-
     char line[kLineMax];
     for (int i = 0; i < g_procCount; i++) {
         FollowedProc* fp = &g_procs[i];
+        Announce(i, 1);
+        if (!fp->ended) {
+            if (fp->handle != NULL) WaitForSingleObject(fp->handle, kKillWaitMs);
+            fp->endUs = Micros();
+            if (fp->handle != NULL && GetExitCodeProcess(fp->handle, &fp->code)) fp->codeKnown = 1;
+        }
         char code[32];
-        if (fp->ended && fp->codeKnown)
+        if (fp->codeKnown)
             snprintf(code, sizeof code, "%lu", (unsigned long)fp->code);
         else
             snprintf(code, sizeof code, "unknown");
-        snprintf(line, sizeof line, "exit proc=%d pid=%lu code=%s killed=%d t=%lu", i + 1, (unsigned long)fp->pid, code,
-                 fp->killed, (unsigned long)fp->endMs);
+        if (g_readable) {
+            char who[2 * MAX_PATH];
+            Who(i, who, sizeof who);
+            snprintf(line, sizeof line, "  %s ended, exit code %s%s", who, code, fp->killed ? " (stopped)" : "");
+        } else {
+            snprintf(line, sizeof line, "exit proc=%d pid=%lu code=%s killed=%d t=%lld", i + 1, (unsigned long)fp->pid,
+                     code, fp->killed, fp->endUs);
+        }
         PrintLine(line);
-        if (fp->handle != NULL) CloseHandle(fp->handle);
     }
-    snprintf(line, sizeof line, "done boxes=%d timeout=%d", g_boxCount, timedOut);
-    PrintLine(line);
+    if (g_readable)
+        snprintf(line, sizeof line, "%s", timedOut ? "  (it did not end in time and was stopped)" : "");
+    else
+        snprintf(line, sizeof line, "done boxes=%d timeout=%d", g_boxCount, timedOut);
+    if (line[0]) PrintLine(line);
+    LeaveCriticalSection(&g_lock);
     return timedOut ? 1 : 0;
 }

@@ -43,7 +43,7 @@ fail() {
 # Drops what changes from run to run (ids, times, the build folder) so the
 # transcript can be compared whole.
 normalize() {
-    sed -E -e 's/ (pid|parent|t)=[0-9]+//g' \
+    sed -E -e 's/ (pid|parent|answered|t)=[0-9]+//g' \
            -e 's/exe="([^"]*\\\\)?([^"\\]*)"/exe="\2"/'
 }
 
@@ -169,8 +169,8 @@ done boxes=1 timeout=0' \
     --delay 700 --cwd 'C:\windows' -- "$fake_win" cwd
 held=$(awk '$1 == "box" { for (i = 2; i <= NF; i++) if ($i ~ /^t=/) b = substr($i, 3) }
             $1 == "exit" { for (i = 2; i <= NF; i++) if ($i ~ /^t=/) e = substr($i, 3) }
-            END { print e - b }' "$work/delayed-answer.out")
-[ "$held" -ge 700 ] || fail "delayed-answer: box ended ${held} ms after it was seen, expected >= 700"
+            END { print int((e - b) / 1000) }' "$work/delayed-answer.out")
+[ "$held" -ge 700 ] || fail "delayed-answer: box ended ${held} ms after it was made, expected >= 700"
 
 # Usage and start errors: exit code 2, nothing on stdout.
 while IFS='|' read -r name args; do
