@@ -240,6 +240,30 @@ std::string TempNameLongFolder() {
     return out + (made ? "made" : "not made") + (whole ? ", the name whole" : ", the name cut");
 }
 
+// ---- Paths --------------------------------------------------------------------------------
+
+// A drive letter and colon without a backslash: the current folder on that drive, not its root.
+std::string BareDrive() {
+    std::string folder = Tree("current", {"here.txt"});
+    char before[MAX_PATH] = "";
+    DWORD length = GetCurrentDirectoryA(sizeof before, before);
+    if (length == 0 || length >= sizeof before || !SetCurrentDirectoryA(folder.c_str()))
+        return "set-up: could not enter the folder";
+    std::string drive = folder.substr(0, 2);
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((drive + "*.*").c_str(), &entry);
+    std::string names;
+    if (search != INVALID_HANDLE_VALUE) {
+        do names += (names.empty() ? "" : " ") + std::string(entry.cFileName);
+        while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    bool found = GetFileAttributesA((drive + "here.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
+    SetCurrentDirectoryA(before);
+    return "C:*.* lists " + (names.empty() ? std::string("nothing") : names) + "; C:here.txt " +
+           (found ? "found" : "not found");
+}
+
 // ---- The hand-over's platform calls ----------------------------------------------------------
 
 bool GoneWithin(const std::string& path, DWORD milliseconds) {
@@ -453,6 +477,7 @@ const std::vector<FactRow> kRows = {
      "Wine writes the number in lowercase hex"},
     {"GetTempFileNameA, folder longer than MAX_PATH - 14", TempNameLongFolder, "247 characters: 0; last error 111",
      "247 characters: made, the name whole", "Wine has no such folder limit"},
+    {"a bare drive name in a path", BareDrive, "C:*.* lists . .. here.txt; C:here.txt found", nullptr, nullptr},
     {"a started copy held delete-on-close", StartedCopyDeletedOnClose,
      "held; started; there while it runs; gone once it ended", nullptr, nullptr},
     {"WaitForInputIdle on a child that dispatches messages", IdleWaitForPumpingChild, "0", nullptr, nullptr},
