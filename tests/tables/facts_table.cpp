@@ -148,6 +148,15 @@ std::string DeleteReadOnlyFile() {
     return attributes + "; " + out + "; left " + Left(folder);
 }
 
+// A folder's own read-only attribute, as the removal must leave it on a folder it keeps.
+std::string ReadOnlyFolder() {
+    std::string folder = Tree("tree", {"sub\\"}) + "\\sub";
+    SetLastError(0);
+    BOOL set = SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_READONLY);
+    std::string out = set ? "set" : "not set, " + Num(GetLastError());
+    return out + "; " + Hex(GetFileAttributesA(folder.c_str()));
+}
+
 std::string ShellDeleteReadOnlyFile() {
     std::string folder = Tree("tree", {"a.txt", "sub\\", "sub\\b.txt"});
     SetFileAttributesA((folder + "\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -463,6 +472,8 @@ const std::vector<FactRow> kRows = {
     // Read-only: DeleteFileA refuses such a file, the shell's tree delete does not.
     {"DeleteFileA on a read-only file", DeleteReadOnlyFile, "0x1; not deleted, 5; left a.txt",
      "0x21; not deleted, 5; left a.txt", "Wine keeps no archive attribute: every file shows 0x20"},
+    {"a folder made read-only", ReadOnlyFolder, "set; 0x11", "set; 0x10",
+     "Wine keeps no read-only attribute on a folder: it shows none"},
     {"shell delete of a tree with read-only files", ShellDeleteReadOnlyFile, "0; left (gone)", nullptr, nullptr},
     // Searches: "." and ".." first, then the names sorted without regard to case.
     {"search \"*.\": names without an extension", SearchNoExtension, ". .. README sub; then 18",

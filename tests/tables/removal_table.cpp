@@ -345,10 +345,14 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
             return {"set-up: could not make the link " + link.first};
         laidOut.push_back(link.first);
     }
-    // After the links, so that a link can be made read-only itself.
-    for (const std::string& entry : row.readOnly)
+    // After the links, so that a link can be made read-only itself. What shows read-only then (Wine
+    // shows no folder so) must still show it if it stays.
+    std::vector<std::string> shownReadOnly;
+    for (const std::string& entry : row.readOnly) {
         if (!SetFileAttributesA(PathOf(entry).c_str(), FILE_ATTRIBUTE_READONLY))
             return {"set-up: could not make " + entry + " read-only"};
+        if (GetFileAttributesA(PathOf(entry).c_str()) & FILE_ATTRIBUTE_READONLY) shownReadOnly.push_back(entry);
+    }
 
     int hold = 0;
     if (!row.held.empty() && (hold = machine::Hold(PathOf(row.held), row.heldSharesDelete)) == 0)
@@ -369,7 +373,7 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
         if (There(entry) != staysExpected) misfits.push_back((staysExpected ? "missing: " : "still there: ") + entry);
     }
     // What stays keeps its attributes.
-    for (const std::string& entry : row.readOnly) {
+    for (const std::string& entry : shownReadOnly) {
         DWORD attributes = GetFileAttributesA(PathOf(entry).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY))
             misfits.push_back("no longer read-only: " + entry);
