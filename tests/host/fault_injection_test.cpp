@@ -101,9 +101,9 @@ const std::map<std::string, Failure> kFailures = {
 // Calls that may say they did their work and have done none (a file system that drops the
 // change, a delete that came back before it happened), with the result that says so.
 const std::map<std::string, long long> kHollowSuccesses = {
-    {"DeleteFileA", TRUE},       {"RemoveDirectoryA", TRUE}, {"SetFileAttributesA", TRUE},
-    {"SHFileOperationA", 0},     {"SHDeleteKeyA", ERROR_SUCCESS}, {"FindClose", TRUE},
-    {"RegCloseKey", ERROR_SUCCESS}, {"CloseHandle", TRUE}, {"CopyFileA", TRUE},
+    {"DeleteFileA", TRUE},          {"RemoveDirectoryA", TRUE},      {"SetFileAttributesA", TRUE},
+    {"SHFileOperationA", 0},        {"SHDeleteKeyA", ERROR_SUCCESS}, {"FindClose", TRUE},
+    {"RegCloseKey", ERROR_SUCCESS}, {"CloseHandle", TRUE},           {"CopyFileA", TRUE},
 };
 const std::set<std::string> kCannotFail = {
     "GetCommandLineA",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",

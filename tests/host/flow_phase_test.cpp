@@ -64,8 +64,8 @@ const PhaseCase kCases[] = {
     // the module's own (a short name, another copy) are not arguments.
     {"quoted path that is not the module's, with a Test folder", Quoted(kBlankExe), false, 0,
      "C:\\MYTEST~1\\UNINST~1.EXE"},
-    {"quoted path that is not the module's, with a Test folder, then Test 12", Quoted(kBlankExe) + " Test 12", true,
-     12, "C:\\MYTEST~1\\UNINST~1.EXE"},
+    {"quoted path that is not the module's, with a Test folder, then Test 12", Quoted(kBlankExe) + " Test 12", true, 12,
+     "C:\\MYTEST~1\\UNINST~1.EXE"},
     {"Test with a trailing period", kQuoted + " Test.", false, 0},
     // The marker as a whole argument.
     {"quoted program, Test", kQuoted + " Test", true, 0},

@@ -150,8 +150,9 @@ TEST(FullRemoval, AProductFolderOfExactlyMaxPath) {
         for (const sim::Call& call : sim::Calls()) {
             if (call.args.empty() || call.args[0].compare(0, known.size(), known) != 0) continue;
             const std::string& path = call.args[0];
-            bool whole = path == known || path == known + "\\" + kShortcut || path == maker || path == maker + "\\*.*" ||
-                         path == product || path.compare(0, product.size() + 1, product + "\\") == 0;
+            bool whole = path == known || path == known + "\\" + kShortcut || path == maker ||
+                         path == maker + "\\*.*" || path == product ||
+                         path.compare(0, product.size() + 1, product + "\\") == 0;
             EXPECT_TRUE(whole) << call.op << "(" << path << ")";
         }
         for (const sim::ShellRequest& request : sim::ShellRequests()) {

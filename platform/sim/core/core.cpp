@@ -16,12 +16,13 @@ namespace {
 const char kOperationNames[] =
     "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateProcessA CreateWindowExA DefWindowProcA "
     "DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose FindFirstFileA "
-    "FindNextFileA GetCommandLineA GetCurrentProcess GetCurrentProcessId GetFileAttributesA "
-    "GetCurrentDirectoryA GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleHandleA GetProcAddress GetProcessId "
+    "FindNextFileA GetCommandLineA GetCurrentDirectoryA GetCurrentProcess GetCurrentProcessId GetFileAttributesA "
+    "GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleHandleA GetProcAddress GetProcessId "
     "GetTempFileNameA GetTempPathA GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
     "MessageBoxA MsgWaitForMultipleObjects PeekMessageA PostMessageA PostQuitMessage ProcessEnd RegCloseKey "
     "RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA SHGetSpecialFolderPathA "
-    "SetCurrentDirectoryA SetDefaultDllDirectories SetFileAttributesA TranslateAcceleratorA TranslateMessage WaitForInputIdle";
+    "SetCurrentDirectoryA SetDefaultDllDirectories SetFileAttributesA TranslateAcceleratorA TranslateMessage "
+    "WaitForInputIdle";
 
 struct Fault {
     std::string op;
