@@ -10,6 +10,11 @@ static bool IsNotFound(DWORD why) {
     return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND;
 }
 
+// A failure that left no last-error value still is one.
+static int Failure(DWORD why) {
+    return (int)(why != 0 ? why : ERROR_ACCESS_DENIED);
+}
+
 // Judged by the folder itself, not by the last-error value: the shell delete's last-error value
 // differs between platforms (Wine leaves 0), and "already gone" is what we wanted.
 static bool FolderStillThere(const char* path) {
@@ -22,14 +27,13 @@ void DeleteTree(const char* pathList, int* outcome) {
         // A folder we cannot even look at cannot be walked for links: it stays.
         DWORD why = GetLastError();
         if (!IsNotFound(why)) {
-            *outcome |= (int)why;
+            *outcome |= Failure(why);
             return;
         }
     } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // Never entered, never handed to the shell: only the link itself may go, and what it
         // points to stays either way.
-        DWORD why = RemoveDirectoryA(pathList) ? (DWORD)kLinkTargetKept : GetLastError();
-        *outcome |= (int)(why != 0 ? why : ERROR_ACCESS_DENIED);
+        *outcome |= RemoveDirectoryA(pathList) ? kLinkTargetKept : Failure(GetLastError());
         return;
     } else {
         DWORD linkFailure = RemoveLinks(pathList);

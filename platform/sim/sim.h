@@ -60,7 +60,7 @@ void AddFileLink(const std::string& path, const std::string& target);
 bool IsLink(const std::string& path);
 void SetLinkRules(LinkRules rules);
 // Every path on the machine below (and without) the given folder, sorted, in their stored case.
-std::vector<std::string> Tree(const std::string& below = "C:");
+std::vector<std::string> Tree(const std::string& below = "C:\\");
 
 // Another process holds the file or folder open; with shareDelete it allows deletion (the entry
 // then goes when released). Returns a token for Release.

@@ -85,3 +85,6 @@ DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds);
 DWORD WINAPI
 MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 DWORD WINAPI GetTickCount(void);
+// The process's current folder, which relative paths and a bare drive ("C:") start from.
+DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR path);

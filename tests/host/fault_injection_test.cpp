@@ -103,14 +103,26 @@ const std::map<std::string, Failure> kFailures = {
     {"TranslateAcceleratorA", {0, ERROR_INVALID_HANDLE}},
     {"MessageBoxA", {0, ERROR_NOT_ENOUGH_MEMORY}},
 };
+// Calls that may say they did their work and have done none (a file system that drops the
+// change, a delete that came back before it happened), with the result that says so.
+const std::map<std::string, long long> kHollowSuccesses = {
+    {"DeleteFileA", TRUE},          {"RemoveDirectoryA", TRUE},      {"SetFileAttributesA", TRUE},
+    {"SHFileOperationA", 0},        {"SHDeleteKeyA", ERROR_SUCCESS}, {"FindClose", TRUE},
+    {"RegCloseKey", ERROR_SUCCESS}, {"CloseHandle", TRUE},           {"CopyFileA", TRUE},
+};
 const std::set<std::string> kCannotFail = {
     "GetCommandLineA",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",
     "TranslateMessage", "DispatchMessageA",  "BeginPaint",          "EndPaint",     "ProcessEnd"};
+
+// How the call goes wrong: its usual failure, the same failure with last error 0 (a failure no
+// code may take for success), or a success that did nothing.
+enum class Wrong { Fails, FailsWithLastErrorZero, SucceedsDoingNothing };
 
 struct Injection {
     std::string op;
     int nth;
     bool insideFlow;  // made while the flow ran, between reading the command line and its last box
+    Wrong wrong = Wrong::Fails;
 };
 
 // Every call a run makes when nothing fails, as (operation, ordinal), from a clean run.
@@ -127,19 +139,34 @@ std::vector<Injection> CallsOfCleanRun(Run run) {
     std::map<std::string, int> seen;
     for (size_t i = 0; i < calls.size(); ++i) {
         int nth = ++seen[calls[i].op];
-        if (!kCannotFail.count(calls[i].op)) out.push_back({calls[i].op, nth, i >= flowBegin && i <= flowEnd});
+        if (kCannotFail.count(calls[i].op)) continue;
+        bool insideFlow = i >= flowBegin && i <= flowEnd;
+        out.push_back({calls[i].op, nth, insideFlow});
+        auto failure = kFailures.find(calls[i].op);
+        if (failure != kFailures.end() && failure->second.lastError != 0)
+            out.push_back({calls[i].op, nth, insideFlow, Wrong::FailsWithLastErrorZero});
+        if (kHollowSuccesses.count(calls[i].op))
+            out.push_back({calls[i].op, nth, insideFlow, Wrong::SucceedsDoingNothing});
     }
     return out;
 }
 
 void Inject(const Injection& injection) {
+    if (injection.wrong == Wrong::SucceedsDoingNothing) {
+        sim::FailCall(injection.op, injection.nth, kHollowSuccesses.at(injection.op), 0);
+        return;
+    }
     auto failure = kFailures.find(injection.op);
     ASSERT_NE(failure, kFailures.end()) << "no realistic failure known for " << injection.op;
-    sim::FailCall(injection.op, injection.nth, failure->second.result, failure->second.lastError);
+    DWORD lastError = injection.wrong == Wrong::FailsWithLastErrorZero ? 0 : failure->second.lastError;
+    sim::FailCall(injection.op, injection.nth, failure->second.result, lastError);
 }
 
 std::string Describe(const Injection& injection) {
-    return injection.op + " #" + std::to_string(injection.nth) + " fails";
+    const char* how = injection.wrong == Wrong::Fails                    ? " fails"
+                      : injection.wrong == Wrong::FailsWithLastErrorZero ? " fails with last error 0"
+                                                                         : " succeeds doing nothing";
+    return injection.op + " #" + std::to_string(injection.nth) + how;
 }
 
 void ExpectOnlyProductGone(Layout layout, const std::vector<std::string>& before) {

@@ -49,6 +49,7 @@ TEST(HandoverChild, ChildRemovesOnlyOnceTheLauncherHasEnded) {
         DWORD launcherEnd;
         DWORD waited;
         bool launcherEndedFirst;
+        bool waitFails = false;  // the first wait returns WAIT_FAILED
     };
     const EndCase cases[] = {
         {"launcher ends at once", 0, 0, true},
@@ -56,10 +57,16 @@ TEST(HandoverChild, ChildRemovesOnlyOnceTheLauncherHasEnded) {
         {"launcher ends just inside the bound", 4999, 4999, true},
         {"launcher ends just past the bound", 5001, 5000, false},
         {"launcher never ends", kNever, 5000, false},
+        // A wait that failed will fail again: it ends the waiting, it is not retried.
+        {"the wait fails", kNever, 0, false, true},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
-        HandOverAndRunChild(c.launcherEnd);
+        HandOverAndRunChild(c.launcherEnd, [&] {
+            if (c.waitFails)
+                sim::FailCall("MsgWaitForMultipleObjects", sim::CallCount("MsgWaitForMultipleObjects") + 1,
+                              (long long)WAIT_FAILED, ERROR_INVALID_HANDLE);
+        });
         const int child = ChildPid();
         HANDLE onLine = nullptr;
         ASSERT_TRUE(FindRemovalMarker(sim::ProcessOf(child).commandLine.c_str(),
@@ -70,6 +77,9 @@ TEST(HandoverChild, ChildRemovesOnlyOnceTheLauncherHasEnded) {
         ASSERT_FALSE(waits.empty());
         EXPECT_EQ("MsgWaitForMultipleObjects(1, &handles, " + Value(onLine) + ", 0, 5000, 1279)", waits[0]);
         EXPECT_EQ(c.waited, Waited(child));
+        if (c.waitFails) {
+            EXPECT_EQ(1u, waits.size());
+        }
 
         const int launcherEnd = FirstCall("ProcessEnd", 1);
         if (c.launcherEndedFirst) {

@@ -200,6 +200,43 @@ TEST(HandoverLauncher, AnyTemporaryFolder) {
     }
 }
 
+// The child's line is written whole or refused: a cut line would lose the handle or the marker.
+// Each buffer is exactly the size given, so that a write past it is seen (the sanitize preset).
+TEST(HandoverLauncher, ChildCommandLineFitsItsBufferOrIsRefused) {
+    const std::string copy = "C:\\users\\tester\\Temp\\Del1A2B.tmp";
+    const std::string withHandle = Quoted(copy) + " Test 260", bare = Quoted(copy) + " Test";
+    struct SizeCase {
+        const char* name;
+        HANDLE launcher;
+        const std::string& line;
+        size_t size;
+        bool fits;
+    };
+    const SizeCase cases[] = {
+        {"exactly the buffer's size, with the handle", (HANDLE)260, withHandle, withHandle.size() + 1, true},
+        {"one past the buffer's size, with the handle", (HANDLE)260, withHandle, withHandle.size(), false},
+        {"only the handle's last digit past", (HANDLE)2600, withHandle, withHandle.size() + 1, false},
+        {"exactly the buffer's size, without a handle", nullptr, bare, bare.size() + 1, true},
+        {"one past the buffer's size, without a handle", nullptr, bare, bare.size(), false},
+        {"the whole size of the hand-over's buffer", (HANDLE)260, withHandle, kPathBufferSize, true},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> buffer(c.size, 'x');
+        EXPECT_EQ(c.fits, ComposeChildCommandLine(buffer.data(), buffer.size(), copy.c_str(), c.launcher));
+        if (c.fits) {
+            EXPECT_EQ(c.line, std::string(buffer.data()));
+        }
+    }
+    // A path that leaves room for nothing but itself and its quotes.
+    const std::string longCopy = "C:\\" + std::string(kPathBufferSize - 16, 'p') + ".tmp";
+    std::vector<char> buffer(kPathBufferSize, 'x');
+    EXPECT_FALSE(ComposeChildCommandLine(buffer.data(), buffer.size(), longCopy.c_str(), (HANDLE)260));
+    const std::string longest(kPathBufferSize - 1 - std::strlen("\"\" Test 260"), 'q');
+    EXPECT_TRUE(ComposeChildCommandLine(buffer.data(), buffer.size(), longest.c_str(), (HANDLE)260));
+    EXPECT_EQ(kPathBufferSize - 1, std::strlen(buffer.data()));
+}
+
 // A read-only program gives a read-only copy, which could not be held delete-on-close and would
 // stay in the temporary folder for good: the copy is made writable first.
 TEST(HandoverLauncher, AReadOnlyProgramsCopyIsStillHeldDeleteOnClose) {

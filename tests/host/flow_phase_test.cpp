@@ -60,6 +60,12 @@ const PhaseCase kCases[] = {
     {"line not starting with the module path reads by the first blank", kBlankExe, true, 0,
      "C:\\MYTEST~1\\UNINST~1.EXE"},
     {"module path only as the start of a longer name", kBlankExe + "x Test", true, 0, kBlankExe},
+    // Read by the run-time's rule, the quotes still group: the words of a quoted path that is not
+    // the module's own (a short name, another copy) are not arguments.
+    {"quoted path that is not the module's, with a Test folder", Quoted(kBlankExe), false, 0,
+     "C:\\MYTEST~1\\UNINST~1.EXE"},
+    {"quoted path that is not the module's, with a Test folder, then Test 12", Quoted(kBlankExe) + " Test 12", true, 12,
+     "C:\\MYTEST~1\\UNINST~1.EXE"},
     {"Test with a trailing period", kQuoted + " Test.", false, 0},
     // The marker as a whole argument.
     {"quoted program, Test", kQuoted + " Test", true, 0},

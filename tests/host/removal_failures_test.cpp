@@ -151,6 +151,49 @@ TEST(FolderDeletionFailures, AFileHeldWithDeleteSharingStillCounts) {
     }
 }
 
+// The shell delete leaves the Start-menu folder, and the look at it afterwards is refused: a folder
+// that cannot be seen to be gone counts as still there, whatever the shell delete returned.
+TEST(FolderDeletionFailures, AFolderThatCannotBeLookedAtAfterwardsCountsAsThere) {
+    struct Case {
+        const char* name;
+        long long shellResult;  // what the shell delete returns, having deleted nothing
+        DWORD lookFails;        // the last-error value of the refused look
+        int outcome;
+    };
+    const Case cases[] = {
+        {"the shell delete says 0, the look is refused", 0, ERROR_ACCESS_DENIED, ERROR_CANCELLED},
+        {"the shell delete fails, the look is refused", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+        {"the shell delete says 0, the look fails with last error 0", 0, 0, ERROR_CANCELLED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Which look follows the first shell delete, counted on a run without faults.
+        Folders f;
+        LayOutFree(f);
+        RemoveProduct();
+        int nth = 0;
+        bool afterShell = false;
+        for (const sim::Call& call : sim::Calls()) {
+            if (call.op == "SHFileOperationA") afterShell = true;
+            if (call.op != "GetFileAttributesA") continue;
+            ++nth;
+            if (afterShell) break;
+        }
+        ASSERT_TRUE(afterShell);
+
+        LayOutFree(f);
+        sim::FailCall("SHFileOperationA", 1, c.shellResult, ERROR_INVALID_HANDLE);
+        sim::FailCall("GetFileAttributesA", nth, (long long)INVALID_FILE_ATTRIBUTES, c.lookFails);
+
+        EXPECT_EQ(c.outcome, RemoveProduct());
+        ASSERT_GE(sim::CallCount("GetFileAttributesA"), nth);
+        EXPECT_EQ(f.MenuProduct(), sim::CallsOf("GetFileAttributesA")[nth - 1].args[0]);
+        EXPECT_TRUE(sim::Exists(f.MenuShortcut()));
+        EXPECT_TRUE(sim::Exists(f.MenuMaker()));
+        EXPECT_FALSE(sim::Exists(f.ProgramFolder()));
+    }
+}
+
 // Every folder left behind adds its failure code: the codes of two are OR-ed.
 TEST(FolderDeletionFailures, FailuresOfTwoFoldersAreCombined) {
     Folders f;

@@ -125,4 +125,46 @@ TEST(FullRemoval, LongestKnownFolders) {
     }
 }
 
+// A product folder of exactly MAX_PATH characters: every path composed below the known folder is
+// whole, so a folder of a cut name beside it (another product's) is never reached, and a product
+// folder that stays is never a success.
+TEST(FullRemoval, AProductFolderOfExactlyMaxPath) {
+    struct Case {
+        const char* name;
+        bool programs;  // else the program-files folder
+    };
+    const size_t knownLength = MAX_PATH - std::string("\\Kestrune\\Orlavex").size();
+    for (const Case& c : {Case{"Start-menu product folder", true}, Case{"program folder", false}}) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        std::string& known = c.programs ? f.programs : f.programFiles;
+        known = LongFolder("C:\\Long").substr(0, knownLength);
+        const std::string product = c.programs ? f.MenuProduct() : f.ProgramFolder();
+        const std::string maker = c.programs ? f.MenuMaker() : f.FilesMaker();
+        ASSERT_EQ((size_t)MAX_PATH, product.size());
+        LayOutFree(f);
+        const std::vector<std::string> cut = {maker + "\\Orlave\\other.exe", maker + "\\Orlav\\other.exe"};
+        for (const std::string& path : cut) sim::AddFile(path);
+
+        const int outcome = RemoveProduct();
+
+        for (const std::string& path : cut) EXPECT_TRUE(sim::Exists(path)) << path;
+        EXPECT_TRUE(outcome != 0 || !sim::Exists(product)) << "a product folder stayed under the success box";
+        for (const sim::Call& call : sim::Calls()) {
+            if (call.args.empty() || call.args[0].compare(0, known.size(), known) != 0) continue;
+            const std::string& path = call.args[0];
+            bool whole = path == known || path == known + "\\" + kShortcut || path == maker ||
+                         path == maker + "\\*.*" || path == product ||
+                         path.compare(0, product.size() + 1, product + "\\") == 0;
+            EXPECT_TRUE(whole) << call.op << "(" << path << ")";
+        }
+        for (const sim::ShellRequest& request : sim::ShellRequests()) {
+            ASSERT_EQ(1u, request.from.size());
+            const std::string& from = request.from[0];
+            EXPECT_TRUE(from == product || from == maker || from.compare(0, known.size(), known) != 0) << from;
+        }
+        ExpectHandlesClosed();
+    }
+}
+
 }  // namespace

@@ -105,6 +105,46 @@ TEST_P(PlusPresent, NothingThatFailsIsCounted) {
     }
 }
 
+// The probe for the Plus edition fails otherwise than with "not found": the edition is unknown, so
+// only the Free edition's own parts go and the user is told. The program folder was learnt and its
+// Free parts tried, so the installed-programs entry goes as it always does then.
+TEST(EditionUnknown, OnlyTheFreePartsGoAndTheEntryGoesWithTheProgramFolderKnown) {
+    struct Case {
+        const char* name;
+        bool plus;
+        DWORD why;
+    };
+    const Case cases[] = {
+        {"probe refused, Plus there", true, ERROR_ACCESS_DENIED},
+        {"probe refused, Free alone", false, ERROR_ACCESS_DENIED},
+        {"probe fails for want of memory", false, ERROR_NOT_ENOUGH_MEMORY},
+        {"probe fails with last error 0", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        if (c.plus)
+            LayOutWithPlus(PlusForm::File, f);
+        else
+            LayOutFree(f);
+        sim::FailCall("FindFirstFileA", 1, -1, c.why);
+
+        EXPECT_NE(0, RemoveProduct());
+
+        ASSERT_FALSE(sim::CallsOf("FindFirstFileA").empty());
+        EXPECT_EQ(f.PlusExe(), sim::CallsOf("FindFirstFileA")[0].args[0]);
+        for (const std::string& gone :
+             {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(), f.Uninstaller()})
+            EXPECT_FALSE(sim::Exists(gone)) << gone;
+        EXPECT_TRUE(sim::Exists(f.ProgramFolder()));
+        EXPECT_TRUE(sim::Exists(f.MenuProduct()));
+        EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
+        EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+        EXPECT_TRUE(sim::ShellRequests().empty());
+        ExpectHandlesClosed();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Removal,
                          PlusPresent,
                          ::testing::Values(PlusForm::File, PlusForm::Folder),

@@ -148,6 +148,15 @@ std::string DeleteReadOnlyFile() {
     return attributes + "; " + out + "; left " + Left(folder);
 }
 
+// A folder's own read-only attribute, as the removal must leave it on a folder it keeps.
+std::string ReadOnlyFolder() {
+    std::string folder = Tree("tree", {"sub\\"}) + "\\sub";
+    SetLastError(0);
+    BOOL set = SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_READONLY);
+    std::string out = set ? "set" : "not set, " + Num(GetLastError());
+    return out + "; " + Hex(GetFileAttributesA(folder.c_str()));
+}
+
 std::string ShellDeleteReadOnlyFile() {
     std::string folder = Tree("tree", {"a.txt", "sub\\", "sub\\b.txt"});
     SetFileAttributesA((folder + "\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -238,6 +247,30 @@ std::string TempNameLongFolder() {
     bool whole =
         strncmp(name, folder.c_str(), folder.size()) == 0 && length > 4 && strcmp(name + length - 4, ".tmp") == 0;
     return out + (made ? "made" : "not made") + (whole ? ", the name whole" : ", the name cut");
+}
+
+// ---- Paths --------------------------------------------------------------------------------
+
+// A drive letter and colon without a backslash: the current folder on that drive, not its root.
+std::string BareDrive() {
+    std::string folder = Tree("current", {"here.txt"});
+    char before[MAX_PATH] = "";
+    DWORD length = GetCurrentDirectoryA(sizeof before, before);
+    if (length == 0 || length >= sizeof before || !SetCurrentDirectoryA(folder.c_str()))
+        return "set-up: could not enter the folder";
+    std::string drive = folder.substr(0, 2);
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((drive + "*.*").c_str(), &entry);
+    std::string names;
+    if (search != INVALID_HANDLE_VALUE) {
+        do names += (names.empty() ? "" : " ") + std::string(entry.cFileName);
+        while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    bool found = GetFileAttributesA((drive + "here.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
+    SetCurrentDirectoryA(before);
+    return "C:*.* lists " + (names.empty() ? std::string("nothing") : names) + "; C:here.txt " +
+           (found ? "found" : "not found");
 }
 
 // ---- The hand-over's platform calls ----------------------------------------------------------
@@ -467,6 +500,8 @@ const std::vector<FactRow> kRows = {
     // Read-only: DeleteFileA refuses such a file, the shell's tree delete does not.
     {"DeleteFileA on a read-only file", DeleteReadOnlyFile, "0x1; not deleted, 5; left a.txt",
      "0x21; not deleted, 5; left a.txt", "Wine keeps no archive attribute: every file shows 0x20"},
+    {"a folder made read-only", ReadOnlyFolder, "set; 0x11", "set; 0x10",
+     "Wine keeps no read-only attribute on a folder: it shows none"},
     {"shell delete of a tree with read-only files", ShellDeleteReadOnlyFile, "0; left (gone)", nullptr, nullptr},
     // Searches: "." and ".." first, then the names sorted without regard to case.
     {"search \"*.\": names without an extension", SearchNoExtension, ". .. README sub; then 18",
@@ -481,6 +516,7 @@ const std::vector<FactRow> kRows = {
      "Wine writes the number in lowercase hex"},
     {"GetTempFileNameA, folder longer than MAX_PATH - 14", TempNameLongFolder, "247 characters: 0; last error 111",
      "247 characters: made, the name whole", "Wine has no such folder limit"},
+    {"a bare drive name in a path", BareDrive, "C:*.* lists . .. here.txt; C:here.txt found", nullptr, nullptr},
     {"a started copy held delete-on-close", StartedCopyDeletedOnClose,
      "held; started; there while it runs; gone once it ended", nullptr, nullptr},
     {"WaitForInputIdle on a child that dispatches messages", IdleWaitForPumpingChild, "0", nullptr, nullptr},

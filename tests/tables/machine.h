@@ -27,6 +27,9 @@ std::string ProgramFilesFolder();
 std::string DesktopFolder();
 // A folder of the table's own for the platform facts, made by Fresh, with no trailing backslash.
 std::string Scratch();
+// Names the run the scratch folder belongs to, before the first Fresh: runs of different tables
+// in one Wine prefix at the same time (ctest -j) then never share one.
+void NameScratch(const std::string& run);
 
 // Files and folders: parents are made as needed.
 bool MakeFolder(const std::string& path);

@@ -38,6 +38,8 @@ std::string DesktopFolder() {
 std::string Scratch() {
     return kScratch;
 }
+// Every row has a machine of its own here.
+void NameScratch(const std::string&) {}
 
 bool MakeFolder(const std::string& path) {
     sim::AddFolder(path);

@@ -12,6 +12,7 @@ namespace machine {
 namespace {
 
 std::vector<std::string> g_tops;
+std::string g_run = "tables";
 std::vector<std::pair<HKEY, std::string>> g_topKeys;
 int g_events = 0;
 
@@ -169,7 +170,10 @@ std::string DesktopFolder() {
 std::string Scratch() {
     char temp[MAX_PATH] = "";
     GetTempPathA(sizeof temp, temp);
-    return std::string(temp) + "tables";
+    return std::string(temp) + g_run;
+}
+void NameScratch(const std::string& run) {
+    g_run = "tables-" + run;
 }
 
 bool MakeFolder(const std::string& path) {

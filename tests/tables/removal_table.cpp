@@ -170,6 +170,20 @@ const std::vector<RemovalRow> kRows = {
                 "leads, the link is left, and a shortcut's deletion is not counted",
                 {"Desktop\\Orlavex Free Image Editor.lnk"},
                 false),
+    // Read-only is not ours to clear on a link (Windows keeps a read-only link; Wine shows the
+    // target's attributes, and the link is left as one leading elsewhere) nor on a folder that
+    // has the name of a product file.
+    Row("a read-only desktop shortcut that is a file link to another product's notes")
+        .Extra({"Desktop\\Brushwick notes.txt"})
+        .Absent({"Desktop\\Orlavex Free Image Editor.lnk"})
+        .Link("Desktop\\Orlavex Free Image Editor.lnk", "Desktop\\Brushwick notes.txt")
+        .ReadOnly({"Desktop\\Orlavex Free Image Editor.lnk"})
+        .Kept({"Desktop\\Orlavex Free Image Editor.lnk"}),
+    Row("plus, a read-only folder named like the Free executable")
+        .Extra(Join(kPlus, {FILES "OrlavexFree.exe\\"}))
+        .Absent({FILES "OrlavexFree.exe"})
+        .ReadOnly({FILES "OrlavexFree.exe\\"})
+        .Kept(kSharedWithPlus),
     // A product folder that is itself a link goes as a link only, and what it points to stays on the
     // machine: always the error box.
     Row("the program folder itself a link")
@@ -280,9 +294,6 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
         if (!Make(entry)) return {"set-up: could not make " + entry};
     }
 
-    for (const std::string& entry : row.readOnly)
-        if (!SetFileAttributesA(PathOf(entry).c_str(), FILE_ATTRIBUTE_READONLY))
-            return {"set-up: could not make " + entry + " read-only"};
     for (const auto& link : row.links) {
         if (!BelowAny(link.first, kTops)) return {"set-up: " + link.first + " lies below none of the table's tops"};
         bool folder = link.first.back() == '\\';
@@ -290,6 +301,14 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
                      : machine::MakeFileLink(PathOf(link.first), PathOf(link.second))))
             return {"set-up: could not make the link " + link.first};
         laidOut.push_back(link.first);
+    }
+    // After the links, so that a link can be made read-only itself. What shows read-only then (Wine
+    // shows no folder so) must still show it if it stays.
+    std::vector<std::string> shownReadOnly;
+    for (const std::string& entry : row.readOnly) {
+        if (!SetFileAttributesA(PathOf(entry).c_str(), FILE_ATTRIBUTE_READONLY))
+            return {"set-up: could not make " + entry + " read-only"};
+        if (GetFileAttributesA(PathOf(entry).c_str()) & FILE_ATTRIBUTE_READONLY) shownReadOnly.push_back(entry);
     }
 
     int hold = 0;
@@ -309,6 +328,12 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
         bool staysExpected = false;
         for (const std::string& stay : stays) staysExpected = staysExpected || Stays(entry, stay);
         if (There(entry) != staysExpected) misfits.push_back((staysExpected ? "missing: " : "still there: ") + entry);
+    }
+    // What stays keeps its attributes.
+    for (const std::string& entry : shownReadOnly) {
+        DWORD attributes = GetFileAttributesA(PathOf(entry).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY))
+            misfits.push_back("no longer read-only: " + entry);
     }
     return misfits;
 }

@@ -14,7 +14,7 @@ struct RemovalRow {
     const char* name = "";
     std::vector<std::string> extra;     // laid out besides the installation; all of it stays
     std::vector<std::string> absent;    // parts of the installation not laid out, with all below them
-    std::vector<std::string> readOnly;  // files made read-only after the layout
+    std::vector<std::string> readOnly;  // entries made read-only after the layout; those that stay, stay so
     // Links laid out last, each a pair of the link's entry and the entry it points to.
     std::vector<std::pair<std::string, std::string>> links;
     std::string held;               // a file another process holds open; "" for none

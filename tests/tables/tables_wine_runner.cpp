@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) return Usage();
     const char* only = argc == 3 ? argv[2] : nullptr;
     bool any = false;
+    machine::NameScratch(argv[1]);
 
     if (strcmp(argv[1], "removal") == 0) {
         for (const RemovalRow& row : RemovalRows()) {

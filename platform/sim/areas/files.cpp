@@ -73,7 +73,7 @@ void MakeFolder(const std::string& path) {
     std::string full = Resolve(path);
     if (FindNode(full)) return;
     std::string parent = ParentOf(full);
-    if (!parent.empty()) MakeFolder(parent);
+    if (parent.size() > 2) MakeFolder(parent);  // a drive root is always there
     g_nodes[Upper(full)] = NewNode(full, true);
 }
 
@@ -135,7 +135,11 @@ std::string Resolve(const std::string& raw) {
     std::string path = raw;
     std::replace(path.begin(), path.end(), '/', '\\');
     if (path.size() >= 2 && path[1] == ':') {
-        // absolute
+        // "C:" and "C:x" name the current folder of drive C and what is in it, not its root.
+        const std::string& current = Current().currentFolder;
+        if (path.size() == 2 || path[2] != '\\')
+            path = (Upper(current.substr(0, 2)) == Upper(path.substr(0, 2)) ? current : path.substr(0, 2)) + "\\" +
+                   path.substr(2);
     } else if (!path.empty() && path[0] == '\\') {
         path = "C:" + path;
     } else {
@@ -295,8 +299,8 @@ BOOL WINAPI DeleteFileA(LPCSTR path) {
     // A file link goes as a link; under Wine's rules the file it points to goes instead.
     node = Reached(node);
     if (!node) return Failed(s, ERROR_FILE_NOT_FOUND, FALSE);
-    if (node->folder || (!node->link && (node->attributes & FILE_ATTRIBUTE_READONLY)))
-        return Failed(s, ERROR_ACCESS_DENIED, FALSE);
+    // A read-only link is refused as a read-only file is: what is deleted is the link itself.
+    if (node->folder || (node->attributes & FILE_ATTRIBUTE_READONLY)) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
     std::string victim = node->path;
     if (DWORD blocker = DeleteBlocker(victim)) return Failed(s, blocker, FALSE);
     RemoveNode(victim);

@@ -455,6 +455,28 @@ MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWOR
     return Done(s, Wait(count, handles, waitAll != FALSE, milliseconds, wakeMask != 0));
 }
 
+DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+    Scope s = Enter("GetCurrentDirectoryA", {Num(size), Ptr(buffer)});
+    if (s.fail) return Injected<DWORD>(s);
+    // A drive's root keeps its backslash, any other folder is given without one.
+    std::string folder = Current().currentFolder;
+    if (folder.size() == 2) folder += '\\';
+    if (size <= folder.size()) return Done(s, (DWORD)(folder.size() + 1));
+    std::snprintf(buffer, size, "%s", folder.c_str());
+    return Done(s, (DWORD)folder.size());
+}
+
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR path) {
+    Scope s = Enter("SetCurrentDirectoryA", {Str(path)});
+    if (s.fail) return Injected<BOOL>(s);
+    std::string full = Resolve(Str(path));
+    Node* node = FindNode(full);
+    if (!node) return Failed(s, FindNode(ParentOf(full)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND, FALSE);
+    if (!node->folder) return Failed(s, ERROR_DIRECTORY, FALSE);
+    Current().currentFolder = full;
+    return Done(s, TRUE);
+}
+
 DWORD WINAPI GetTickCount(void) {
     Scope s = Enter("GetTickCount", {});
     if (s.fail) return Injected<DWORD>(s);

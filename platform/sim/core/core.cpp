@@ -16,14 +16,14 @@ namespace {
 const char kOperationNames[] =
     "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateProcessA CreateWindowExA "
     "DefWindowProcA DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose "
-    "FindFirstFileA FindNextFileA GetCommandLineA GetCurrentProcess GetCurrentProcessId "
-    "GetFileAttributesA GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleFileNameW "
-    "GetModuleHandleA GetProcAddress GetProcessId GetTempFileNameA GetTempPathA GetTempPathW "
-    "GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA MessageBoxA "
+    "FindFirstFileA FindNextFileA GetCommandLineA GetCurrentDirectoryA GetCurrentProcess "
+    "GetCurrentProcessId GetFileAttributesA GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA "
+    "GetModuleFileNameW GetModuleHandleA GetProcAddress GetProcessId GetTempFileNameA GetTempPathA "
+    "GetTempPathW GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA MessageBoxA "
     "MsgWaitForMultipleObjects MultiByteToWideChar PeekMessageA PostMessageA PostQuitMessage ProcessEnd "
     "RegCloseKey RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA "
-    "SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetDefaultDllDirectories SetFileAttributesA "
-    "TranslateAcceleratorA TranslateMessage WaitForInputIdle WideCharToMultiByte";
+    "SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetCurrentDirectoryA SetDefaultDllDirectories "
+    "SetFileAttributesA TranslateAcceleratorA TranslateMessage WaitForInputIdle WideCharToMultiByte";
 
 struct Fault {
     std::string op;
