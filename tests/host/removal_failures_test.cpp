@@ -33,14 +33,14 @@ Parts PartsFor(const LastError& le) {
 }
 void Arrange(const LastError& le) {
     if (le.shellLeaves) sim::SetShellDeleteLastError(le.after);
-    if (le.before) sim::FailCall("DeleteFileA", 2, FALSE, ERROR_INVALID_HANDLE);
+    if (le.before) sim::FailCall("DeleteFileW", 2, FALSE, ERROR_INVALID_HANDLE);
 }
 // The case was what it says: ERROR_INVALID_HANDLE left by the shortcut deletion ahead of the
 // folder deletions, and the shell's value after each failed one.
 void ExpectArranged(const LastError& le) {
     const std::vector<sim::Call>& calls = sim::Calls();
     if (le.before) {
-        std::vector<sim::Call> deletes = sim::CallsOf("DeleteFileA");
+        std::vector<sim::Call> deletes = sim::CallsOf("DeleteFileW");
         ASSERT_GE(deletes.size(), 2u);
         EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, deletes[1].lastError);
     }

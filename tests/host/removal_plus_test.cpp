@@ -36,17 +36,17 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
     EXPECT_EQ(0, RemoveProduct());
 
     const std::vector<std::string> trace = {
-        "FindFirstFileA(" + f.PlusExe() + ")",
-        "DeleteFileA(" + f.DesktopShortcut() + ")",
-        "DeleteFileA(" + f.ProgramsShortcut() + ")",
+        "FindFirstFileExW(\\\\?\\" + f.PlusExe() + ")",
+        "DeleteFileW(\\\\?\\" + f.DesktopShortcut() + ")",
+        "DeleteFileW(\\\\?\\" + f.ProgramsShortcut() + ")",
         "FindClose(search)",
-        "DeleteFileA(" + f.MenuShortcut() + ")",
-        "DeleteFileA(" + f.FreeExe() + ")",
-        "DeleteFileA(" + f.Uninstaller() + ")",
+        "DeleteFileW(\\\\?\\" + f.MenuShortcut() + ")",
+        "DeleteFileW(\\\\?\\" + f.FreeExe() + ")",
+        "DeleteFileW(\\\\?\\" + f.Uninstaller() + ")",
         "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
         "SHDeleteKeyA(key, Orlavex Free Image Editor)",
     };
-    EXPECT_EQ(trace, Trace({"FindFirstFileA", "FindClose", "DeleteFileA", "SHFileOperationA", "RegOpenKeyExA",
+    EXPECT_EQ(trace, Trace({"FindFirstFileExW", "FindClose", "DeleteFileW", "SHFileOperationA", "RegOpenKeyExA",
                             "SHDeleteKeyA"}));
 
     std::vector<std::string> expected = before;
@@ -86,7 +86,7 @@ TEST_P(PlusPresent, NothingThatFailsIsCounted) {
     Folders f;
     const Case cases[] = {
         {"every file deletion fails",
-         [](const Folders&) { sim::FailCall("DeleteFileA", 0, FALSE, ERROR_ACCESS_DENIED); },
+         [](const Folders&) { sim::FailCall("DeleteFileW", 0, FALSE, ERROR_ACCESS_DENIED); },
          {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(), f.Uninstaller()},
          false},
         {"the Free executable is held open",

@@ -14,15 +14,16 @@ namespace {
 
 // Every name the call log can hold: each simulated call, and the end of a process.
 const char kOperationNames[] =
-    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateProcessA CreateWindowExA "
-    "DefWindowProcA DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose "
-    "FindFirstFileA FindNextFileA GetCommandLineA GetCurrentProcess GetCurrentProcessId "
-    "GetFileAttributesA GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleFileNameW "
+    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateFileW CreateProcessA CreateWindowExA "
+    "DefWindowProcA DeleteFileA DeleteFileW DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose "
+    "FindFirstFileA FindFirstFileExW FindNextFileA FindNextFileW GetCommandLineA GetCurrentProcess "
+    "GetCurrentProcessId GetFileAttributesA GetFileAttributesW GetFinalPathNameByHandleA "
+    "GetFinalPathNameByHandleW GetMessageA GetModuleFileNameA GetModuleFileNameW "
     "GetModuleHandleA GetProcAddress GetProcessId GetTempFileNameA GetTempPathA GetTempPathW "
     "GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA MessageBoxA "
     "MsgWaitForMultipleObjects MultiByteToWideChar PeekMessageA PostMessageA PostQuitMessage ProcessEnd "
-    "RegCloseKey RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA "
-    "SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetDefaultDllDirectories SetFileAttributesA "
+    "RegCloseKey RegOpenKeyExA RegisterClassExA RemoveDirectoryA RemoveDirectoryW SHDeleteKeyA SHFileOperationA "
+    "SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetDefaultDllDirectories SetFileAttributesA SetFileAttributesW "
     "TranslateAcceleratorA TranslateMessage WaitForInputIdle WideCharToMultiByte";
 
 struct Fault {
