@@ -4,7 +4,7 @@ target_compile_definitions(product PUBLIC WINVER=0x0601 _WIN32_WINNT=0x0601)
 # on this target), every function in its own section so that the linker drops what is never called,
 # and the whole program optimised at link time (hence -flto -Os in the link options too).
 set(WIN32_SIZE_COMPILE_OPTIONS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
-    -fomit-frame-pointer -ffunction-sections -flto)
+    -fomit-frame-pointer -ffunction-sections -flto -malign-data=abi)
 # Formatting through msvcrt.dll (_vsnprintf behind the toolchain's small C99 wrapper) instead of
 # the toolchain's own printf linked in. libstdc++'s headers switch that printf on whenever one of
 # them is included, so the C header comes first, with it off.

@@ -17,12 +17,17 @@ static int Failure(DWORD why) {
 
 // Judged by the folder itself, not by the last-error value: the shell delete's last-error value
 // differs between platforms (Wine leaves 0), and "already gone" is what we wanted.
-static bool FolderStillThere(const char* path) {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES || !IsNotFound(GetLastError());
+static bool FolderStillThere(void) {
+    return GetFileAttributesW(g_widePath) != INVALID_FILE_ATTRIBUTES || !IsNotFound(GetLastError());
 }
 
 void DeleteTree(const char* pathList, int* outcome) {
-    DWORD attributes = GetFileAttributesA(pathList);
+    size_t length = ToWidePath(pathList);
+    if (length == 0) {
+        *outcome |= ERROR_NO_UNICODE_TRANSLATION;  // a folder we cannot name exactly is not walked
+        return;
+    }
+    DWORD attributes = GetFileAttributesW(g_widePath);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         // A folder we cannot even look at cannot be walked for links: it stays.
         DWORD why = GetLastError();
@@ -33,10 +38,10 @@ void DeleteTree(const char* pathList, int* outcome) {
     } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // Never entered, never handed to the shell: only the link itself may go, and what it
         // points to stays either way.
-        *outcome |= RemoveDirectoryA(pathList) ? kLinkTargetKept : Failure(GetLastError());
+        *outcome |= RemoveDirectoryW(g_widePath) ? kLinkTargetKept : Failure(GetLastError());
         return;
     } else {
-        DWORD linkFailure = RemoveLinks(pathList);
+        DWORD linkFailure = RemoveLinks(length);
         if (linkFailure != 0) {
             *outcome |= (int)linkFailure;  // the tree stays as it is
             return;
@@ -54,5 +59,5 @@ void DeleteTree(const char* pathList, int* outcome) {
     request.lpszProgressTitle = "Deleting Files";
     int result = SHFileOperationA(&request);
     // A 0 is not proof: a cancel in the progress window can end the delete half-way with 0.
-    if (FolderStillThere(pathList)) *outcome |= result != 0 ? result : (int)ERROR_CANCELLED;
+    if (FolderStillThere()) *outcome |= result != 0 ? result : (int)ERROR_CANCELLED;
 }

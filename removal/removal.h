@@ -1,7 +1,23 @@
 // Removal of the product from the machine.
 #pragma once
 
+#include <cstring>
+
 #include "platform/platform.h"
+
+// Every path the removal hands to the file calls is the "\\?\" form of its narrow path, which
+// names each entry exactly as it is (no trailing dot or blank dropped, no device names, no
+// length limit but the system's), in this one buffer. The walk appends to it in place.
+const size_t kWidePathChars = 32768;
+extern WCHAR g_widePath[kWidePathChars];
+
+// Writes the "\\?\" form of a full narrow path into g_widePath and returns its length; 0 when
+// the path has no drive or a byte the code page does not define.
+size_t ToWidePath(const char* path);
+
+// Opens a search with the cheapest information level the system has; INVALID_HANDLE_VALUE with
+// the last error as FindFirstFileExW left it.
+HANDLE FindFirstEntry(const WCHAR* pattern, WIN32_FIND_DATAW* entry);
 
 // Removes the Free edition and returns the outcome code: 0 when everything that was to go is gone,
 // otherwise why not (the failure codes of the folder deletions that left their folder behind,
@@ -12,13 +28,14 @@ int RemoveProduct(void);
 // it; a folder still there afterwards ORs the reason into *outcome.
 void DeleteTree(const char* pathList, int* outcome);
 
-// Removes every link (reparse point) below the folder as a link, without ever entering one.
-// 0 when no link is left and every folder was searched to its end; otherwise why not.
-DWORD RemoveLinks(const char* folder);
+// Removes every link (reparse point) below the folder held in g_widePath (length characters) as
+// a link, without ever entering one; g_widePath holds the folder again afterwards. 0 when no link
+// is left and every folder was searched to its end; otherwise why not.
+DWORD RemoveLinks(size_t length);
 
-// True when the file is a link that the system shows as a plain file (Wine does so), found by
-// where it leads: deleting it would delete what it points to.
-bool LeadsOutOfPlace(const char* path);
+// True when the file in g_widePath (length characters) is a link that the system shows as a plain
+// file (Wine does so), found by where it leads: deleting it would delete what it points to.
+bool LeadsOutOfPlace(size_t length);
 
 // Makes a read-only file writable; anything else is left as it is.
 void ClearReadOnly(const char* path);
@@ -32,7 +49,7 @@ void DeleteProductFile(const char* path);
 bool ProbeFolderEmpty(const char* pattern);
 
 // True for the "." and ".." entries a search of a folder yields.
-bool IsDotEntry(const char* name);
+bool IsDotEntry(const WCHAR* name);
 
 // True when the entry is a link (a reparse point), whatever it points to.
 bool IsLink(const char* path);

@@ -1,51 +1,50 @@
 // The shell's tree delete goes through folder links and deletes what they point to: the user's
 // files, or another product when a link leads back into the maker's folder. So every link in a
-// tree is removed as a link first; on Windows RemoveDirectoryA and DeleteFileA on a link remove the
-// link, never its target.
-#include <cstring>
-
+// tree is removed as a link first; on Windows RemoveDirectoryW and DeleteFileW on a link remove the
+// link, never its target. The walk names every entry by its "\\?\" path, so that a name the code
+// page lacks, a name Win32 would rewrite, or a depth past MAX_PATH is walked like any other.
 #include "removal/removal.h"
 
-// "\\?\" and a path of up to MAX_PATH, as the final-path call writes it.
-static const DWORD kFinalPathSize = 2 * MAX_PATH;
-
-typedef DWORD(WINAPI* GetFinalPathFn)(HANDLE, LPSTR, DWORD, DWORD);
+typedef DWORD(WINAPI* GetFinalPathFn)(HANDLE, LPWSTR, DWORD, DWORD);
 
 // Where the tree really is. Wine shows a link to a file as an ordinary file (no reparse mark), and
 // deleting it deletes what it points to; what gives it away is where it leads: opened as itself,
 // its final path is not its own place in the tree. Windows marks every link, and opens the link
 // itself here, so this finds nothing more there.
-struct Origin {
-    GetFinalPathFn finalPathOf;  // NULL where the system lacks the call, and has no file links
-    char finalPath[kFinalPathSize];
-    size_t length;  // of the tree's path as the walk writes it
-};
+static GetFinalPathFn g_finalPathOf;  // NULL where the system lacks the call, and has no file links
+static WCHAR g_rootFinal[kWidePathChars], g_entryFinal[kWidePathChars];
+static DWORD g_rootFinalLength;
+static size_t g_rootLength;  // of the tree's path in g_widePath
 
-static bool FinalPath(GetFinalPathFn finalPathOf, const char* path, char* out, DWORD size) {
-    HANDLE entry = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-    if (entry == INVALID_HANDLE_VALUE) return false;
-    DWORD length = finalPathOf(entry, out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+// The final path's length, 0 when it cannot be learnt. Attribute access is all the call needs, and
+// the DOS form was the cheapest under Wine.
+static DWORD FinalPath(WCHAR* out) {
+    HANDLE entry = CreateFileW(g_widePath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (entry == INVALID_HANDLE_VALUE) return 0;
+    DWORD length = g_finalPathOf(entry, out, kWidePathChars, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     CloseHandle(entry);
-    return length > 0 && length < size;
+    return length < kWidePathChars ? length : 0;
 }
 
-// False when the tree's own final path cannot be learnt: then its files cannot be told from links.
-static bool FindOrigin(const char* folder, Origin* origin) {
-    origin->length = strlen(folder);
-    origin->finalPath[0] = '\0';
-    origin->finalPathOf = (GetFinalPathFn)(void (*)(void))KernelExport("GetFinalPathNameByHandleA");
-    return !origin->finalPathOf || FinalPath(origin->finalPathOf, folder, origin->finalPath, kFinalPathSize);
+// The tree is g_widePath's first `length` characters, terminated there. False when its own final
+// path cannot be learnt: then its files cannot be told from links.
+static bool FindOrigin(size_t length) {
+    g_rootLength = length;
+    g_finalPathOf = (GetFinalPathFn)(void (*)(void))KernelExport("GetFinalPathNameByHandleW");
+    return !g_finalPathOf || (g_rootFinalLength = FinalPath(g_rootFinal)) != 0;
 }
 
-// A file that leads elsewhere than its place in the tree; one that cannot be told counts so too.
-static bool LeadsElsewhere(const Origin* origin, const char* path) {
-    if (!origin->finalPathOf) return false;
-    char finalPath[kFinalPathSize];
-    if (!FinalPath(origin->finalPathOf, path, finalPath, sizeof finalPath)) return true;
-    size_t rootLength = strlen(origin->finalPath);
-    return strncmp(finalPath, origin->finalPath, rootLength) != 0 ||
-           strcmp(finalPath + rootLength, path + origin->length) != 0;
+// A file (g_widePath, length characters) that leads elsewhere than its place in the tree: its
+// final path must be the tree's followed by the rest of its path, letter for letter. One that
+// cannot be told counts as leading elsewhere.
+static bool LeadsElsewhere(size_t length) {
+    if (!g_finalPathOf) return false;
+    DWORD finalLength = FinalPath(g_entryFinal);
+    size_t rest = length - g_rootLength;
+    return finalLength == 0 || finalLength != g_rootFinalLength + rest ||
+           memcmp(g_entryFinal, g_rootFinal, g_rootFinalLength * sizeof(WCHAR)) != 0 ||
+           memcmp(g_entryFinal + g_rootFinalLength, g_widePath + g_rootLength, rest * sizeof(WCHAR)) != 0;
 }
 
 static DWORD FailureOrDefault(DWORD why) {
@@ -54,76 +53,94 @@ static DWORD FailureOrDefault(DWORD why) {
 
 // Removes one link; it counts as removed only when it is really gone (Wine, for one, keeps a
 // folder link that it was asked to remove).
-static DWORD RemoveLink(const char* path, DWORD attributes) {
-    BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path) : DeleteFileA(path);
+static DWORD RemoveLink(DWORD attributes) {
+    BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(g_widePath) : DeleteFileW(g_widePath);
     if (!removed) return FailureOrDefault(GetLastError());
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return ERROR_ACCESS_DENIED;
+    if (GetFileAttributesW(g_widePath) != INVALID_FILE_ATTRIBUTES) return ERROR_ACCESS_DENIED;
     return 0;
 }
 
-// path holds a folder of `length` characters in a buffer of MAX_PATH; entries are appended to it
-// in place and cut off again, so the walk needs no buffer per level.
-static DWORD WalkFolder(const Origin* origin, char* path, size_t length) {
-    static const char kAll[] = "\\*.*";
-    if (length + sizeof kAll > MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-    memcpy(path + length, kAll, sizeof kAll);
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(path, &entry);
-    path[length] = '\0';
-    if (search == INVALID_HANDLE_VALUE) {
-        DWORD why = GetLastError();
-        // No entry at all (not even the dots) is an empty folder; anything else is unknown ground.
-        return why == ERROR_FILE_NOT_FOUND ? 0 : FailureOrDefault(why);
-    }
-    DWORD failure = 0;
+// Every level of the walk adds at least a separator and a letter to the path: no tree can be
+// deeper than this within the longest path.
+static const size_t kDeepest = kWidePathChars / 2;
+static HANDLE g_searches[kDeepest];
+static size_t g_levelLengths[kDeepest];
+
+// Opens the search of the folder in g_widePath (length characters): 0 with its first entry,
+// kNoEntry when it has none (not even the dots), or why not.
+static const DWORD kNoEntry = ERROR_FILE_NOT_FOUND;
+static DWORD OpenSearch(size_t length, WIN32_FIND_DATAW* entry, HANDLE* search) {
+    // Room for a separator, the longest name a search gives and the terminator.
+    if (length + 1 + MAX_PATH >= kWidePathChars) return ERROR_FILENAME_EXCED_RANGE;
+    g_widePath[length] = '\\';
+    g_widePath[length + 1] = '*';
+    g_widePath[length + 2] = '\0';
+    *search = FindFirstEntry(g_widePath, entry);
+    g_widePath[length] = '\0';
+    if (*search != INVALID_HANDLE_VALUE) return 0;
+    DWORD why = GetLastError();
+    return why == kNoEntry ? why : FailureOrDefault(why);
+}
+
+// Walks the tree in g_widePath (length characters) level by level, without recursion: a tree
+// as deep as a path can be needs no stack. Each entry is appended to the path in place and cut
+// off again.
+static DWORD WalkTree(size_t length) {
+    WIN32_FIND_DATAW entry;
+    int depth = 0;
+    g_levelLengths[0] = length;
+    DWORD failure = OpenSearch(length, &entry, &g_searches[0]);
+    if (failure) return failure == kNoEntry ? 0 : failure;
     for (;;) {
+        length = g_levelLengths[depth];
         if (!IsDotEntry(entry.cFileName)) {
-            size_t nameLength = strlen(entry.cFileName);
-            if (length + 1 + nameLength >= MAX_PATH) {
-                failure = ERROR_FILENAME_EXCED_RANGE;
+            g_widePath[length] = '\\';
+            size_t end = length + 1;
+            for (const WCHAR* letter = entry.cFileName; (g_widePath[end] = *letter) != '\0'; ++letter) ++end;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                failure = RemoveLink(entry.dwFileAttributes);
+            } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                failure = OpenSearch(end, &entry, &g_searches[depth + 1]);
+                if (failure == 0) {
+                    g_levelLengths[++depth] = end;
+                    continue;
+                }
+                if (failure == kNoEntry) failure = 0;
+            } else if (LeadsElsewhere(end)) {
+                failure = ERROR_CANT_ACCESS_FILE;  // a link that cannot be removed as one
+            }
+            g_widePath[length] = '\0';
+        }
+        // The first link that stays keeps the whole tree: nothing more is changed in it.
+        while (!failure && !FindNextFileW(g_searches[depth], &entry)) {
+            DWORD why = GetLastError();
+            if (why != ERROR_NO_MORE_FILES) {
+                failure = FailureOrDefault(why);  // broke off: not all seen
                 break;
             }
-            path[length] = '\\';
-            memcpy(path + length + 1, entry.cFileName, nameLength + 1);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                failure = RemoveLink(path, entry.dwFileAttributes);
-            else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                failure = WalkFolder(origin, path, length + 1 + nameLength);
-            else if (LeadsElsewhere(origin, path))
-                failure = ERROR_CANT_ACCESS_FILE;  // a link that cannot be removed as one
-            path[length] = '\0';
-            // The first link that stays keeps the whole tree: nothing more is changed in it.
-            if (failure) break;
+            FindClose(g_searches[depth]);
+            if (depth == 0) return 0;
+            g_widePath[g_levelLengths[--depth]] = '\0';
         }
-        if (!FindNextFileA(search, &entry)) {
-            DWORD why = GetLastError();
-            if (why != ERROR_NO_MORE_FILES) failure = FailureOrDefault(why);  // broke off: not all seen
-            break;
-        }
+        if (failure) break;
     }
-    FindClose(search);
+    for (; depth >= 0; --depth) FindClose(g_searches[depth]);
+    g_widePath[g_levelLengths[0]] = '\0';
     return failure;
 }
 
-bool LeadsOutOfPlace(const char* path) {
-    char folder[MAX_PATH];
-    const char* name = strrchr(path, '\\');
-    size_t length = name ? (size_t)(name - path) : 0;
-    if (length == 0 || length >= sizeof folder) return false;
-    memcpy(folder, path, length);
-    folder[length] = '\0';
-    Origin origin;
+bool LeadsOutOfPlace(size_t length) {
+    size_t folder = length;
+    while (folder > 0 && g_widePath[folder] != '\\') --folder;
+    g_widePath[folder] = '\0';
     // A folder whose own place cannot be learnt cannot vouch for the file either.
-    if (!FindOrigin(folder, &origin)) return true;
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && LeadsElsewhere(&origin, path);
+    bool known = FindOrigin(folder);
+    g_widePath[folder] = '\\';
+    if (!known) return true;
+    return GetFileAttributesW(g_widePath) != INVALID_FILE_ATTRIBUTES && LeadsElsewhere(length);
 }
 
-DWORD RemoveLinks(const char* folder) {
-    char path[MAX_PATH];
-    size_t length = strlen(folder);
-    if (length >= sizeof path) return ERROR_FILENAME_EXCED_RANGE;
-    memcpy(path, folder, length + 1);
-    Origin origin;
-    if (!FindOrigin(path, &origin)) return ERROR_CANT_ACCESS_FILE;
-    return WalkFolder(&origin, path, length);
+DWORD RemoveLinks(size_t length) {
+    if (!FindOrigin(length)) return ERROR_CANT_ACCESS_FILE;
+    return WalkTree(length);
 }

@@ -100,11 +100,13 @@ static Edition ProbeEdition(const char* programFiles, HANDLE* plusSearch, int* o
     *plusSearch = INVALID_HANDLE_VALUE;
     char probe[kComposedPathSize];
     if (!Compose(probe, sizeof probe, programFiles, kPlusExe)) return kUnknown;
-    WIN32_FIND_DATAA found;
-    *plusSearch = FindFirstFileA(probe, &found);
-    if (*plusSearch != INVALID_HANDLE_VALUE) return kWithPlus;
-    DWORD why = GetLastError();
-    if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) return kFreeAlone;
+    if (ToWidePath(probe)) {
+        WIN32_FIND_DATAW found;
+        *plusSearch = FindFirstEntry(g_widePath, &found);
+        if (*plusSearch != INVALID_HANDLE_VALUE) return kWithPlus;
+        DWORD why = GetLastError();
+        if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) return kFreeAlone;
+    }
     *outcome |= kUnknownEditionFailure;
     return kUnknown;
 }

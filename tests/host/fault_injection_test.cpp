@@ -60,15 +60,17 @@ const std::map<std::string, Failure> kFailures = {
     {"SHGetSpecialFolderPathW", {FALSE, ERROR_FILE_NOT_FOUND}},
     {"WideCharToMultiByte", {0, ERROR_INSUFFICIENT_BUFFER}},
     {"MultiByteToWideChar", {0, ERROR_NO_UNICODE_TRANSLATION}},
-    {"FindFirstFileA", {-1, ERROR_ACCESS_DENIED}},
-    {"FindNextFileA", {FALSE, ERROR_NOT_ENOUGH_MEMORY}},
+    {"FindFirstFileExW", {-1, ERROR_ACCESS_DENIED}},
+    {"FindNextFileW", {FALSE, ERROR_NOT_ENOUGH_MEMORY}},
     {"FindClose", {FALSE, ERROR_INVALID_HANDLE}},
     {"DeleteFileA", {FALSE, ERROR_ACCESS_DENIED}},
     {"SHFileOperationA", {ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED}},
-    {"GetFileAttributesA", {(long long)INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED}},
-    {"GetFinalPathNameByHandleA", {0, ERROR_NOT_ENOUGH_MEMORY}},
-    {"RemoveDirectoryA", {FALSE, ERROR_ACCESS_DENIED}},
-    {"SetFileAttributesA", {FALSE, ERROR_ACCESS_DENIED}},
+    {"GetFileAttributesW", {(long long)INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED}},
+    {"GetFinalPathNameByHandleW", {0, ERROR_NOT_ENOUGH_MEMORY}},
+    {"RemoveDirectoryW", {FALSE, ERROR_ACCESS_DENIED}},
+    {"SetFileAttributesW", {FALSE, ERROR_ACCESS_DENIED}},
+    {"DeleteFileW", {FALSE, ERROR_ACCESS_DENIED}},
+    {"CreateFileW", {-1, ERROR_SHARING_VIOLATION}},
     {"GetProcessId", {0, ERROR_INVALID_HANDLE}},
     {"RegOpenKeyExA", {ERROR_ACCESS_DENIED, 0}},
     {"SHDeleteKeyA", {ERROR_ACCESS_DENIED, 0}},
@@ -349,7 +351,7 @@ TEST(FaultInjectionWholeUninstall, EveryCallOfBothProcessesFailingInTurn) {
     for (const Injection& injection : injections) ops.insert(injection.op);
     for (const char* op :
          {"MsgWaitForMultipleObjects", "PeekMessageA", "GetMessageA", "TranslateAcceleratorA", "LoadAcceleratorsA",
-          "GetProcessId", "RemoveDirectoryA", "SetFileAttributesA", "GetFinalPathNameByHandleA"})
+          "GetProcessId", "RemoveDirectoryW", "SetFileAttributesW", "GetFinalPathNameByHandleW"})
         EXPECT_EQ(1u, ops.count(op)) << op << " is not reached by the clean run";
     for (const Injection& injection : injections) {
         SCOPED_TRACE(Describe(injection));

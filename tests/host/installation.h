@@ -161,12 +161,14 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         args.erase(args.begin() + 1);
     } else if (call.op == "SHFileOperationA") {
         args = {args[2]};
+    } else if (call.op == "FindFirstFileExW") {
+        args = {args[0]};  // the pattern; the level and the large fetch are the product's one way to search
     } else if (call.op == "RegOpenKeyExA") {
         args[0] = RootName(args[0]);
         args.pop_back();
     } else if (call.op == "SHDeleteKeyA" || call.op == "RegCloseKey") {
         args[0] = "key";
-    } else if (call.op == "FindClose" || call.op == "FindNextFileA") {
+    } else if (call.op == "FindClose" || call.op == "FindNextFileA" || call.op == "FindNextFileW") {
         args[0] = args[0] == "-1" ? "INVALID_HANDLE_VALUE" : "search";
     } else if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathA") {
         mark(1, "buffer");
@@ -213,7 +215,8 @@ inline std::vector<std::string> DeletedTrees() {
 inline void ExpectNoDriveRootPath() {
     for (const sim::Call& call : sim::Calls())
         for (const std::string& arg : call.args)
-            EXPECT_FALSE(!arg.empty() && arg[0] == '\\') << call.op << " was given a path on the drive root: " << arg;
+            EXPECT_FALSE(!arg.empty() && arg[0] == '\\' && arg.compare(0, 4, "\\\\?\\") != 0)
+                << call.op << " was given a path on the drive root: " << arg;
 }
 
 // Every search that opened is closed once, no failed search's INVALID_HANDLE_VALUE is passed on,
@@ -222,7 +225,8 @@ inline void ExpectHandlesClosed() {
     std::multiset<std::string> opened, closed;
     int keysOpened = 0;
     for (const sim::Call& call : sim::Calls()) {
-        if (call.op == "FindFirstFileA" && call.result != -1) opened.insert(std::to_string(call.result));
+        if ((call.op == "FindFirstFileA" || call.op == "FindFirstFileExW") && call.result != -1)
+            opened.insert(std::to_string(call.result));
         if (call.op == "FindClose") {
             EXPECT_NE("-1", call.args[0]) << "FindClose was given INVALID_HANDLE_VALUE";
             closed.insert(call.args[0]);

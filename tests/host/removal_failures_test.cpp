@@ -33,14 +33,14 @@ Parts PartsFor(const LastError& le) {
 }
 void Arrange(const LastError& le) {
     if (le.shellLeaves) sim::SetShellDeleteLastError(le.after);
-    if (le.before) sim::FailCall("DeleteFileA", 2, FALSE, ERROR_INVALID_HANDLE);
+    if (le.before) sim::FailCall("DeleteFileW", 2, FALSE, ERROR_INVALID_HANDLE);
 }
 // The case was what it says: ERROR_INVALID_HANDLE left by the shortcut deletion ahead of the
 // folder deletions, and the shell's value after each failed one.
 void ExpectArranged(const LastError& le) {
     const std::vector<sim::Call>& calls = sim::Calls();
     if (le.before) {
-        std::vector<sim::Call> deletes = sim::CallsOf("DeleteFileA");
+        std::vector<sim::Call> deletes = sim::CallsOf("DeleteFileW");
         ASSERT_GE(deletes.size(), 2u);
         EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, deletes[1].lastError);
     }
@@ -175,7 +175,7 @@ TEST(FolderDeletionFailures, AFolderThatCannotBeLookedAtAfterwardsCountsAsThere)
         bool afterShell = false;
         for (const sim::Call& call : sim::Calls()) {
             if (call.op == "SHFileOperationA") afterShell = true;
-            if (call.op != "GetFileAttributesA") continue;
+            if (call.op != "GetFileAttributesW") continue;
             ++nth;
             if (afterShell) break;
         }
@@ -183,11 +183,11 @@ TEST(FolderDeletionFailures, AFolderThatCannotBeLookedAtAfterwardsCountsAsThere)
 
         LayOutFree(f);
         sim::FailCall("SHFileOperationA", 1, c.shellResult, ERROR_INVALID_HANDLE);
-        sim::FailCall("GetFileAttributesA", nth, (long long)INVALID_FILE_ATTRIBUTES, c.lookFails);
+        sim::FailCall("GetFileAttributesW", nth, (long long)INVALID_FILE_ATTRIBUTES, c.lookFails);
 
         EXPECT_EQ(c.outcome, RemoveProduct());
-        ASSERT_GE(sim::CallCount("GetFileAttributesA"), nth);
-        EXPECT_EQ(f.MenuProduct(), sim::CallsOf("GetFileAttributesA")[nth - 1].args[0]);
+        ASSERT_GE(sim::CallCount("GetFileAttributesW"), nth);
+        EXPECT_EQ("\\\\?\\" + f.MenuProduct(), sim::CallsOf("GetFileAttributesW")[nth - 1].args[0]);
         EXPECT_TRUE(sim::Exists(f.MenuShortcut()));
         EXPECT_TRUE(sim::Exists(f.MenuMaker()));
         EXPECT_FALSE(sim::Exists(f.ProgramFolder()));

@@ -9,30 +9,35 @@ namespace {
 
 using namespace installation;
 
+// The "\\?\" form in which the removal names a path to the file calls.
+std::string W(const std::string& path) {
+    return "\\\\?\\" + path;
+}
+
 // The call sequence of a complete removal from the given known folders.
 std::vector<std::string> ExpectedTrace(const Folders& f) {
     return {
         "SHGetSpecialFolderPathA(NULL, 23, 0)",
         "SHGetSpecialFolderPathA(NULL, 38, 0)",
         "SHGetSpecialFolderPathA(NULL, 25, 0)",
-        "FindFirstFileA(" + f.PlusExe() + ")",
-        "DeleteFileA(" + f.DesktopShortcut() + ")",
-        "DeleteFileA(" + f.ProgramsShortcut() + ")",
+        "FindFirstFileExW(" + W(f.PlusExe()) + ")",
+        "DeleteFileW(" + W(f.DesktopShortcut()) + ")",
+        "DeleteFileW(" + W(f.ProgramsShortcut()) + ")",
         // Each tree is walked for links before the shell deletes it.
-        "FindFirstFileA(" + f.MenuProduct() + "\\*.*)",
+        "FindFirstFileExW(" + W(f.MenuProduct()) + "\\*)",
         "SHFileOperationA(" + f.MenuProduct() + ")",
-        "FindFirstFileA(" + f.ProgramFolder() + "\\*.*)",
-        "FindFirstFileA(" + f.ProgramFolder() + "\\Brushes\\*.*)",
-        "FindFirstFileA(" + f.ProgramFolder() + "\\Brushes\\Textures\\*.*)",
-        "FindFirstFileA(" + f.ProgramFolder() + "\\Filters\\*.*)",
-        "FindFirstFileA(" + f.ProgramFolder() + "\\Help\\*.*)",
-        "FindFirstFileA(" + f.ProgramFolder() + "\\samples\\*.*)",
+        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
+        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Brushes\\*)",
+        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Brushes\\Textures\\*)",
+        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Filters\\*)",
+        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Help\\*)",
+        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\samples\\*)",
         "SHFileOperationA(" + f.ProgramFolder() + ")",
-        "FindFirstFileA(" + f.MenuMaker() + "\\*.*)",  // the emptiness probe
-        "FindFirstFileA(" + f.MenuMaker() + "\\*.*)",  // the walk
+        "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*.*)",  // the emptiness probe
+        "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",    // the walk
         "SHFileOperationA(" + f.MenuMaker() + ")",
-        "FindFirstFileA(" + f.FilesMaker() + "\\*.*)",
-        "FindFirstFileA(" + f.FilesMaker() + "\\*.*)",
+        "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*.*)",
+        "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
         "SHFileOperationA(" + f.FilesMaker() + ")",
         "RegOpenKeyExA(HKCU, Software\\Kestrune, 0, 2)",
         "SHDeleteKeyA(key, Orlavex)",
@@ -47,8 +52,8 @@ void ExpectCompleteRemoval(const Folders& f) {
 
     EXPECT_EQ(0, RemoveProduct());
 
-    EXPECT_EQ(ExpectedTrace(f), Trace({"SHGetSpecialFolderPathA", "FindFirstFileA", "DeleteFileA", "SHFileOperationA",
-                                       "RegOpenKeyExA", "SHDeleteKeyA"}));
+    EXPECT_EQ(ExpectedTrace(f), Trace({"SHGetSpecialFolderPathA", "FindFirstFileExW", "DeleteFileW",
+                                       "SHFileOperationA", "RegOpenKeyExA", "SHDeleteKeyA"}));
     EXPECT_EQ(untouched, sim::Tree());
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Recent"));
@@ -87,9 +92,8 @@ TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
     }
 }
 
-// Known folders as long as the platform gives them: every composed path comes out whole. Below
-// such a folder the product's trees reach past MAX_PATH, where the narrow calls cannot search them
-// for links: they stay, untouched, and the user is told.
+// Known folders as long as the platform gives them: every composed path comes out whole, and the
+// product's trees below them, which reach past MAX_PATH, are walked in their "\\?\" form and go.
 TEST(FullRemoval, LongestKnownFolders) {
     struct Case {
         const char* name;
@@ -108,20 +112,7 @@ TEST(FullRemoval, LongestKnownFolders) {
         if (c.programFiles) f.programFiles = LongFolder("C:\\Apps");
         if (c.desktop) f.desktop = LongFolder("C:\\Desk");
         ASSERT_EQ(MAX_PATH - 1u, (c.programs ? f.programs : c.programFiles ? f.programFiles : f.desktop).size());
-        if (!c.programs && !c.programFiles) {
-            ExpectCompleteRemoval(f);
-            continue;
-        }
-        LayOutFree(f);
-        std::vector<std::string> kept = sim::Tree(c.programs ? f.MenuProduct() : f.ProgramFolder());
-        EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, RemoveProduct());
-        EXPECT_EQ(kept, sim::Tree(c.programs ? f.MenuProduct() : f.ProgramFolder()));
-        EXPECT_FALSE(sim::Exists(f.DesktopShortcut()));
-        for (const std::string& deleted : DeletedTrees()) {
-            EXPECT_FALSE(c.programs && deleted == f.MenuProduct()) << deleted;
-            EXPECT_FALSE(c.programFiles && deleted == f.ProgramFolder()) << deleted;
-        }
-        ExpectHandlesClosed();
+        ExpectCompleteRemoval(f);
     }
 }
 

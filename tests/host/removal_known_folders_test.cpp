@@ -82,7 +82,7 @@ TEST(UnknownKnownFolder, StepsBelowItAreSkippedAndTheUserIsTold) {
         // Every path touched lies below a folder that was learnt.
         std::string unknown = PathOf(f, c.csidl);
         for (const sim::Call& call : sim::Calls()) {
-            if (call.op != "FindFirstFileA" && call.op != "DeleteFileA" && call.op != "GetFileAttributesA") continue;
+            if (call.op != "FindFirstFileExW" && call.op != "DeleteFileW" && call.op != "GetFileAttributesW") continue;
             EXPECT_FALSE(StartsWith(call.args[0], unknown)) << call.op << "(" << call.args[0] << ")";
         }
         for (const std::string& tree : DeletedTrees()) EXPECT_FALSE(StartsWith(tree, unknown)) << tree;
@@ -141,7 +141,7 @@ TEST(UnknownKnownFolder, NoneLearntTouchesNoFile) {
     EXPECT_NE(0, RemoveProduct());
 
     EXPECT_EQ(before, sim::Tree());
-    EXPECT_EQ(0, sim::CallCount("FindFirstFileA") + sim::CallCount("DeleteFileA") + sim::CallCount("SHFileOperationA"));
+    EXPECT_EQ(0, sim::CallCount("FindFirstFileExW") + sim::CallCount("DeleteFileW") + sim::CallCount("SHFileOperationA"));
     EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
     ExpectHandlesClosed();
 }

@@ -44,14 +44,14 @@ TEST(RemovalLinks, ATreeThatCannotBeSearchedThroughStays) {
         const char* op;
         DWORD lastError;
     };
-    for (const Fault& fault : {Fault{"a subfolder's search refused", "FindFirstFileA", ERROR_ACCESS_DENIED},
-                               Fault{"a search that breaks off", "FindNextFileA", ERROR_NOT_ENOUGH_MEMORY}}) {
+    for (const Fault& fault : {Fault{"a subfolder's search refused", "FindFirstFileExW", ERROR_ACCESS_DENIED},
+                               Fault{"a search that breaks off", "FindNextFileW", ERROR_NOT_ENOUGH_MEMORY}}) {
         SCOPED_TRACE(fault.name);
         LayOutFree(kFolders);
         const std::vector<std::string> program = sim::Tree(kFolders.ProgramFolder());
         // The program folder's walk: its own search is the edition probe's and the Start-menu
         // folder's after; the one into "Brushes" is the fourth search.
-        const bool first = std::string(fault.op) == "FindFirstFileA";
+        const bool first = std::string(fault.op) == "FindFirstFileExW";
         sim::FailCall(fault.op, first ? 4 : 6, first ? -1 : FALSE, fault.lastError);
 
         EXPECT_EQ((int)fault.lastError, RemoveProduct());

@@ -20,14 +20,14 @@ TEST_P(MakerFolders, BothAreSearchedForEveryEntry) {
     RemoveProduct();
     // Each maker folder: the emptiness probe, then the walk for links before its deletion.
     const std::vector<std::string> searches = {
-        "FindFirstFileA(" + f.MenuMaker() + "\\*.*)",
-        "FindFirstFileA(" + f.MenuMaker() + "\\*.*)",
-        "FindFirstFileA(" + f.FilesMaker() + "\\*.*)",
-        "FindFirstFileA(" + f.FilesMaker() + "\\*.*)",
+        "FindFirstFileExW(\\\\?\\" + f.MenuMaker() + "\\*.*)",
+        "FindFirstFileExW(\\\\?\\" + f.MenuMaker() + "\\*)",
+        "FindFirstFileExW(\\\\?\\" + f.FilesMaker() + "\\*.*)",
+        "FindFirstFileExW(\\\\?\\" + f.FilesMaker() + "\\*)",
     };
     std::vector<std::string> makerSearches;
-    for (const std::string& call : Trace({"FindFirstFileA"}))
-        if (call.find("\\Kestrune\\*.*") != std::string::npos) makerSearches.push_back(call);
+    for (const std::string& call : Trace({"FindFirstFileExW"}))
+        if (call.find("\\Kestrune\\*") != std::string::npos) makerSearches.push_back(call);
     EXPECT_EQ(searches, makerSearches);
 }
 
@@ -89,9 +89,9 @@ TEST_P(MakerFolders, OneThatCannotBeSearchedThroughStays) {
     };
     // The probe's first call of op fails; which call that is, is counted on a run without faults.
     const Fault faults[] = {
-        {"Start-menu maker folder's search refused", "FindFirstFileA", -1, ERROR_ACCESS_DENIED, true},
-        {"program-files maker folder's search refused", "FindFirstFileA", -1, ERROR_ACCESS_DENIED, false},
-        {"Start-menu maker folder's search breaks off", "FindNextFileA", FALSE, ERROR_NOT_ENOUGH_MEMORY, true},
+        {"Start-menu maker folder's search refused", "FindFirstFileExW", -1, ERROR_ACCESS_DENIED, true},
+        {"program-files maker folder's search refused", "FindFirstFileExW", -1, ERROR_ACCESS_DENIED, false},
+        {"Start-menu maker folder's search breaks off", "FindNextFileW", FALSE, ERROR_NOT_ENOUGH_MEMORY, true},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -99,13 +99,13 @@ TEST_P(MakerFolders, OneThatCannotBeSearchedThroughStays) {
         LayOutFree(f);
         sim::SetSearchOrder(GetParam());
         RemoveProduct();
-        const std::string probe = "FindFirstFileA(" + (fault.menuStays ? f.MenuMaker() : f.FilesMaker()) + "\\*.*)";
+        const std::string probe = "FindFirstFileExW(\\\\?\\" + (fault.menuStays ? f.MenuMaker() : f.FilesMaker()) + "\\*.*)";
         int nth = 0;
         for (const sim::Call& call : sim::Calls()) {
             if (call.op == fault.op) ++nth;
             if (installation::Render(call) == probe) break;
         }
-        if (std::string(fault.op) == "FindNextFileA") ++nth;  // the first one after the probe opened
+        if (std::string(fault.op) == "FindNextFileW") ++nth;  // the first one after the probe opened
 
         LayOutFree(f);
         sim::SetSearchOrder(GetParam());

@@ -33,17 +33,17 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
     EXPECT_EQ(0, RemoveProduct());
 
     const std::vector<std::string> trace = {
-        "FindFirstFileA(" + f.PlusExe() + ")",
-        "DeleteFileA(" + f.DesktopShortcut() + ")",
-        "DeleteFileA(" + f.ProgramsShortcut() + ")",
+        "FindFirstFileExW(\\\\?\\" + f.PlusExe() + ")",
+        "DeleteFileW(\\\\?\\" + f.DesktopShortcut() + ")",
+        "DeleteFileW(\\\\?\\" + f.ProgramsShortcut() + ")",
         "FindClose(search)",
-        "DeleteFileA(" + f.MenuShortcut() + ")",
-        "DeleteFileA(" + f.FreeExe() + ")",
-        "DeleteFileA(" + f.Uninstaller() + ")",
+        "DeleteFileW(\\\\?\\" + f.MenuShortcut() + ")",
+        "DeleteFileW(\\\\?\\" + f.FreeExe() + ")",
+        "DeleteFileW(\\\\?\\" + f.Uninstaller() + ")",
         "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
         "SHDeleteKeyA(key, Orlavex Free Image Editor)",
     };
-    EXPECT_EQ(trace, Trace({"FindFirstFileA", "FindClose", "DeleteFileA", "SHFileOperationA", "RegOpenKeyExA",
+    EXPECT_EQ(trace, Trace({"FindFirstFileExW", "FindClose", "DeleteFileW", "SHFileOperationA", "RegOpenKeyExA",
                             "SHDeleteKeyA"}));
 
     std::vector<std::string> expected = before;
@@ -83,7 +83,7 @@ TEST_P(PlusPresent, NothingThatFailsIsCounted) {
     Folders f;
     const Case cases[] = {
         {"every file deletion fails",
-         [](const Folders&) { sim::FailCall("DeleteFileA", 0, FALSE, ERROR_ACCESS_DENIED); },
+         [](const Folders&) { sim::FailCall("DeleteFileW", 0, FALSE, ERROR_ACCESS_DENIED); },
          {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(), f.Uninstaller()},
          false},
         {"the Free executable is held open",
@@ -127,12 +127,12 @@ TEST(EditionUnknown, OnlyTheFreePartsGoAndTheEntryGoesWithTheProgramFolderKnown)
             LayOutWithPlus(PlusForm::File, f);
         else
             LayOutFree(f);
-        sim::FailCall("FindFirstFileA", 1, -1, c.why);
+        sim::FailCall("FindFirstFileExW", 1, -1, c.why);
 
         EXPECT_NE(0, RemoveProduct());
 
-        ASSERT_FALSE(sim::CallsOf("FindFirstFileA").empty());
-        EXPECT_EQ(f.PlusExe(), sim::CallsOf("FindFirstFileA")[0].args[0]);
+        ASSERT_FALSE(sim::CallsOf("FindFirstFileExW").empty());
+        EXPECT_EQ("\\\\?\\" + f.PlusExe(), sim::CallsOf("FindFirstFileExW")[0].args[0]);
         for (const std::string& gone :
              {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(), f.Uninstaller()})
             EXPECT_FALSE(sim::Exists(gone)) << gone;

@@ -17,9 +17,9 @@ TEST(RemovalReadOnly, OnlyReadOnlyFilesHaveTheirAttributesChanged) {
     LayOutFree(f);
     sim::SetAttributes(f.DesktopShortcut(), FILE_ATTRIBUTE_READONLY);
     RemoveProduct();
-    const std::vector<sim::Call> changes = sim::CallsOf("SetFileAttributesA");
+    const std::vector<sim::Call> changes = sim::CallsOf("SetFileAttributesW");
     ASSERT_EQ(1u, changes.size());
-    EXPECT_EQ(f.DesktopShortcut(), changes[0].args[0]);
+    EXPECT_EQ("\\\\?\\" + f.DesktopShortcut(), changes[0].args[0]);
     EXPECT_EQ(std::to_string(FILE_ATTRIBUTE_NORMAL), changes[0].args[1]);
 }
 

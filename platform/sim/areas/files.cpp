@@ -131,9 +131,53 @@ std::map<std::string, Node>& Nodes() {
     return g_nodes;
 }
 
-std::string Resolve(const std::string& raw) {
+namespace {
+const char kLiteralPrefix[] = "\\\\?\\";
+const char kDevicePrefix[] = "\\\\.\\";
+
+// The device a name stands for outside the "\\?\" form ("" for none): the part before any
+// extension, blanks after it ignored.
+std::string DeviceName(const std::string& name) {
+    std::string base = Upper(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* device : kDevices)
+        if (base == device) return base;
+    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+        base[3] <= '9')
+        return base;
+    return "";
+}
+}  // namespace
+
+bool IsRewrittenName(const std::string& name) {
+    return (!name.empty() && name != "." && name != ".." && (name.back() == '.' || name.back() == ' ')) ||
+           !DeviceName(name).empty();
+}
+
+std::string DeviceOf(const std::string& fullPath) {
+    return fullPath.compare(0, 4, kDevicePrefix) == 0 ? fullPath.substr(4) : "";
+}
+
+std::string ApiPath(const std::string& path) {
+    if (path.compare(0, 4, kLiteralPrefix) == 0) return Resolve(path.substr(4), true);
+    std::string full = Resolve(path);
+    std::string name = NameOf(full);
+    std::string device = DeviceName(name);
+    if (!device.empty()) return kDevicePrefix + device;
+    size_t keep = name.find_last_not_of(". ");
+    if (name != "." && name != ".." && keep != std::string::npos && keep + 1 < name.size())
+        full.resize(full.size() - (name.size() - keep - 1));
+    return full;
+}
+
+std::string ApiPath(LPCWSTR path) {
+    return ApiPath(FromWide(path));
+}
+
+std::string Resolve(const std::string& raw, bool literal) {
     std::string path = raw;
-    std::replace(path.begin(), path.end(), '/', '\\');
+    if (!literal) std::replace(path.begin(), path.end(), '/', '\\');
     if (path.size() >= 2 && path[1] == ':') {
         // "C:" and "C:x" name the current folder of drive C and what is in it, not its root.
         const std::string& current = Current().currentFolder;
@@ -147,8 +191,8 @@ std::string Resolve(const std::string& raw) {
     }
     std::string out;
     for (char c : path)
-        if (!(c == '\\' && !out.empty() && out.back() == '\\')) out += c;
-    while (out.size() > 2 && out.back() == '\\') out.pop_back();
+        if (literal || !(c == '\\' && !out.empty() && out.back() == '\\')) out += c;
+    while (!literal && out.size() > 2 && out.back() == '\\') out.pop_back();
     for (int hops = 0; hops < kMaxLinkHops && FollowFirstLink(&out); ++hops) {
     }
     return out;
@@ -242,10 +286,17 @@ bool sim::detail::Unseen(const Node& node) {
     return Files().wineLinks && node.link && !FindNode(node.target);
 }
 
-HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
-    Scope s = Enter("FindFirstFileA", {Str(pattern)});
-    if (s.fail) return Injected<HANDLE>(s);
-    std::string full = Resolve(FromAnsi(pattern));
+namespace {
+// A path's characters checked as Win32 checks them; the "\\?\" prefix itself is no name.
+bool InvalidPath(const std::string& utf8) {
+    return IsInvalidName(utf8.compare(0, 4, "\\\\?\\") == 0 ? utf8.substr(4) : utf8);
+}
+
+// The search of FindFirstFileA and FindFirstFileExW; fill writes the entry found.
+template <typename Data, typename Fill>
+HANDLE FindFirst(const Scope& s, const std::string& utf8, Data* data, Fill fill) {
+    // The pattern is matched as written: "*." keeps its dot.
+    std::string full = utf8.compare(0, 4, "\\\\?\\") == 0 ? Resolve(utf8.substr(4), true) : Resolve(utf8);
     std::string folder = ParentOf(full), namePattern = NameOf(full);
     Node* dir = FindNode(folder);
     if (!dir || !dir->folder) return Failed(s, ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
@@ -264,35 +315,37 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     search.path = folder;
     search.names = names;
     search.next = 1;
-    FillFindData(FindNode(folder + "\\" + names[0]), names[0], data);
+    fill(FindNode(folder + "\\" + names[0]), names[0], data);
     return Done(s, AddHandle(search));
 }
 
-BOOL WINAPI FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
-    Scope s = Enter("FindNextFileA", {Ptr(handle)});
-    if (s.fail) return Injected<BOOL>(s);
+template <typename Data, typename Fill>
+BOOL FindNext(const Scope& s, HANDLE handle, Data* data, Fill fill) {
     Object* search = FindHandle(handle);
     if (!search || search->kind != Kind::Search) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
     if (search->next >= search->names.size()) return Failed(s, ERROR_NO_MORE_FILES, FALSE);
     const std::string& name = search->names[search->next++];
-    FillFindData(FindNode(search->path + "\\" + name), name, data);
+    fill(FindNode(search->path + "\\" + name), name, data);
     return Done(s, TRUE);
 }
 
-BOOL WINAPI FindClose(HANDLE handle) {
-    Scope s = Enter("FindClose", {Ptr(handle)});
-    if (s.fail) return Injected<BOOL>(s);
-    Object* search = FindHandle(handle);
-    if (!search || search->kind != Kind::Search) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
-    DropHandle(handle);
-    return Done(s, TRUE);
+void FillFindDataW(const Node* node, const std::string& name, LPWIN32_FIND_DATAW data) {
+    std::memset(data, 0, sizeof *data);
+    data->dwFileAttributes = node ? AttributesOf(*node) : FILE_ATTRIBUTE_DIRECTORY;  // no node: "." or ".."
+    if (node && !node->folder) data->nFileSizeLow = (DWORD)node->content.size();
+    std::wstring wide = ToWide(name).substr(0, MAX_PATH - 1);
+    std::wmemcpy(data->cFileName, wide.c_str(), wide.size() + 1);
 }
 
-BOOL WINAPI DeleteFileA(LPCSTR path) {
-    Scope s = Enter("DeleteFileA", {Str(path)});
-    if (s.fail) return Injected<BOOL>(s);
-    if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, FALSE);
-    std::string full = Resolve(FromAnsi(path));
+// What a device answers where a file call meets it, as Wine does (Windows documents none).
+DWORD DeviceDeleteError(const std::string& device) {
+    return device == "CON" ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER;
+}
+
+BOOL DeleteFileOn(const Scope& s, const std::string& utf8) {
+    if (InvalidPath(utf8)) return Failed(s, ERROR_INVALID_NAME, FALSE);
+    std::string full = ApiPath(utf8);
+    if (!DeviceOf(full).empty()) return Failed(s, DeviceDeleteError(DeviceOf(full)), FALSE);
     Node* node = FindNode(full);
     if (!node) return Failed(s, MissingError(full), FALSE);
     if (node->folder) return Failed(s, ERROR_ACCESS_DENIED, FALSE);  // a folder link too
@@ -307,11 +360,9 @@ BOOL WINAPI DeleteFileA(LPCSTR path) {
     return Done(s, TRUE);
 }
 
-BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
-    Scope s = Enter("RemoveDirectoryA", {Str(path)});
-    if (s.fail) return Injected<BOOL>(s);
-    if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, FALSE);
-    std::string full = Resolve(FromAnsi(path));
+BOOL RemoveDirectoryOn(const Scope& s, const std::string& utf8) {
+    if (InvalidPath(utf8)) return Failed(s, ERROR_INVALID_NAME, FALSE);
+    std::string full = ApiPath(utf8);
     Node* node = FindNode(full);
     if (!node) return Failed(s, MissingError(full), FALSE);
     if (!node->folder) return Failed(s, ERROR_DIRECTORY, FALSE);
@@ -328,11 +379,9 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
     return Done(s, TRUE);
 }
 
-BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
-    Scope s = Enter("SetFileAttributesA", {Str(path), Num(attributes)});
-    if (s.fail) return Injected<BOOL>(s);
-    if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, FALSE);
-    std::string full = Resolve(FromAnsi(path));
+BOOL SetFileAttributesOn(const Scope& s, const std::string& utf8, DWORD attributes) {
+    if (InvalidPath(utf8)) return Failed(s, ERROR_INVALID_NAME, FALSE);
+    std::string full = ApiPath(utf8);
     Node* node = FindNode(full);
     if (!node) return Failed(s, MissingError(full), FALSE);
     node = Reached(node);
@@ -344,25 +393,180 @@ BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
     return Done(s, TRUE);
 }
 
-DWORD WINAPI GetFileAttributesA(LPCSTR path) {
-    Scope s = Enter("GetFileAttributesA", {Str(path)});
-    if (s.fail) return Injected<DWORD>(s);
-    if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, INVALID_FILE_ATTRIBUTES);
-    std::string full = Resolve(FromAnsi(path));
+DWORD GetFileAttributesOn(const Scope& s, const std::string& utf8) {
+    if (InvalidPath(utf8)) return Failed(s, ERROR_INVALID_NAME, INVALID_FILE_ATTRIBUTES);
+    std::string full = ApiPath(utf8);
+    if (!DeviceOf(full).empty()) return Done(s, (DWORD)FILE_ATTRIBUTE_ARCHIVE);  // as Wine shows a device
     Node* node = FindNode(full);
     if (!node || Unseen(*node)) return Failed(s, MissingError(full), INVALID_FILE_ATTRIBUTES);
     return Done(s, AttributesOf(*node));
+}
+
+HANDLE CreateFileOn(const Scope& s,
+                    const std::string& utf8,
+                    DWORD access,
+                    DWORD share,
+                    LPSECURITY_ATTRIBUTES security,
+                    DWORD disposition,
+                    DWORD flags) {
+    if (InvalidPath(utf8)) return Failed(s, ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
+    std::string full = ApiPath(utf8);
+    if (!DeviceOf(full).empty()) {
+        std::fprintf(stderr, "sim: opening the device %s is not simulated\n", full.c_str());
+        std::abort();
+    }
+    Node* node = FindNode(full);
+    // A file link opens what it points to, unless the link itself is asked for (Wine has no such
+    // links to open: it always reaches the target).
+    bool linkItself = (flags & FILE_FLAG_OPEN_REPARSE_POINT) && !Files().wineLinks;
+    if (node && node->link && !node->folder && !linkItself && FindNode(node->target)) {
+        full = node->target;
+        node = FindNode(full);
+    }
+    if (node && node->folder && !(flags & FILE_FLAG_BACKUP_SEMANTICS))
+        return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    if (node && node->folder && disposition != OPEN_EXISTING)
+        return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    if (!node && (disposition == OPEN_EXISTING)) return Failed(s, MissingError(full), INVALID_HANDLE_VALUE);
+    if (node && disposition == CREATE_NEW) return Failed(s, ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+    bool deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    if (node && (node->attributes & FILE_ATTRIBUTE_READONLY) &&
+        ((access & (GENERIC_WRITE | DELETE)) || deleteOnClose || disposition == CREATE_ALWAYS))
+        return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    // Opening a file another handle holds is not simulated: nothing of ours opens a file twice for
+    // its data. An open for its attributes only looks at the entry, whoever holds it.
+    bool looksOnly = (access & ~(DWORD)(FILE_READ_ATTRIBUTES | SYNCHRONIZE)) == 0;
+    for (auto& [value, other] : Handles()) {
+        if (looksOnly && !deleteOnClose) break;
+        if ((other.kind == Kind::File || other.kind == Kind::Hold) && Upper(other.path) == Upper(full)) {
+            std::fprintf(stderr, "sim: CreateFile of %s, which is open already, is not simulated\n", full.c_str());
+            std::abort();
+        }
+    }
+    if (!node) {
+        Node* parent = FindNode(ParentOf(full));
+        if (!parent || !parent->folder) return Failed(s, ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+        MakeFile(full, "");
+    } else if (disposition == CREATE_ALWAYS) {
+        node->content.clear();
+    }
+    Object file;
+    file.kind = Kind::File;
+    file.owner = Current().pid;
+    file.inheritable = security && security->bInheritHandle;
+    file.path = full;
+    file.access = access;
+    file.share = share;
+    file.deleteOnClose = deleteOnClose;
+    return Done(s, AddHandle(file));
+}
+
+// Where the handle really is: folder links on the way followed, in the case the entry was made.
+// Only the DOS form is simulated.
+bool FinalPathOf(const Scope& s, HANDLE file, DWORD flags, std::string* final) {
+    Object* object = FindHandle(file);
+    if (!object || object->kind != Kind::File) return Failed(s, ERROR_INVALID_HANDLE, false);
+    if (flags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) return Failed(s, ERROR_INVALID_PARAMETER, false);
+    Node* node = FindNode(object->path);
+    *final = "\\\\?\\" + (node ? node->path : object->path);
+    return true;
+}
+}  // namespace
+
+HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+    Scope s = Enter("FindFirstFileA", {Str(pattern)});
+    if (s.fail) return Injected<HANDLE>(s);
+    return FindFirst(s, FromAnsi(pattern), data, FillFindData);
+}
+
+HANDLE WINAPI FindFirstFileExW(LPCWSTR pattern,
+                               FINDEX_INFO_LEVELS level,
+                               LPVOID data,
+                               FINDEX_SEARCH_OPS search,
+                               LPVOID filter,
+                               DWORD flags) {
+    Scope s = Enter("FindFirstFileExW", {FromWide(pattern), Num(level), Ptr(data), Num(search), Ptr(filter), Num(flags)});
+    if (s.fail) return Injected<HANDLE>(s);
+    if ((level != FindExInfoStandard && level != FindExInfoBasic) || search != FindExSearchNameMatch || filter ||
+        (flags & ~(DWORD)FIND_FIRST_EX_LARGE_FETCH))
+        return Failed(s, ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    return FindFirst(s, FromWide(pattern), (LPWIN32_FIND_DATAW)data, FillFindDataW);
+}
+
+BOOL WINAPI FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
+    Scope s = Enter("FindNextFileA", {Ptr(handle)});
+    if (s.fail) return Injected<BOOL>(s);
+    return FindNext(s, handle, data, FillFindData);
+}
+
+BOOL WINAPI FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW data) {
+    Scope s = Enter("FindNextFileW", {Ptr(handle)});
+    if (s.fail) return Injected<BOOL>(s);
+    return FindNext(s, handle, data, FillFindDataW);
+}
+
+BOOL WINAPI FindClose(HANDLE handle) {
+    Scope s = Enter("FindClose", {Ptr(handle)});
+    if (s.fail) return Injected<BOOL>(s);
+    Object* search = FindHandle(handle);
+    if (!search || search->kind != Kind::Search) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
+    DropHandle(handle);
+    return Done(s, TRUE);
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR path) {
+    Scope s = Enter("DeleteFileA", {Str(path)});
+    if (s.fail) return Injected<BOOL>(s);
+    return DeleteFileOn(s, FromAnsi(path));
+}
+BOOL WINAPI DeleteFileW(LPCWSTR path) {
+    Scope s = Enter("DeleteFileW", {FromWide(path)});
+    if (s.fail) return Injected<BOOL>(s);
+    return DeleteFileOn(s, FromWide(path));
+}
+
+BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
+    Scope s = Enter("RemoveDirectoryA", {Str(path)});
+    if (s.fail) return Injected<BOOL>(s);
+    return RemoveDirectoryOn(s, FromAnsi(path));
+}
+BOOL WINAPI RemoveDirectoryW(LPCWSTR path) {
+    Scope s = Enter("RemoveDirectoryW", {FromWide(path)});
+    if (s.fail) return Injected<BOOL>(s);
+    return RemoveDirectoryOn(s, FromWide(path));
+}
+
+BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
+    Scope s = Enter("SetFileAttributesA", {Str(path), Num(attributes)});
+    if (s.fail) return Injected<BOOL>(s);
+    return SetFileAttributesOn(s, FromAnsi(path), attributes);
+}
+BOOL WINAPI SetFileAttributesW(LPCWSTR path, DWORD attributes) {
+    Scope s = Enter("SetFileAttributesW", {FromWide(path), Num(attributes)});
+    if (s.fail) return Injected<BOOL>(s);
+    return SetFileAttributesOn(s, FromWide(path), attributes);
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR path) {
+    Scope s = Enter("GetFileAttributesA", {Str(path)});
+    if (s.fail) return Injected<DWORD>(s);
+    return GetFileAttributesOn(s, FromAnsi(path));
+}
+DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
+    Scope s = Enter("GetFileAttributesW", {FromWide(path)});
+    if (s.fail) return Injected<DWORD>(s);
+    return GetFileAttributesOn(s, FromWide(path));
 }
 
 BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     Scope s = Enter("CopyFileA", {Str(from), Str(to), Num(failIfExists)});
     if (s.fail) return Injected<BOOL>(s);
     if (IsInvalidName(Str(from)) || IsInvalidName(Str(to))) return Failed(s, ERROR_INVALID_NAME, FALSE);
-    Node* source = FindNode(Resolve(FromAnsi(from)));
+    Node* source = FindNode(ApiPath(FromAnsi(from)));
     if (source && source->link && !source->folder) source = FindNode(source->target);  // copies what it points to
-    std::string target = Resolve(FromAnsi(to));
+    std::string target = ApiPath(FromAnsi(to));
     if (!source || source->folder)
-        return Failed(s, source ? ERROR_ACCESS_DENIED : MissingError(Resolve(FromAnsi(from))), FALSE);
+        return Failed(s, source ? ERROR_ACCESS_DENIED : MissingError(ApiPath(FromAnsi(from))), FALSE);
     Node* existing = FindNode(target);
     if (existing && (failIfExists || existing->folder))
         return Failed(s, existing->folder ? ERROR_ACCESS_DENIED : ERROR_FILE_EXISTS, FALSE);
@@ -386,64 +590,40 @@ HANDLE WINAPI CreateFileA(LPCSTR path,
     Scope s = Enter("CreateFileA", {Str(path), Num(access), Num(share), Ptr(security), Num(disposition), Num(flags),
                                     Ptr(templateFile)});
     if (s.fail) return Injected<HANDLE>(s);
-    if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
-    std::string full = Resolve(FromAnsi(path));
-    Node* node = FindNode(full);
-    // A file link opens what it points to, unless the link itself is asked for (Wine has no such
-    // links to open: it always reaches the target).
-    bool linkItself = (flags & FILE_FLAG_OPEN_REPARSE_POINT) && !Files().wineLinks;
-    if (node && node->link && !node->folder && !linkItself && FindNode(node->target)) {
-        full = node->target;
-        node = FindNode(full);
-    }
-    if (node && node->folder && !(flags & FILE_FLAG_BACKUP_SEMANTICS))
-        return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-    if (node && node->folder && disposition != OPEN_EXISTING)
-        return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-    if (!node && (disposition == OPEN_EXISTING)) return Failed(s, MissingError(full), INVALID_HANDLE_VALUE);
-    if (node && disposition == CREATE_NEW) return Failed(s, ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
-    bool deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
-    if (node && (node->attributes & FILE_ATTRIBUTE_READONLY) &&
-        ((access & (GENERIC_WRITE | DELETE)) || deleteOnClose || disposition == CREATE_ALWAYS))
-        return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-    // Opening a file another handle holds is not simulated: nothing of ours opens a file twice for
-    // its data. An open without access only looks at the entry, whoever holds it.
-    for (auto& [value, other] : Handles()) {
-        if (access == 0 && !deleteOnClose) break;
-        if ((other.kind == Kind::File || other.kind == Kind::Hold) && Upper(other.path) == Upper(full)) {
-            std::fprintf(stderr, "sim: CreateFileA of %s, which is open already, is not simulated\n", full.c_str());
-            std::abort();
-        }
-    }
-    if (!node) {
-        Node* parent = FindNode(ParentOf(full));
-        if (!parent || !parent->folder) return Failed(s, ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-        MakeFile(full, "");
-    } else if (disposition == CREATE_ALWAYS) {
-        node->content.clear();
-    }
-    Object file;
-    file.kind = Kind::File;
-    file.owner = Current().pid;
-    file.inheritable = security && security->bInheritHandle;
-    file.path = full;
-    file.access = access;
-    file.share = share;
-    file.deleteOnClose = deleteOnClose;
-    return Done(s, AddHandle(file));
+    return CreateFileOn(s, FromAnsi(path), access, share, security, disposition, flags);
+}
+HANDLE WINAPI CreateFileW(LPCWSTR path,
+                          DWORD access,
+                          DWORD share,
+                          LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition,
+                          DWORD flags,
+                          HANDLE templateFile) {
+    Scope s = Enter("CreateFileW", {FromWide(path), Num(access), Num(share), Ptr(security), Num(disposition),
+                                    Num(flags), Ptr(templateFile)});
+    if (s.fail) return Injected<HANDLE>(s);
+    return CreateFileOn(s, FromWide(path), access, share, security, disposition, flags);
 }
 
 DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR buffer, DWORD size, DWORD flags) {
     Scope s = Enter("GetFinalPathNameByHandleA", {Ptr(file), Ptr(buffer), Num(size), Num(flags)});
     if (s.fail) return Injected<DWORD>(s);
-    Object* object = FindHandle(file);
-    if (!object || object->kind != Kind::File) return Failed(s, ERROR_INVALID_HANDLE, (DWORD)0);
-    if (flags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) return Failed(s, ERROR_INVALID_PARAMETER, (DWORD)0);
-    // Where the handle really is: folder links on the way followed, in the case the entry was made.
-    Node* node = FindNode(object->path);
-    std::string final = ToAnsi("\\\\?\\" + (node ? node->path : object->path));
+    std::string utf8;
+    if (!FinalPathOf(s, file, flags, &utf8)) return 0;
+    std::string final = ToAnsi(utf8);
     if (size <= final.size()) return Done(s, (DWORD)(final.size() + 1));
     std::snprintf(buffer, size, "%s", final.c_str());
+    return Done(s, (DWORD) final.size());
+}
+
+DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size, DWORD flags) {
+    Scope s = Enter("GetFinalPathNameByHandleW", {Ptr(file), Ptr(buffer), Num(size), Num(flags)});
+    if (s.fail) return Injected<DWORD>(s);
+    std::string utf8;
+    if (!FinalPathOf(s, file, flags, &utf8)) return 0;
+    std::wstring final = ToWide(utf8);
+    if (size <= final.size()) return Done(s, (DWORD)(final.size() + 1));
+    std::wmemcpy(buffer, final.c_str(), final.size() + 1);
     return Done(s, (DWORD) final.size());
 }
 
@@ -474,7 +654,7 @@ UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR re
     if (!Files().wineTempNames && dir.size() > kLongestTempNameFolder) return Failed(s, ERROR_BUFFER_OVERFLOW, 0u);
     if (IsInvalidName(dir) || IsInvalidName(prefix)) return Failed(s, ERROR_INVALID_NAME, 0u);
     // A folder that is not there: Windows checks it first and gives ERROR_DIRECTORY.
-    Node* node = FindNode(Resolve(FromAnsi(dir.c_str())));
+    Node* node = FindNode(ApiPath(FromAnsi(dir.c_str())));
     if (!node || !node->folder) return Failed(s, ERROR_DIRECTORY, 0u);
     std::string pre = std::string(prefix).substr(0, 3);
     UINT number = unique & 0xFFFF;
@@ -482,7 +662,7 @@ UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR re
     for (;;) {
         if (unique == 0) number = (Files().tempCounter++) & 0xFFFF;
         std::snprintf(name, sizeof name, "%s%s%X.tmp", dir.c_str(), pre.c_str(), number);
-        if (unique != 0 || !FindNode(Resolve(FromAnsi(name)))) break;
+        if (unique != 0 || !FindNode(ApiPath(FromAnsi(name)))) break;
     }
     if (unique == 0) MakeFile(FromAnsi(name), "");
     std::snprintf(result, MAX_PATH, "%s", name);

@@ -41,7 +41,18 @@ std::map<std::string, Node>& Nodes();  // keyed by Upper(path)
 // A full path from what the caller passed: "\x" is on the current drive, "x" in the current folder.
 // Folder links on the way are followed (C:\a\link\x is the link's target\x); the last part is
 // not, so that the path can name a link itself.
-std::string Resolve(const std::string& path);
+// A literal path (the "\\?\" form's rest) is taken as written: no '/' converted, no doubled or
+// trailing backslash dropped.
+std::string Resolve(const std::string& path, bool literal = false);
+// A path as a Win32 call takes it (UTF-8): the "\\?\" form literally; any other form as Win32
+// rewrites it: a trailing dot or blank dropped from the last part, and a reserved device name
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension) naming the device, as "\\.\NAME".
+std::string ApiPath(const std::string& path);
+std::string ApiPath(LPCWSTR path);
+// The device a path names ("\\.\NAME"), or "" for a path that names an entry.
+std::string DeviceOf(const std::string& fullPath);
+// A name Win32 would rewrite in a path without the "\\?\" prefix.
+bool IsRewrittenName(const std::string& name);
 std::string ParentOf(const std::string& path);
 std::string NameOf(const std::string& path);
 bool IsBelow(const std::string& path, const std::string& folder);

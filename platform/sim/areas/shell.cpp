@@ -93,6 +93,19 @@ DWORD DeleteEntry(Deletion& deletion, std::string full) {  // a copy: the node t
     if (FindNode(full)) return ERROR_DIR_NOT_EMPTY;
     return 0;
 }
+// What the shell's tree delete refuses before it deletes anything, as Wine was measured to (Windows
+// documents nothing for these names): a folder whose name Win32 rewrites (a trailing dot or blank)
+// cannot be reached, ERROR_FILE_NOT_FOUND; a file so named or named like a device,
+// ERROR_INVALID_PARAMETER. Names outside the code page are no trouble to it.
+DWORD RefusedName(const std::string& full) {
+    for (Node* child : ChildrenOf(ContentsOf(full))) {
+        std::string name = NameOf(child->path);
+        if (IsRewrittenName(name)) return child->folder ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER;
+        if (child->folder && !child->link)
+            if (DWORD refused = RefusedName(child->path)) return refused;
+    }
+    return 0;
+}
 }  // namespace
 
 ShellState& Shell() {
@@ -156,12 +169,13 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
     Shell().abortAfter = -1;
     int result = 0;
     for (const std::string& entry : request.from) {
-        std::string full = Resolve(FromAnsi(entry.c_str()));
+        std::string full = ApiPath(FromAnsi(entry.c_str()));
         if (!FindNode(full)) {
             // The shell's own code for a path whose folder is missing too (DE_INVALIDFILES).
             result = FindNode(ParentOf(full)) ? ERROR_FILE_NOT_FOUND : kInvalidFiles;
             break;
         }
+        if ((result = (int)RefusedName(full)) != 0) break;
         result = (int)DeleteEntry(deletion, full);
         if (result || deletion.aborted) break;
     }

@@ -180,6 +180,8 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     if (std::strcmp(name, "GetProcessId") == 0) return Done(s, (FARPROC)(void (*)(void))GetProcessId);
     if (std::strcmp(name, "GetFinalPathNameByHandleA") == 0)
         return Done(s, (FARPROC)(void (*)(void))GetFinalPathNameByHandleA);
+    if (std::strcmp(name, "GetFinalPathNameByHandleW") == 0)
+        return Done(s, (FARPROC)(void (*)(void))GetFinalPathNameByHandleW);
     return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
 }
 

@@ -14,16 +14,18 @@ namespace {
 
 // Every name the call log can hold: each simulated call, and the end of a process.
 const char kOperationNames[] =
-    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateProcessA CreateWindowExA "
-    "DefWindowProcA DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose "
-    "FindFirstFileA FindNextFileA GetCommandLineA GetCurrentDirectoryA GetCurrentProcess "
-    "GetCurrentProcessId GetFileAttributesA GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA "
-    "GetModuleFileNameW GetModuleHandleA GetProcAddress GetProcessId GetTempFileNameA GetTempPathA "
-    "GetTempPathW GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA MessageBoxA "
-    "MsgWaitForMultipleObjects MultiByteToWideChar PeekMessageA PostMessageA PostQuitMessage ProcessEnd "
-    "RegCloseKey RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA "
-    "SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetCurrentDirectoryA SetDefaultDllDirectories "
-    "SetFileAttributesA TranslateAcceleratorA TranslateMessage WaitForInputIdle WideCharToMultiByte";
+    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateFileW CreateProcessA "
+    "CreateWindowExA DefWindowProcA DeleteFileA DeleteFileW DestroyWindow DispatchMessageA "
+    "DuplicateHandle EndPaint FindClose FindFirstFileA FindFirstFileExW FindNextFileA FindNextFileW "
+    "GetCommandLineA GetCurrentDirectoryA GetCurrentProcess GetCurrentProcessId GetFileAttributesA "
+    "GetFileAttributesW GetFinalPathNameByHandleA GetFinalPathNameByHandleW GetMessageA "
+    "GetModuleFileNameA GetModuleFileNameW GetModuleHandleA GetProcAddress GetProcessId GetTempFileNameA "
+    "GetTempPathA GetTempPathW GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
+    "MessageBoxA MsgWaitForMultipleObjects MultiByteToWideChar PeekMessageA PostMessageA PostQuitMessage "
+    "ProcessEnd RegCloseKey RegOpenKeyExA RegisterClassExA RemoveDirectoryA RemoveDirectoryW "
+    "SHDeleteKeyA SHFileOperationA SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetCurrentDirectoryA "
+    "SetDefaultDllDirectories SetFileAttributesA SetFileAttributesW TranslateAcceleratorA "
+    "TranslateMessage WaitForInputIdle WideCharToMultiByte";
 
 struct Fault {
     std::string op;
