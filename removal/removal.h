@@ -16,6 +16,11 @@ void DeleteTree(const char* pathList, int* outcome);
 // 0 when no link is left and every folder was searched to its end; otherwise why not.
 DWORD RemoveLinks(const char* folder);
 
+// Removes every registry link in the named key of parent, the key itself included, as a link,
+// without ever going through one. 0 when no link is left and every key was searched to its end;
+// otherwise why not.
+DWORD RemoveKeyLinks(HKEY parent, const char* subkey);
+
 // True when the file is a link that the system shows as a plain file (Wine does so), found by
 // where it leads: deleting it would delete what it points to.
 bool LeadsOutOfPlace(const char* path);

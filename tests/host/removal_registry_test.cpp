@@ -67,6 +67,8 @@ TEST(RegistryRemoval, MissingPerUserKeyIsNotDeletedBlindly) {
     const std::vector<std::string> trace = {
         "RegOpenKeyExA(HKCU, Software\\Kestrune, 0, 2)",
         "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
+        "RegOpenKeyExA(key, Orlavex Free Image Editor, 8, 196633)",
+        "RegCloseKey(key)",
         "SHDeleteKeyA(key, Orlavex Free Image Editor)",
         "RegCloseKey(key)",
     };

@@ -19,8 +19,8 @@ const char kOperationNames[] =
     "FindNextFileA GetCommandLineA GetCurrentProcess GetCurrentProcessId GetFileAttributesA "
     "GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleHandleA GetProcAddress GetProcessId "
     "GetTempFileNameA GetTempPathA GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
-    "MessageBoxA MsgWaitForMultipleObjects PeekMessageA PostMessageA PostQuitMessage ProcessEnd RegCloseKey "
-    "RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA SHGetSpecialFolderPathA "
+    "MessageBoxA MsgWaitForMultipleObjects NtDeleteKey PeekMessageA PostMessageA PostQuitMessage ProcessEnd "
+    "RegCloseKey RegEnumKeyExA RegOpenKeyExA RegQueryValueExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA SHGetSpecialFolderPathA "
     "SetDefaultDllDirectories SetFileAttributesA TranslateAcceleratorA TranslateMessage WaitForInputIdle";
 
 struct Fault {
