@@ -110,8 +110,8 @@ const LinkCase kLinkCases[] = {
          sim::AddKey(HKEY_LOCAL_MACHINE, kOtherEntryKey + "\\Components");
      },
      true},
-    {"a link that leads nowhere", [] { sim::AddKeyLink(HKEY_CURRENT_USER, kUserKey + "\\Old", HKEY_CURRENT_USER, "Software\\Gone"); },
-     true},
+    {"a link that leads nowhere",
+     [] { sim::AddKeyLink(HKEY_CURRENT_USER, kUserKey + "\\Old", HKEY_CURRENT_USER, "Software\\Gone"); }, true},
     {"the link cannot be deleted",
      [] {
          LinkToVendor("\\Filters\\Brushwick");

@@ -446,8 +446,8 @@ std::string KeysLeft(const KeyLinked& l) {
                                  machine::KeyThere(HKEY_CURRENT_USER, l.target + "\\Sub", "Deep")
                              ? "whole"
                              : "partly gone";
-    return std::string("; link ") + (opened == ERROR_SUCCESS ? "there" : "gone (" + Num(opened) + ")") +
-           "; target " + target;
+    return std::string("; link ") + (opened == ERROR_SUCCESS ? "there" : "gone (" + Num(opened) + ")") + "; target " +
+           target;
 }
 
 // Whether a key opened so is a link, as the removal tells, and what else it shows.
@@ -615,13 +615,13 @@ const std::vector<FactRow> kRows = {
      nullptr, nullptr},
     {"a key that is no link opened as itself", PlainKeyOpenedAsLink,
      "SymbolicLinkValue 2; first subkey Sub; value Top 0", nullptr, nullptr},
-    {"NtDeleteKey on a registry link opened as itself", NtDeleteKeyOnLinkWithDelete,
-     "0x0; link gone (2); target whole", nullptr, nullptr},
+    {"NtDeleteKey on a registry link opened as itself", NtDeleteKeyOnLinkWithDelete, "0x0; link gone (2); target whole",
+     nullptr, nullptr},
     {"NtDeleteKey on a registry link opened without DELETE", NtDeleteKeyOnLinkWithoutDelete,
      "0xC0000022; link there; target whole", nullptr, nullptr},
     {"SHDeleteKeyA on a registry link", ShellDeleteKeyLink, "holder there; link there; target gone", nullptr, nullptr},
-    {"SHDeleteKeyA on a key holding a registry link", ShellDeleteKeyHoldingLink, "holder there; link there; target gone",
-     nullptr, nullptr},
+    {"SHDeleteKeyA on a key holding a registry link", ShellDeleteKeyHoldingLink,
+     "holder there; link there; target gone", nullptr, nullptr},
 };
 
 }  // namespace

@@ -344,10 +344,9 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
         bool folder = link.first.back() == '\\';
         bool made = IsRegistry(link.first) ? machine::MakeKeyLink(KeyOf(link.first).root, KeyOf(link.first).key,
                                                                   KeyOf(link.second).root, KeyOf(link.second).key)
-                    : folder ? machine::MakeFolderLink(PathOf(link.first), PathOf(link.second))
-                             : machine::MakeFileLink(PathOf(link.first), PathOf(link.second));
-        if (!made)
-            return {"set-up: could not make the link " + link.first};
+                    : folder               ? machine::MakeFolderLink(PathOf(link.first), PathOf(link.second))
+                                           : machine::MakeFileLink(PathOf(link.first), PathOf(link.second));
+        if (!made) return {"set-up: could not make the link " + link.first};
         laidOut.push_back(link.first);
     }
 

@@ -60,7 +60,8 @@ std::vector<std::string> Subkeys(uintptr_t root, const std::string& path) {
     std::string prefix = path.empty() ? "" : Upper(path) + "\\";
     std::vector<std::string> out;
     for (auto it = g_registry.keys.lower_bound({root, prefix});
-         it != g_registry.keys.end() && it->first.first == root && it->first.second.compare(0, prefix.size(), prefix) == 0;
+         it != g_registry.keys.end() && it->first.first == root &&
+         it->first.second.compare(0, prefix.size(), prefix) == 0;
          ++it)
         if (it->first.second.find('\\', prefix.size()) == std::string::npos) out.push_back(it->second.path);
     return out;

@@ -20,7 +20,8 @@ const char kOperationNames[] =
     "GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleHandleA GetProcAddress GetProcessId "
     "GetTempFileNameA GetTempPathA GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
     "MessageBoxA MsgWaitForMultipleObjects NtDeleteKey PeekMessageA PostMessageA PostQuitMessage ProcessEnd "
-    "RegCloseKey RegEnumKeyExA RegOpenKeyExA RegQueryValueExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA SHGetSpecialFolderPathA "
+    "RegCloseKey RegEnumKeyExA RegOpenKeyExA RegQueryValueExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA "
+    "SHFileOperationA SHGetSpecialFolderPathA "
     "SetDefaultDllDirectories SetFileAttributesA TranslateAcceleratorA TranslateMessage WaitForInputIdle";
 
 struct Fault {
