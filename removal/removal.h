@@ -17,9 +17,8 @@ void DeleteTree(const char* pathList, int* outcome);
 DWORD RemoveLinks(const char* folder);
 
 // Removes every registry link in the named key of parent, the key itself included, as a link,
-// without ever going through one. 0 when no link is left and every key was searched to its end;
-// otherwise why not.
-DWORD RemoveKeyLinks(HKEY parent, const char* subkey);
+// without ever going through one. True when no link is left and every key was searched to its end.
+bool RemoveKeyLinks(HKEY parent, const char* subkey);
 
 // True when the file is a link that the system shows as a plain file (Wine does so), found by
 // where it leads: deleting it would delete what it points to.

@@ -77,7 +77,7 @@ static void DeleteMakerFolderIfEmpty(const char* knownFolder, int* outcome) {
 static void DeleteSubkey(HKEY root, const char* keyPath, REGSAM access, const char* subkey) {
     HKEY key;
     if (RegOpenKeyExA(root, keyPath, 0, access, &key) != ERROR_SUCCESS) return;
-    if (RemoveKeyLinks(key, subkey) == 0) SHDeleteKeyA(key, subkey);
+    if (RemoveKeyLinks(key, subkey)) SHDeleteKeyA(key, subkey);
     RegCloseKey(key);
 }
 
