@@ -37,8 +37,8 @@ static int Make(const char* key, const char* target) {
     if (!RegistryName(target, name, 1024)) return Fail("no registry name for the target", (long)GetLastError());
     HKEY link;
     DWORD disposition = 0;
-    LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, NULL, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL,
-                                  &link, &disposition);
+    LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, NULL, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL, &link,
+                                  &disposition);
     if (result != ERROR_SUCCESS) return Fail("RegCreateKeyExA", result);
     if (disposition != REG_CREATED_NEW_KEY) {
         RegCloseKey(link);
@@ -58,8 +58,8 @@ static int Remove(const char* key) {
     if (result == ERROR_FILE_NOT_FOUND) return 0;
     if (result != ERROR_SUCCESS) return Fail("RegOpenKeyExA", result);
     DWORD type = REG_NONE;
-    bool isLink = RegQueryValueExA(link, "SymbolicLinkValue", NULL, &type, NULL, NULL) == ERROR_SUCCESS &&
-                  type == REG_LINK;
+    bool isLink =
+        RegQueryValueExA(link, "SymbolicLinkValue", NULL, &type, NULL, NULL) == ERROR_SUCCESS && type == REG_LINK;
     LONG status = isLink && deleteKey ? deleteKey(link) : 0;
     RegCloseKey(link);
     return status == 0 ? 0 : Fail("NtDeleteKey", status);
