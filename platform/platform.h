@@ -11,11 +11,15 @@
 #include "platform/sim/sim_windows.h"
 #endif
 
-// A kernel32 call that not every system has, looked up at run time so that the program still
-// starts where it is missing: NULL then.
+// A call of a loaded system module (kernel32, ntdll) that not every system has or that no import
+// library offers, looked up at run time so that the program still starts where it is missing:
+// NULL then.
+inline FARPROC SystemExport(const char* module, const char* name) {
+    HMODULE loaded = GetModuleHandleA(module);
+    return loaded ? GetProcAddress(loaded, name) : NULL;
+}
 inline FARPROC KernelExport(const char* name) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    return kernel ? GetProcAddress(kernel, name) : NULL;
+    return SystemExport("kernel32.dll", name);
 }
 
 // The narrow form of a wide path, only when it names exactly the same place: a letter that the

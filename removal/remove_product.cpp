@@ -83,11 +83,12 @@ static void DeleteMakerFolderIfEmpty(const char* knownFolder, int* outcome) {
     DeleteTree(path, outcome);
 }
 
-// The registry steps' results never count: the files are what the user can see.
+// The registry steps' results never count: the files are what the user can see. A key that still
+// holds a registry link is kept whole.
 static void DeleteSubkey(HKEY root, const char* keyPath, REGSAM access, const char* subkey) {
     HKEY key;
     if (RegOpenKeyExA(root, keyPath, 0, access, &key) != ERROR_SUCCESS) return;
-    SHDeleteKeyA(key, subkey);
+    if (RemoveKeyLinks(key, subkey)) SHDeleteKeyA(key, subkey);
     RegCloseKey(key);
 }
 

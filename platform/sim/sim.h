@@ -87,7 +87,13 @@ void AbortShellDeleteAfter(int entries);
 // ---- Registry. Key paths are below a root, case-insensitive.
 void AddKey(HKEY root, const std::string& path);
 void SetValue(HKEY root, const std::string& path, const std::string& name, const std::string& data);
+// Whether the path leads to a key, through the links on the way as a program opens it.
 bool KeyExists(HKEY root, const std::string& path);
+// A registry link (its parents are made) to a key of any root, which need not exist: opening a
+// path through it goes on at the target; opened with REG_OPTION_OPEN_LINK it is a key of its own
+// without subkeys whose value SymbolicLinkValue (REG_LINK) names the target. The path must be new.
+void AddKeyLink(HKEY root, const std::string& path, HKEY targetRoot, const std::string& targetPath);
+bool IsKeyLink(HKEY root, const std::string& path);  // the key at path itself, no link followed
 // Opens for write and deletions under this root fail with ERROR_ACCESS_DENIED.
 void DenyWrite(HKEY root);
 

@@ -70,7 +70,7 @@ HCURSOR ArrowCursor();     // LoadCursorA(NULL, IDC_ARROW)
 // process's setting (0: never set).
 DWORD DllDirectoryFlags();
 // kernel32 exports SetDefaultDllDirectories, GetProcessId and GetFinalPathNameByHandleA and W to
-// GetProcAddress; a hidden export is
+// GetProcAddress, ntdll NtDeleteKey (logged under its name); a hidden export is
 // missing there (NULL, ERROR_PROC_NOT_FOUND), as on a Windows that predates it.
 void HideExport(const std::string& name);
 

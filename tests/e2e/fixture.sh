@@ -24,6 +24,8 @@ FIXTURE_PLUS_DISPLAY="Orlavex Plus Image Editor"
 FIXTURE_OTHER="Quillmark"
 FIXTURE_OTHER_DISPLAY="Quillmark Page Layout"
 FIXTURE_UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+# Another vendor's per-user key, which a registry link in the product's key may point at.
+FIXTURE_VENDOR_KEY='HKCU\Software\Brushwick'
 # The scenarios' own folders at the drive's root (relative to C:\).
 FIXTURE_SCENARIO_FOLDERS=(Tools Tests "My Test Dir")
 # The user's own files outside the product, which links in the product's folders point at:
@@ -102,8 +104,13 @@ fixture_reset() {
            "${FIXTURE_SCENARIO_FOLDERS[@]/#/$WINEPREFIX/drive_c/}" \
            "$(fixture_linux_path "$W_USER_BRUSHES")" "$(fixture_linux_path "$W_USER_GUIDES")"
     rm -f "$L_TEMP"/Del*.tmp "$L_TEMP"/del*.tmp
+    # A registry link left in the product's key goes as a link first: reg delete goes through it.
+    if [ -n "${FIXTURE_KEYLINK:-}" ]; then
+        wine "$FIXTURE_KEYLINK" remove 'Software\Kestrune\Orlavex' >/dev/null 2>&1 ||
+            { echo "fixture: could not remove a registry link" >&2; return 1; }
+    fi
     local key
-    for key in 'HKCU\Software\Kestrune' "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY" \
+    for key in 'HKCU\Software\Kestrune' "$FIXTURE_VENDOR_KEY" "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY" \
                "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_PLUS_DISPLAY" "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_OTHER_DISPLAY"; do
         wine reg delete "$key" /f /reg:32 >/dev/null 2>&1
     done
@@ -166,6 +173,18 @@ fixture_install_other() {
 "DisplayName"="$FIXTURE_OTHER_DISPLAY"
 EOF
 }
+
+# Another vendor's per-user key with a subkey and values, and what is there of it.
+fixture_install_vendor_key() {
+    fixture_keys <<EOF
+[HKEY_CURRENT_USER\\Software\\Brushwick]
+"Theme"="dark"
+
+[HKEY_CURRENT_USER\\Software\\Brushwick\\Brushes]
+"Size"=dword:0000000c
+EOF
+}
+fixture_vendor_key() { wine reg query "$FIXTURE_VENDOR_KEY" /s /reg:32 2>&1 | tr -d '\r'; }
 
 # The user's own brushes and guides (see W_USER_*), a few files and a subfolder each.
 fixture_user_files() {

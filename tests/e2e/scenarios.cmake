@@ -5,6 +5,11 @@
 add_executable(holder holder.cpp)
 target_compile_options(holder PRIVATE -Wall -Wextra)
 target_link_options(holder PRIVATE -static-libgcc -static-libstdc++)
+# Makes and removes the per-user registry links of the scenarios.
+add_executable(keylink keylink.cpp)
+target_compile_options(keylink PRIVATE -Wall -Wextra)
+target_link_options(keylink PRIVATE -static-libgcc -static-libstdc++)
+target_link_libraries(keylink PRIVATE advapi32)
 
 if(CMAKE_CROSSCOMPILING)
   if(TARGET UninstallFree)
@@ -24,7 +29,7 @@ if(CMAKE_CROSSCOMPILING)
     # All of them lay out and reset the same two prefixes. Exit code 77: skipped, for a known Wine
     # limitation the scenario names.
     set_tests_properties(e2e_${scenario} PROPERTIES
-        ENVIRONMENT "E2E_UNINSTALLER=${E2E_UNINSTALLER};E2E_DRIVER=$<TARGET_FILE:boxdriver>;E2E_HOLDER=$<TARGET_FILE:holder>"
+        ENVIRONMENT "E2E_UNINSTALLER=${E2E_UNINSTALLER};E2E_DRIVER=$<TARGET_FILE:boxdriver>;E2E_HOLDER=$<TARGET_FILE:holder>;E2E_KEYLINK=$<TARGET_FILE:keylink>"
         RESOURCE_LOCK e2e_wineprefix
         LABELS e2e
         SKIP_RETURN_CODE 77

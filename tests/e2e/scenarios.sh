@@ -5,7 +5,8 @@
 #   scenarios.sh BUILD_DIR [SCENARIO...]     all scenarios when none is named
 #   scenarios.sh --list
 #
-# BUILD_DIR holds UninstallFree.exe, boxdriver.exe and holder.exe (or see find_exe below).
+# BUILD_DIR holds UninstallFree.exe, boxdriver.exe, holder.exe and keylink.exe (or see find_exe
+# below).
 # Prefixes: $E2E_WINEPREFIX (64-bit, default BUILD_DIR/e2e-prefix) and $E2E_WINEPREFIX32
 # (32-bit, default BUILD_DIR/e2e-prefix32), made on first use. Every scenario starts from a
 # reset prefix. Prints one line per failed check and a closing "N passed, N skipped, N failed";
@@ -23,7 +24,7 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            marker_lookalikes
            link_in_program_folder link_in_start_menu_folder link_to_maker_folder
            program_folder_is_link maker_folder_is_link start_menu_folder_is_link
-           file_link_in_program_folder
+           file_link_in_program_folder user_key_is_registry_link
            read_only_shortcuts read_only_plus_files
            temp_missing temp_outside_code_page
            marker_quoted_argument_with_blanks marker_quoted marker_unquoted_path_with_blanks
@@ -40,8 +41,8 @@ fi
 build_dir=$(cd "$1" && pwd)
 shift
 
-# $E2E_UNINSTALLER, $E2E_DRIVER, $E2E_HOLDER name the programs; otherwise they are looked for
-# under BUILD_DIR, never inside a prefix (which holds copies of the uninstaller).
+# $E2E_UNINSTALLER, $E2E_DRIVER, $E2E_HOLDER, $E2E_KEYLINK name the programs; otherwise they are
+# looked for under BUILD_DIR, never inside a prefix (which holds copies of the uninstaller).
 find_exe() {
     if [ -f "$build_dir/$1" ]; then echo "$build_dir/$1"
     else find "$build_dir" -name drive_c -prune -o -name "$1" -type f -print -quit; fi
@@ -49,7 +50,10 @@ find_exe() {
 UNINSTALLER=${E2E_UNINSTALLER:-$(find_exe UninstallFree.exe)}
 DRIVER=${E2E_DRIVER:-$(find_exe boxdriver.exe)}
 HOLDER=${E2E_HOLDER:-$(find_exe holder.exe)}
-for tool in UNINSTALLER DRIVER HOLDER; do
+KEYLINK=${E2E_KEYLINK:-$(find_exe keylink.exe)}
+# fixture_reset removes the registry links a scenario left with it.
+FIXTURE_KEYLINK=$KEYLINK
+for tool in UNINSTALLER DRIVER HOLDER KEYLINK; do
     if [ ! -f "${!tool}" ]; then
         echo "scenarios: no ${tool,,} program (${!tool:-not found under $build_dir}); build the win32 preset first" >&2
         exit 2
@@ -566,6 +570,28 @@ scenario_file_link_in_program_folder() {
         "$W_PROGRAMS\\$FIXTURE_MAKER"
     # Wine shows the link as a plain file (0x20); only its final path gives it away.
     expect_digest "$brush"
+}
+
+# The per-user key a registry link to another vendor's key: the link goes as a link, the vendor's
+# key stays with all its subkeys and values, and the registry's results do not count: the
+# success box.
+scenario_user_key_is_registry_link() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_install_vendor_key
+    wine reg delete 'HKCU\Software\Kestrune\Orlavex' /f /reg:32 >/dev/null 2>&1
+    wine "$KEYLINK" make 'Software\Kestrune\Orlavex' "${FIXTURE_VENDOR_KEY#HKCU\\}" 2>"$work/keylink.err" ||
+        { fail "could not make the registry link: $(cat "$work/keylink.err")"; return; }
+    fixture_vendor_key >"$work/vendor.before"
+    grep -q Brushes "$work/vendor.before" || { fail "no vendor key to compare"; return; }
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    fixture_vendor_key | diff --label before --label after "$work/vendor.before" - >"$work/vendor.diff" ||
+        { fail "the vendor's key changed ('<' before, '>' after):"; sed 's/^/    /' "$work/vendor.diff"; }
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
 }
 
 # ---- Read-only files: the product's own go all the same ---------------------------------------

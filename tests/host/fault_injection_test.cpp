@@ -73,6 +73,9 @@ const std::map<std::string, Failure> kFailures = {
     {"CreateFileW", {-1, ERROR_SHARING_VIOLATION}},
     {"GetProcessId", {0, ERROR_INVALID_HANDLE}},
     {"RegOpenKeyExA", {ERROR_ACCESS_DENIED, 0}},
+    {"RegEnumKeyExA", {ERROR_ACCESS_DENIED, 0}},
+    {"RegQueryValueExA", {ERROR_ACCESS_DENIED, 0}},
+    {"NtDeleteKey", {(LONG)0xC0000022, 0}},  // STATUS_ACCESS_DENIED
     {"SHDeleteKeyA", {ERROR_ACCESS_DENIED, 0}},
     {"RegCloseKey", {ERROR_INVALID_HANDLE, 0}},
     // hand-over
@@ -314,14 +317,21 @@ HWND MakeVisitor() {
 
 // The whole uninstall, every call of both processes failing in turn: the launcher hands over, the
 // child waits for it with a message arriving meanwhile, both main windows' loops run, and the
-// program folder holds links to the user's files and the shortcut on the desktop is read-only.
+// program folder holds links to the user's files, the product's keys registry links to another
+// vendor's key and another product's entry, and the shortcut on the desktop is read-only.
 const std::string kUserFiles = "C:\\users\\tester\\Documents\\Brushes";
+const std::string kVendorKey = "Software\\Brushwick\\Brushes";
 
 void LayOutWholeUninstall() {
     LayOut(Layout::FreeAlone, program::Phase::Launch);
     sim::AddFile(kUserFiles + "\\round.brush", "the user's");
     sim::AddFolderLink(kFolders.ProgramFolder() + "\\Brushes", kUserFiles);
     sim::AddFileLink(kFolders.ProgramFolder() + "\\favourite.brush", kUserFiles + "\\round.brush");
+    sim::SetValue(HKEY_CURRENT_USER, kVendorKey, "Size", "12");
+    sim::AddKeyLink(HKEY_CURRENT_USER, installation::kUserKey + "\\Filters\\Brushwick", HKEY_CURRENT_USER,
+                    "Software\\Brushwick");
+    sim::AddKeyLink(HKEY_LOCAL_MACHINE, installation::kEntryKey + "\\Related", HKEY_LOCAL_MACHINE,
+                    installation::kOtherEntryKey);
     sim::SetAttributes(kFolders.DesktopShortcut(), FILE_ATTRIBUTE_READONLY);
     // Both main windows stay, so that both loops run.
     sim::FailCall("DestroyWindow", 0, FALSE, ERROR_ACCESS_DENIED);
@@ -351,7 +361,8 @@ TEST(FaultInjectionWholeUninstall, EveryCallOfBothProcessesFailingInTurn) {
     for (const Injection& injection : injections) ops.insert(injection.op);
     for (const char* op :
          {"MsgWaitForMultipleObjects", "PeekMessageA", "GetMessageA", "TranslateAcceleratorA", "LoadAcceleratorsA",
-          "GetProcessId", "RemoveDirectoryW", "SetFileAttributesW", "GetFinalPathNameByHandleW"})
+          "GetProcessId", "RemoveDirectoryW", "SetFileAttributesW", "GetFinalPathNameByHandleW", "RegEnumKeyExA",
+          "RegQueryValueExA", "NtDeleteKey"})
         EXPECT_EQ(1u, ops.count(op)) << op << " is not reached by the clean run";
     for (const Injection& injection : injections) {
         SCOPED_TRACE(Describe(injection));
@@ -364,6 +375,7 @@ TEST(FaultInjectionWholeUninstall, EveryCallOfBothProcessesFailingInTurn) {
         ExpectOnlyProductGone(Layout::FreeAlone, before);
         EXPECT_EQ(userFiles, sim::Tree(kUserFiles)) << "what a link points to was touched";
         EXPECT_EQ("the user's", sim::FileContent(kUserFiles + "\\round.brush"));
+        EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kVendorKey)) << "a registry link's target was deleted";
         // The confirmation, then one outcome: the child's, or the launcher's error box.
         const std::vector<sim::Box> boxes = sim::Boxes();
         ASSERT_LE(boxes.size(), 2u);

@@ -164,7 +164,8 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
     } else if (call.op == "FindFirstFileExW") {
         args = {args[0]};  // the pattern; the level and the large fetch are the product's one way to search
     } else if (call.op == "RegOpenKeyExA") {
-        args[0] = RootName(args[0]);
+        std::string root = RootName(args[0]);
+        args[0] = root == args[0] ? "key" : root;
         args.pop_back();
     } else if (call.op == "SHDeleteKeyA" || call.op == "RegCloseKey") {
         args[0] = "key";

@@ -40,8 +40,13 @@ std::vector<std::string> ExpectedTrace(const Folders& f) {
         "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
         "SHFileOperationA(" + f.FilesMaker() + ")",
         "RegOpenKeyExA(HKCU, Software\\Kestrune, 0, 2)",
+        // Each key is searched for registry links, each subkey opened as itself, before the
+        // shell deletes it.
+        "RegOpenKeyExA(key, Orlavex, 8, 196633)",
+        "RegOpenKeyExA(key, Recent, 8, 196633)",
         "SHDeleteKeyA(key, Orlavex)",
         "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
+        "RegOpenKeyExA(key, Orlavex Free Image Editor, 8, 196633)",
         "SHDeleteKeyA(key, Orlavex Free Image Editor)",
     };
 }

@@ -41,6 +41,7 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
         "DeleteFileW(\\\\?\\" + f.FreeExe() + ")",
         "DeleteFileW(\\\\?\\" + f.Uninstaller() + ")",
         "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
+        "RegOpenKeyExA(key, Orlavex Free Image Editor, 8, 196633)",
         "SHDeleteKeyA(key, Orlavex Free Image Editor)",
     };
     EXPECT_EQ(trace, Trace({"FindFirstFileExW", "FindClose", "DeleteFileW", "SHFileOperationA", "RegOpenKeyExA",

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/sim_user.h"
 #include "tests/host/installation.h"
 
 namespace {
@@ -67,11 +68,120 @@ TEST(RegistryRemoval, MissingPerUserKeyIsNotDeletedBlindly) {
     const std::vector<std::string> trace = {
         "RegOpenKeyExA(HKCU, Software\\Kestrune, 0, 2)",
         "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
+        "RegOpenKeyExA(key, Orlavex Free Image Editor, 8, 196633)",
+        "RegCloseKey(key)",
         "SHDeleteKeyA(key, Orlavex Free Image Editor)",
         "RegCloseKey(key)",
     };
     EXPECT_EQ(trace, Trace({"RegOpenKeyExA", "SHDeleteKeyA", "RegCloseKey"}));
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kMakerKey)) << "nothing is created";
+}
+
+// Registry links below the per-user key go as links, the key after them. Whatever keeps a link
+// from going, or a key from being searched to its end, keeps the whole key; what a link points to
+// always stays, and none of it counts.
+const std::string kVendorKey = "Software\\Brushwick";
+
+void LinkToVendor(const std::string& below) {
+    sim::AddKeyLink(HKEY_CURRENT_USER, kUserKey + below, HKEY_CURRENT_USER, kVendorKey);
+}
+
+struct LinkCase {
+    const char* name;
+    std::function<void()> arrange;
+    bool userKeyGoes;
+};
+
+const LinkCase kLinkCases[] = {
+    {"a link below a subkey", [] { LinkToVendor("\\Recent\\Brushwick"); }, true},
+    // Each removed link's place is taken by the next key: none of them may be passed over.
+    {"links side by side with keys after them",
+     [] {
+         LinkToVendor("\\A");
+         LinkToVendor("\\B");
+         LinkToVendor("\\Recent\\C");
+         sim::AddKey(HKEY_CURRENT_USER, kUserKey + "\\Z");
+         LinkToVendor("\\Z\\D");
+     },
+     true},
+    {"a link to another root's key",
+     [] {
+         sim::AddKeyLink(HKEY_CURRENT_USER, kUserKey + "\\Entry", HKEY_LOCAL_MACHINE, kOtherEntryKey);
+         sim::AddKey(HKEY_LOCAL_MACHINE, kOtherEntryKey + "\\Components");
+     },
+     true},
+    {"a link that leads nowhere",
+     [] { sim::AddKeyLink(HKEY_CURRENT_USER, kUserKey + "\\Old", HKEY_CURRENT_USER, "Software\\Gone"); }, true},
+    {"the link cannot be deleted",
+     [] {
+         LinkToVendor("\\Recent\\Brushwick");
+         sim::FailCall("NtDeleteKey", 0, (LONG)0xC0000022, 0);
+     },
+     false},
+    {"the link's deletion reports success and the link stays",
+     [] {
+         LinkToVendor("\\Recent\\Brushwick");
+         sim::FailCall("NtDeleteKey", 0, 0, 0);
+     },
+     false},
+    {"ntdll lacks NtDeleteKey",
+     [] {
+         LinkToVendor("\\Recent\\Brushwick");
+         sim::HideExport("NtDeleteKey");
+     },
+     false},
+    {"a subkey that cannot be told from a link",
+     [] {
+         LinkToVendor("\\Recent\\Brushwick");
+         sim::FailCall("RegQueryValueExA", 2, ERROR_ACCESS_DENIED, 0);
+     },
+     false},
+    {"a search of subkeys breaks off",
+     [] {
+         LinkToVendor("\\Z");
+         sim::FailCall("RegEnumKeyExA", 2, ERROR_NOT_ENOUGH_MEMORY, 0);
+     },
+     false},
+    // A subkey of a name the narrow forms cannot give exactly does not open as named.
+    {"a subkey that does not open as itself",
+     [] {
+         LinkToVendor("\\Z");
+         sim::FailCall("RegOpenKeyExA", 4, ERROR_FILE_NOT_FOUND, 0);
+     },
+     false},
+};
+
+TEST(RegistryRemoval, LinksGoAsLinksOrKeepTheKey) {
+    for (const LinkCase& c : kLinkCases) {
+        SCOPED_TRACE(c.name);
+        LayOutFree();
+        sim::SetValue(HKEY_CURRENT_USER, kVendorKey + "\\Brushes", "Size", "12");
+        c.arrange();
+
+        EXPECT_EQ(0, RemoveProduct());
+
+        EXPECT_EQ(!c.userKeyGoes, sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Recent"));
+        EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kVendorKey + "\\Brushes"));
+        EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kOtherEntryKey));
+        EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey)) << "the entry goes on its own";
+        EXPECT_FALSE(sim::Exists(Folders().ProgramFolder()));
+        ExpectHandlesClosed();
+    }
+}
+
+// The installed-programs entry holding a link: the link goes, the entry after it, the other
+// product's entry stays.
+TEST(RegistryRemoval, EntryHoldingALinkGoesAsALink) {
+    LayOutFree();
+    sim::AddKey(HKEY_LOCAL_MACHINE, kOtherEntryKey + "\\Components");
+    sim::AddKeyLink(HKEY_LOCAL_MACHINE, kEntryKey + "\\Related", HKEY_LOCAL_MACHINE, kOtherEntryKey);
+
+    EXPECT_EQ(0, RemoveProduct());
+
+    EXPECT_FALSE(sim::IsKeyLink(HKEY_LOCAL_MACHINE, kEntryKey + "\\Related"));
+    EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kOtherEntryKey + "\\Components"));
+    ExpectHandlesClosed();
 }
 
 // Left empty by the product's subkey, the maker's key still stays: it is the maker's.

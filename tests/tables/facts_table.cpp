@@ -475,6 +475,135 @@ std::string WideOfUpperHalf() {
     return Num(length) + "; " + Hex(wide[0]) + " " + Hex(wide[1]);
 }
 
+// ---- Registry links --------------------------------------------------------------------------
+
+// A key of the table's own with a subkey and values, and a key holding a registry link to it.
+const char kFactsKey[] = "Software\\TablesFacts";
+struct KeyLinked {
+    std::string target, holder, link;
+};
+bool LayOutKeyLink(KeyLinked* out) {
+    machine::RemoveKeyOnFresh(HKEY_CURRENT_USER, kFactsKey);
+    out->target = std::string(kFactsKey) + "\\Target";
+    out->holder = std::string(kFactsKey) + "\\Holder";
+    out->link = out->holder + "\\Link";
+    return machine::MakeKey(HKEY_CURRENT_USER, out->target, "Top") &&
+           machine::MakeKey(HKEY_CURRENT_USER, out->target + "\\Sub", "Deep") &&
+           machine::MakeKey(HKEY_CURRENT_USER, out->holder, "") &&
+           machine::MakeKeyLink(HKEY_CURRENT_USER, out->link, HKEY_CURRENT_USER, out->target);
+}
+
+LSTATUS OpenKey(const std::string& key, DWORD options, REGSAM access, HKEY* opened) {
+    return RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), options, access, opened);
+}
+
+// The link itself and its target, after what a row did.
+std::string KeysLeft(const KeyLinked& l) {
+    HKEY link;
+    LSTATUS opened = OpenKey(l.link, REG_OPTION_OPEN_LINK, KEY_READ, &link);
+    if (opened == ERROR_SUCCESS) RegCloseKey(link);
+    std::string target = !machine::KeyThere(HKEY_CURRENT_USER, l.target, "") ? "gone"
+                         : machine::KeyThere(HKEY_CURRENT_USER, l.target, "Top") &&
+                                 machine::KeyThere(HKEY_CURRENT_USER, l.target + "\\Sub", "Deep")
+                             ? "whole"
+                             : "partly gone";
+    return std::string("; link ") + (opened == ERROR_SUCCESS ? "there" : "gone (" + Num(opened) + ")") + "; target " +
+           target;
+}
+
+// Whether a key opened so is a link, as the removal tells, and what else it shows.
+std::string KeySeen(HKEY key) {
+    DWORD type = REG_NONE;
+    LSTATUS link = RegQueryValueExA(key, "SymbolicLinkValue", NULL, &type, NULL, NULL);
+    char name[256] = "";
+    DWORD length = sizeof name;
+    LSTATUS first = RegEnumKeyExA(key, 0, name, &length, NULL, NULL, NULL, NULL);
+    LSTATUS top = RegQueryValueExA(key, "Top", NULL, NULL, NULL, NULL);
+    return "SymbolicLinkValue " + (link == ERROR_SUCCESS ? "type " + Num(type) : Num(link)) + "; first subkey " +
+           (first == ERROR_SUCCESS ? std::string(name) : Num(first)) + "; value Top " + Num(top);
+}
+
+std::string KeyLinkOpenedAsItself() {
+    KeyLinked l;
+    if (!LayOutKeyLink(&l)) return "set-up: no registry link";
+    HKEY holder, link;
+    char name[256] = "";
+    DWORD length = sizeof name;
+    if (OpenKey(l.holder, 0, KEY_READ, &holder) != ERROR_SUCCESS) return "set-up: holder not opened";
+    LSTATUS listed = RegEnumKeyExA(holder, 0, name, &length, NULL, NULL, NULL, NULL);
+    RegCloseKey(holder);
+    std::string out = "listed as " + (listed == ERROR_SUCCESS ? std::string(name) : Num(listed));
+    LSTATUS opened = OpenKey(l.link, REG_OPTION_OPEN_LINK, KEY_READ, &link);
+    if (opened != ERROR_SUCCESS) return out + "; not opened, " + Num(opened);
+    out += "; " + KeySeen(link);
+    RegCloseKey(link);
+    return out;
+}
+
+std::string KeyLinkOpenedThrough() {
+    KeyLinked l;
+    if (!LayOutKeyLink(&l)) return "set-up: no registry link";
+    HKEY key;
+    LSTATUS opened = OpenKey(l.link, 0, KEY_READ, &key);
+    if (opened != ERROR_SUCCESS) return "not opened, " + Num(opened);
+    std::string out = KeySeen(key);
+    RegCloseKey(key);
+    return out;
+}
+
+std::string PlainKeyOpenedAsLink() {
+    KeyLinked l;
+    if (!LayOutKeyLink(&l)) return "set-up: no registry link";
+    HKEY key;
+    LSTATUS opened = OpenKey(l.target, REG_OPTION_OPEN_LINK, KEY_READ, &key);
+    if (opened != ERROR_SUCCESS) return "not opened, " + Num(opened);
+    std::string out = KeySeen(key);
+    RegCloseKey(key);
+    return out;
+}
+
+// NtDeleteKey, looked up at run time as the product does.
+std::string NtDeleteKeyOnLink(REGSAM access) {
+    typedef LONG(WINAPI * DeleteKeyFn)(HANDLE);
+    KeyLinked l;
+    if (!LayOutKeyLink(&l)) return "set-up: no registry link";
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    DeleteKeyFn deleteKey = ntdll ? (DeleteKeyFn)(void (*)(void))GetProcAddress(ntdll, "NtDeleteKey") : NULL;
+    if (!deleteKey) return "no NtDeleteKey";
+    HKEY link;
+    LSTATUS opened = OpenKey(l.link, REG_OPTION_OPEN_LINK, access, &link);
+    if (opened != ERROR_SUCCESS) return "not opened, " + Num(opened);
+    LONG status = deleteKey(link);
+    RegCloseKey(link);
+    return Hex((DWORD)status) + KeysLeft(l);
+}
+std::string NtDeleteKeyOnLinkWithDelete() {
+    return NtDeleteKeyOnLink(KEY_READ | DELETE);
+}
+std::string NtDeleteKeyOnLinkWithoutDelete() {
+    return NtDeleteKeyOnLink(KEY_READ);
+}
+
+// The shell's key delete as the product calls it, on the link and on the key holding it. Its
+// result is not shown: the product does not look at it.
+std::string ShellDeleteKey(bool ofHolder) {
+    KeyLinked l;
+    if (!LayOutKeyLink(&l)) return "set-up: no registry link";
+    HKEY parent;
+    if (OpenKey(ofHolder ? kFactsKey : l.holder, 0, KEY_SET_VALUE, &parent) != ERROR_SUCCESS)
+        return "set-up: parent not opened";
+    SHDeleteKeyA(parent, ofHolder ? "Holder" : "Link");
+    RegCloseKey(parent);
+    std::string holder = machine::KeyThere(HKEY_CURRENT_USER, l.holder, "") ? "holder there" : "holder gone";
+    return holder + KeysLeft(l);
+}
+std::string ShellDeleteKeyLink() {
+    return ShellDeleteKey(false);
+}
+std::string ShellDeleteKeyHoldingLink() {
+    return ShellDeleteKey(true);
+}
+
 const std::vector<FactRow> kRows = {
     // The shell delete with the product's flags; ERROR_INVALID_HANDLE is set before each.
     {"shell delete: an existing tree", DeleteExistingTree, "0; last error 6; left (gone)",
@@ -549,6 +678,21 @@ const std::vector<FactRow> kRows = {
     {"WideCharToMultiByte of the same without best fit", NarrowLettersNoBestFit,
      "?(default) ?(default) ?(default) ?(default) ?(default)", nullptr, nullptr},
     {"MultiByteToWideChar of the code page's upper half", WideOfUpperHalf, "3; 0x20AC 0xE9", nullptr, nullptr},
+    // Registry links: the product searches a key's tree with every key opened as itself and
+    // removes each link as a link before the shell's key delete, which goes through them.
+    {"a registry link opened as itself", KeyLinkOpenedAsItself,
+     "listed as Link; SymbolicLinkValue type 6; first subkey 259; value Top 2", nullptr, nullptr},
+    {"a registry link opened through", KeyLinkOpenedThrough, "SymbolicLinkValue 2; first subkey Sub; value Top 0",
+     nullptr, nullptr},
+    {"a key that is no link opened as itself", PlainKeyOpenedAsLink,
+     "SymbolicLinkValue 2; first subkey Sub; value Top 0", nullptr, nullptr},
+    {"NtDeleteKey on a registry link opened as itself", NtDeleteKeyOnLinkWithDelete, "0x0; link gone (2); target whole",
+     nullptr, nullptr},
+    {"NtDeleteKey on a registry link opened without DELETE", NtDeleteKeyOnLinkWithoutDelete,
+     "0xC0000022; link there; target whole", nullptr, nullptr},
+    {"SHDeleteKeyA on a registry link", ShellDeleteKeyLink, "holder there; link there; target gone", nullptr, nullptr},
+    {"SHDeleteKeyA on a key holding a registry link", ShellDeleteKeyHoldingLink,
+     "holder there; link there; target gone", nullptr, nullptr},
 };
 
 }  // namespace

@@ -38,6 +38,9 @@ bool Exists(const std::string& path);
 // Registry: the key with its parents, and the value (its data is its name) when value is non-empty.
 bool MakeKey(HKEY root, const std::string& key, const std::string& value);
 bool KeyThere(HKEY root, const std::string& key, const std::string& value);
+// A registry link at key (a new key; its parents are made) to target, a key of any root that
+// must be there. False where this machine cannot make one. Fresh removes it as a link first.
+bool MakeKeyLink(HKEY root, const std::string& key, HKEY targetRoot, const std::string& target);
 
 // Another process holds the file open: without delete sharing, or with it. Returns a token for
 // Release, 0 when the file could not be held.

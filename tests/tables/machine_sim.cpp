@@ -67,6 +67,11 @@ bool KeyThere(HKEY root, const std::string& key, const std::string&) {
     return sim::KeyExists(root, key);
 }
 
+bool MakeKeyLink(HKEY root, const std::string& key, HKEY targetRoot, const std::string& target) {
+    sim::AddKeyLink(root, key, targetRoot, target);
+    return sim::KeyExists(root, key);
+}
+
 int Hold(const std::string& path, bool shareDelete) {
     if (!sim::Exists(path)) return 0;
     return sim::HoldOpen(path, shareDelete);

@@ -7,6 +7,9 @@
 
 #include "tests/tables/machine.h"
 
+// After windows.h, which the machine layer's header brings.
+#include <sddl.h>
+
 namespace machine {
 
 namespace {
@@ -14,6 +17,7 @@ namespace {
 std::vector<std::string> g_tops;
 std::string g_run = "tables";
 std::vector<std::pair<HKEY, std::string>> g_topKeys;
+std::vector<std::pair<HKEY, std::string>> g_keyLinks;
 int g_events = 0;
 
 std::string KnownFolder(int csidl) {
@@ -133,8 +137,51 @@ void RemoveKeyOnFresh(HKEY root, const std::string& key) {
     g_topKeys.push_back({root, key});
 }
 
+// The registry's own name of a key, as a link's SymbolicLinkValue holds it: the user's hive by the
+// token's SID; a 32-bit program on a 64-bit system has its HKLM\Software in WOW6432Node.
+std::string RegistryName(HKEY root, const std::string& key) {
+    if (root == HKEY_CURRENT_USER) {
+        HANDLE token;
+        BYTE user[256];
+        DWORD size = 0;
+        char* sid = NULL;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return "";
+        bool ok = GetTokenInformation(token, TokenUser, user, sizeof user, &size) &&
+                  ConvertSidToStringSidA(((TOKEN_USER*)user)->User.Sid, &sid);
+        CloseHandle(token);
+        if (!ok) return "";
+        std::string name = std::string("\\Registry\\User\\") + sid + "\\" + key;
+        LocalFree(sid);
+        return name;
+    }
+    BOOL wow64 = FALSE;
+    const std::string software = "Software\\";
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && key.compare(0, software.size(), software) == 0)
+        return "\\Registry\\Machine\\Software\\WOW6432Node\\" + key.substr(software.size());
+    return "\\Registry\\Machine\\" + key;
+}
+
+// NtDeleteKey on the link opened as itself: the link goes, its target stays.
+bool RemoveKeyLink(HKEY root, const std::string& key) {
+    typedef LONG(WINAPI * DeleteKeyFn)(HANDLE);
+    DeleteKeyFn deleteKey = (DeleteKeyFn)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey");
+    HKEY link;
+    LSTATUS opened = RegOpenKeyExA(root, key.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &link);
+    if (opened == ERROR_FILE_NOT_FOUND) return true;
+    if (opened != ERROR_SUCCESS) return false;
+    bool removed = deleteKey && deleteKey(link) == 0;
+    RegCloseKey(link);
+    return removed;
+}
+
 bool Fresh(std::string* why) {
     bool ok = true;
+    for (const auto& link : g_keyLinks) {
+        if (RemoveKeyLink(link.first, link.second)) continue;
+        *why = "could not remove the registry link " + link.second;
+        ok = false;
+    }
+    g_keyLinks.clear();
     std::vector<std::string> paths = g_tops;
     paths.push_back(Scratch());
     if (!RemoveAll(paths)) {
@@ -212,6 +259,27 @@ bool KeyThere(HKEY root, const std::string& key, const std::string& value) {
     bool there = value.empty() || RegQueryValueExA(open, value.c_str(), NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
     RegCloseKey(open);
     return there;
+}
+
+bool MakeKeyLink(HKEY root, const std::string& key, HKEY targetRoot, const std::string& target) {
+    size_t cut = key.rfind('\\');
+    std::string name = RegistryName(targetRoot, target);
+    if (cut == std::string::npos || name.empty() || !MakeKey(root, key.substr(0, cut), "")) return false;
+    HKEY link;
+    DWORD disposition = 0;
+    if (RegCreateKeyExA(root, key.c_str(), 0, NULL, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL, &link,
+                        &disposition) != ERROR_SUCCESS)
+        return false;
+    if (disposition == REG_CREATED_NEW_KEY) g_keyLinks.push_back({root, key});
+    // The registry's name in UTF-16, without a terminator.
+    std::vector<WCHAR> wide(name.size() + 1);
+    int length = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide.data(), (int)wide.size());
+    bool ok = disposition == REG_CREATED_NEW_KEY && length > 1 &&
+              RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, (const BYTE*)wide.data(),
+                             (DWORD)(length - 1) * sizeof(WCHAR)) == ERROR_SUCCESS;
+    RegCloseKey(link);
+    // Opened through, it leads to the target.
+    return ok && KeyThere(root, key, "");
 }
 
 int Hold(const std::string& path, bool shareDelete) {

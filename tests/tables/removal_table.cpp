@@ -200,6 +200,19 @@ const std::vector<RemovalRow> kRows = {
         .Link("ProgramFiles\\Kestrune\\", "ProgramFiles\\Brushwick\\")
         .Kept({"ProgramFiles\\Kestrune\\"})
         .ErrorBox(),
+    // Registry links are removed as links before the shell deletes a key, which goes through them;
+    // what they point to stays, keys and values. The keys' results never count.
+    Row("the per-user key a registry link to another vendor's key")
+        .Extra({"HKCU\\Software\\Brushwick\\Brushes:Size"})
+        .Absent({"HKCU\\Software\\Kestrune\\Orlavex\\"})
+        .Link("HKCU\\Software\\Kestrune\\Orlavex\\", "HKCU\\Software\\Brushwick\\"),
+    Row("a registry link two levels below the per-user key")
+        .Extra({"HKCU\\Software\\Brushwick\\Brushes:Size"})
+        .Link("HKCU\\Software\\Kestrune\\Orlavex\\Recent\\Brushwick\\", "HKCU\\Software\\Brushwick\\"),
+    Row("the installed-programs entry a registry link to another product's entry")
+        .Extra({UNINSTALL "Brushwick Sketch Pad\\Components:Main"})
+        .Absent({FREE_ENTRY "\\"})
+        .Link(FREE_ENTRY "\\", UNINSTALL "Brushwick Sketch Pad\\"),
 };
 
 bool StartsWith(const std::string& s, const std::string& start) {
@@ -297,9 +310,11 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
     for (const auto& link : row.links) {
         if (!BelowAny(link.first, kTops)) return {"set-up: " + link.first + " lies below none of the table's tops"};
         bool folder = link.first.back() == '\\';
-        if (!(folder ? machine::MakeFolderLink(PathOf(link.first), PathOf(link.second))
-                     : machine::MakeFileLink(PathOf(link.first), PathOf(link.second))))
-            return {"set-up: could not make the link " + link.first};
+        bool made = IsRegistry(link.first) ? machine::MakeKeyLink(KeyOf(link.first).root, KeyOf(link.first).key,
+                                                                  KeyOf(link.second).root, KeyOf(link.second).key)
+                    : folder               ? machine::MakeFolderLink(PathOf(link.first), PathOf(link.second))
+                                           : machine::MakeFileLink(PathOf(link.first), PathOf(link.second));
+        if (!made) return {"set-up: could not make the link " + link.first};
         laidOut.push_back(link.first);
     }
     // After the links, so that a link can be made read-only itself. What shows read-only then (Wine

@@ -1,7 +1,7 @@
 // The shared tables against a real Win32: Wine, in the prefix CTest names.
 //
-//   tables_wine_runner removal [ROW]   the removal rows (or the one named)
-//   tables_wine_runner facts [ROW]     the platform facts (or the one named)
+//   tables_wine_runner removal [ROW...]   the removal rows (or the ones named)
+//   tables_wine_runner facts [ROW...]     the platform facts (or the ones named)
 //   tables_wine_runner hold|hold-sharing|idle|pump ...   (internal) a second process of a row
 //
 // Prints one "ok - ..." / "not ok - ..." line per row and a summary; exits non-zero when a row
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/tables/facts_table.h"
 #include "tests/tables/machine.h"
@@ -25,8 +26,17 @@ void Report(bool ok, const std::string& line) {
 }
 
 int Usage() {
-    fprintf(stderr, "usage: tables_wine_runner removal|facts [ROW]\n");
+    fprintf(stderr, "usage: tables_wine_runner removal|facts [ROW...]\n");
     return 2;
+}
+
+std::vector<std::string> g_only;  // the rows named; empty: all
+
+bool Wanted(const char* name) {
+    if (g_only.empty()) return true;
+    for (const std::string& row : g_only)
+        if (row == name) return true;
+    return false;
 }
 
 }  // namespace
@@ -34,14 +44,14 @@ int Usage() {
 int main(int argc, char** argv) {
     int child = machine::RunChildMode(argc, argv);
     if (child >= 0) return child;
-    if (argc < 2 || argc > 3) return Usage();
-    const char* only = argc == 3 ? argv[2] : nullptr;
+    if (argc < 2) return Usage();
+    g_only.assign(argv + 2, argv + argc);
     bool any = false;
     machine::NameScratch(argv[1]);
 
     if (strcmp(argv[1], "removal") == 0) {
         for (const RemovalRow& row : RemovalRows()) {
-            if (only && strcmp(only, row.name) != 0) continue;
+            if (!Wanted(row.name)) continue;
             any = true;
             std::string misfits;
             for (const std::string& misfit : RunRemovalRow(row, {}, true)) misfits += "\n#   " + misfit;
@@ -51,7 +61,7 @@ int main(int argc, char** argv) {
         }
     } else if (strcmp(argv[1], "facts") == 0) {
         for (const FactRow& row : FactRows()) {
-            if (only && strcmp(only, row.name) != 0) continue;
+            if (!Wanted(row.name)) continue;
             any = true;
             std::string why, seen = machine::Fresh(&why) ? row.observe() : "set-up: " + why;
             std::string line = std::string("fact: ") + row.name + ": " + seen;

@@ -1,5 +1,9 @@
-// Simulated Windows: registry keys and values, with write access that can be denied per root.
+// Simulated Windows: registry keys, values and links, with write access that can be denied per
+// root.
 #include "platform/sim/areas/registry.h"
+
+#include <cstring>
+#include <vector>
 
 #include "platform/sim/win_files.h"
 
@@ -9,12 +13,24 @@ namespace {
 RegistryState g_registry;
 
 const DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+// Links followed in one path before it counts as a loop of links.
+const int kMaxLinkHops = 32;
+// Windows' deepest tree of keys.
+const int kMaxKeyDepth = 512;
+// The user the simulated machine runs as, as the registry names the user's hive.
+const char kUserHive[] = "\\Registry\\User\\S-1-5-21-0-0-0-1000\\";
+
+const LONG kStatusAccessDenied = (LONG)0xC0000022;
+const LONG kStatusInvalidHandle = (LONG)0xC0000008;
+const LONG kStatusKeyDeleted = (LONG)0xC000017C;
+const LSTATUS kErrorKeyDeleted = 1018;
 
 bool IsRoot(HKEY key) {
     return (uintptr_t)key >= (uintptr_t)HKEY_CLASSES_ROOT && (uintptr_t)key <= (uintptr_t)HKEY_CURRENT_CONFIG;
 }
 
-// The root and full path that a key handle or a root with a subkey names.
+// The root and full path that a key handle or a root with a subkey names; a handle's key is where
+// it was opened, its links already followed.
 bool Locate(HKEY key, LPCSTR subKey, uintptr_t* root, std::string* path) {
     std::string base;
     if (IsRoot(key)) {
@@ -38,6 +54,45 @@ Key* FindKey(uintptr_t root, const std::string& path) {
     auto it = g_registry.keys.find({root, Upper(path)});
     return it == g_registry.keys.end() ? nullptr : &it->second;
 }
+
+// The paths of a key's subkeys, in their stored case, sorted without regard to case.
+std::vector<std::string> Subkeys(uintptr_t root, const std::string& path) {
+    std::string prefix = path.empty() ? "" : Upper(path) + "\\";
+    std::vector<std::string> out;
+    for (auto it = g_registry.keys.lower_bound({root, prefix});
+         it != g_registry.keys.end() && it->first.first == root &&
+         it->first.second.compare(0, prefix.size(), prefix) == 0;
+         ++it)
+        if (it->first.second.find('\\', prefix.size()) == std::string::npos) out.push_back(it->second.path);
+    return out;
+}
+
+// A key's subkeys, then its values and itself, as the shell deletes a tree: a link leads the
+// delete on into its target, which goes, while the link stays and then leads nowhere.
+LSTATUS DeleteKeyTree(uintptr_t root, const std::string& path, int depth) {
+    if (depth > kMaxKeyDepth) NotSimulated("SHDeleteKeyA through a loop of registry links");
+    if (g_registry.denied.count(root)) return ERROR_ACCESS_DENIED;
+    for (;;) {
+        std::vector<std::string> subkeys = Subkeys(root, path);
+        if (subkeys.empty()) break;
+        uintptr_t subRoot = root;
+        std::string subPath = subkeys.front();
+        if (!FollowKeyLinks(&subRoot, &subPath, false) || !FindKey(subRoot, subPath)) return ERROR_FILE_NOT_FOUND;
+        LSTATUS why = DeleteKeyTree(subRoot, subPath, depth + 1);
+        if (why != ERROR_SUCCESS) return why;
+    }
+    g_registry.keys.erase({root, Upper(path)});
+    return ERROR_SUCCESS;
+}
+
+// What a link's SymbolicLinkValue holds: the target's full registry path in UTF-16, no NUL.
+std::string LinkValue(const Key& key) {
+    std::string target =
+        std::string(key.linkRoot == (uintptr_t)HKEY_CURRENT_USER ? kUserHive : "\\Registry\\Machine\\") + key.linkPath;
+    std::string wide;
+    for (char c : target) wide += std::string{c, '\0'};
+    return wide;
+}
 }  // namespace
 
 RegistryState& Registry() {
@@ -52,16 +107,54 @@ void MakeKey(HKEY root, const std::string& path) {
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         sofar = sofar.empty() ? part : sofar + "\\" + part;
         auto id = std::make_pair((uintptr_t)root, Upper(sofar));
-        if (!g_registry.keys.count(id)) g_registry.keys[id] = Key{sofar, {}};
+        if (!g_registry.keys.count(id)) g_registry.keys[id].path = sofar;
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
+}
+
+bool FollowKeyLinks(uintptr_t* root, std::string* path, bool openLink) {
+    for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+        bool followed = false;
+        for (size_t at = 0; !followed;) {
+            size_t slash = path->find('\\', at);
+            bool last = slash == std::string::npos;
+            Key* key = FindKey(*root, path->substr(0, slash));
+            if (!key || path->empty()) return true;  // nothing more to follow
+            if (key->link && !(last && openLink)) {
+                std::string rest = last ? "" : path->substr(slash);
+                *root = key->linkRoot;
+                *path = key->linkPath + rest;
+                followed = true;
+            } else if (last) {
+                return true;
+            } else {
+                at = slash + 1;
+            }
+        }
+    }
+    return false;
 }
 
 void ResetRegistry() {
     g_registry = RegistryState();
     MakeKey(HKEY_CURRENT_USER, "Software");
     MakeKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+}
+
+// Deletes the key itself when it has no subkeys: a link opened as itself goes as a link.
+LONG WINAPI SimNtDeleteKey(HANDLE key) {
+    Scope s = Enter("NtDeleteKey", {Ptr(key)});
+    if (s.fail) return Injected<LONG>(s);
+    Object* object = FindHandle(key);
+    if (!object || object->kind != Kind::Key) return Done(s, kStatusInvalidHandle);
+    if (!(object->access & DELETE) || g_registry.denied.count((uintptr_t)object->root))
+        return Done(s, kStatusAccessDenied);
+    if (object->keyPath.empty() || !FindKey((uintptr_t)object->root, object->keyPath))
+        return Done(s, kStatusKeyDeleted);
+    if (!Subkeys((uintptr_t)object->root, object->keyPath).empty()) NotSimulated("NtDeleteKey on a key with subkeys");
+    g_registry.keys.erase({(uintptr_t)object->root, Upper(object->keyPath)});
+    return Done(s, (LONG)0);
 }
 
 }  // namespace sim::detail
@@ -74,13 +167,15 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM acce
     uintptr_t root;
     std::string path;
     if (!Locate(key, subKey, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
-    if (!FindKey(root, path)) return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
+    if (!FollowKeyLinks(&root, &path, (options & REG_OPTION_OPEN_LINK) != 0) || !FindKey(root, path))
+        return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
     if ((access & kWriteRights) && g_registry.denied.count(root)) return Done(s, (LSTATUS)ERROR_ACCESS_DENIED);
     Object object;
     object.kind = Kind::Key;
     object.owner = Current().pid;
     object.root = (HKEY)root;
     object.keyPath = path;
+    object.access = access;
     *result = (HKEY)AddHandle(object);
     return Done(s, (LSTATUS)ERROR_SUCCESS);
 }
@@ -94,21 +189,68 @@ LSTATUS WINAPI RegCloseKey(HKEY key) {
     return Done(s, (LSTATUS)ERROR_SUCCESS);
 }
 
+LSTATUS WINAPI RegEnumKeyExA(HKEY key,
+                             DWORD index,
+                             LPSTR name,
+                             LPDWORD nameLength,
+                             LPDWORD reserved,
+                             LPSTR className,
+                             LPDWORD classLength,
+                             FILETIME* lastWrite) {
+    Scope s = Enter("RegEnumKeyExA", {Ptr(key), Num(index), Ptr(name), Ptr(nameLength)});
+    if (s.fail) return Injected<LSTATUS>(s);
+    if (reserved || className || classLength || lastWrite) NotSimulated("RegEnumKeyExA with class or time");
+    uintptr_t root;
+    std::string path;
+    if (!Locate(key, nullptr, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
+    if (!name || !nameLength) return Done(s, (LSTATUS)ERROR_INVALID_PARAMETER);
+    if (!FindKey(root, path)) return Done(s, kErrorKeyDeleted);
+    std::vector<std::string> subkeys = Subkeys(root, path);
+    if (index >= subkeys.size()) return Done(s, (LSTATUS)ERROR_NO_MORE_ITEMS);
+    std::string sub = subkeys[index].substr(path.empty() ? 0 : path.size() + 1);
+    if (*nameLength <= sub.size()) return Done(s, (LSTATUS)ERROR_MORE_DATA);
+    std::memcpy(name, sub.c_str(), sub.size() + 1);
+    *nameLength = (DWORD)sub.size();
+    return Done(s, (LSTATUS)ERROR_SUCCESS);
+}
+
+LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD size) {
+    Scope s = Enter("RegQueryValueExA", {Ptr(key), Str(name), Ptr(data), Ptr(size)});
+    if (s.fail) return Injected<LSTATUS>(s);
+    uintptr_t root;
+    std::string path;
+    if (!Locate(key, nullptr, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
+    if (reserved || (data && !size)) return Done(s, (LSTATUS)ERROR_INVALID_PARAMETER);
+    Key* found = FindKey(root, path);
+    if (!found) return Done(s, kErrorKeyDeleted);
+    std::string upper = Upper(name ? name : "");
+    DWORD kind;
+    std::string bytes;
+    if (found->link && upper == "SYMBOLICLINKVALUE") {
+        kind = REG_LINK;
+        bytes = LinkValue(*found);
+    } else if (found->values.count(upper)) {
+        kind = REG_SZ;
+        bytes = found->values[upper].second + '\0';
+    } else {
+        return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
+    }
+    if (type) *type = kind;
+    DWORD room = size ? *size : 0;
+    if (size) *size = (DWORD)bytes.size();
+    if (!data) return Done(s, (LSTATUS)ERROR_SUCCESS);
+    if (room < bytes.size()) return Done(s, (LSTATUS)ERROR_MORE_DATA);
+    std::memcpy(data, bytes.data(), bytes.size());
+    return Done(s, (LSTATUS)ERROR_SUCCESS);
+}
+
 LSTATUS WINAPI SHDeleteKeyA(HKEY key, LPCSTR subKey) {
     Scope s = Enter("SHDeleteKeyA", {Ptr(key), Str(subKey)});
     if (s.fail) return Injected<LSTATUS>(s);
     uintptr_t root;
     std::string path;
     if (!Locate(key, subKey, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
-    if (path.empty() || !FindKey(root, path)) return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
-    if (g_registry.denied.count(root)) return Done(s, (LSTATUS)ERROR_ACCESS_DENIED);
-    std::string upper = Upper(path);
-    for (auto it = g_registry.keys.begin(); it != g_registry.keys.end();) {
-        const std::string& p = it->first.second;
-        bool below = it->first.first == root &&
-                     (p == upper ||
-                      (p.size() > upper.size() && p.compare(0, upper.size(), upper) == 0 && p[upper.size()] == '\\'));
-        it = below ? g_registry.keys.erase(it) : std::next(it);
-    }
-    return Done(s, (LSTATUS)ERROR_SUCCESS);
+    if (path.empty() || !FollowKeyLinks(&root, &path, false) || !FindKey(root, path))
+        return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
+    return Done(s, DeleteKeyTree(root, path, 0));
 }

@@ -1,5 +1,5 @@
-// The registry area of the simulated machine: keys and values, with write access that can be
-// denied per root. Shared with the tests' control. Not for tests.
+// The registry area of the simulated machine: keys, values and links, with write access that can
+// be denied per root. Shared with the tests' control. Not for tests.
 #pragma once
 
 #include <map>
@@ -15,6 +15,11 @@ namespace sim::detail {
 struct Key {
     std::string path;
     std::map<std::string, std::pair<std::string, std::string>> values;  // upper name -> (name, data)
+    // A link: a key of its own, without subkeys or values of its own, that leads to another key
+    // (which need not exist), the way opening a path through it goes on.
+    bool link = false;
+    uintptr_t linkRoot = 0;
+    std::string linkPath;
 };
 struct RegistryState {
     std::map<std::pair<uintptr_t, std::string>, Key> keys;  // by root and upper-case path
@@ -24,6 +29,13 @@ RegistryState& Registry();
 
 // The key and every key on the way to it.
 void MakeKey(HKEY root, const std::string& path);
+
+// Where a path of a root leads: every link on the way followed, the last part's too unless
+// openLink. False for a loop of links.
+bool FollowKeyLinks(uintptr_t* root, std::string* path, bool openLink);
+
+// NtDeleteKey, which ntdll exports to GetProcAddress.
+LONG WINAPI SimNtDeleteKey(HANDLE key);
 
 // The standard keys of a fresh machine, nothing denied.
 void ResetRegistry();

@@ -12,6 +12,8 @@
 
 #include "platform/sim/areas/user.h"
 
+#include "platform/sim/areas/registry.h"
+
 namespace sim::detail {
 
 namespace {
@@ -167,14 +169,20 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     if (!name) return Done(s, (HMODULE)kModule);
     std::string n = Upper(name);
     if (n == "KERNEL32.DLL" || n == "KERNEL32") return Done(s, (HMODULE)kKernel32);
+    if (n == "NTDLL.DLL" || n == "NTDLL") return Done(s, (HMODULE)kNtdll);
     return Failed(s, ERROR_MOD_NOT_FOUND, (HMODULE) nullptr);
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     Scope s = Enter("GetProcAddress", {Ptr(module), Resource(name)});
     if (s.fail) return Injected<FARPROC>(s);
-    if ((uintptr_t)module != kKernel32 || IsIntResource(name) || g_user.hiddenExports.count(name))
+    if (((uintptr_t)module != kKernel32 && (uintptr_t)module != kNtdll) || IsIntResource(name) ||
+        g_user.hiddenExports.count(name))
         return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
+    if ((uintptr_t)module == kNtdll) {
+        if (std::strcmp(name, "NtDeleteKey") == 0) return Done(s, (FARPROC)(void (*)(void))SimNtDeleteKey);
+        return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
+    }
     if (std::strcmp(name, "SetDefaultDllDirectories") == 0)
         return Done(s, (FARPROC)(void (*)(void))SimSetDefaultDllDirectories);
     if (std::strcmp(name, "GetProcessId") == 0) return Done(s, (FARPROC)(void (*)(void))GetProcessId);

@@ -18,6 +18,7 @@ namespace sim::detail {
 // Handle values of modules and resources.
 const uintptr_t kModule = 0x00400000;  // the program's module, in every process
 const uintptr_t kKernel32 = 0x7B400000;
+const uintptr_t kNtdll = 0x7BC00000;
 const uintptr_t kIconBase = 0x00020000;  // + the icon group's id
 const uintptr_t kCursorBase = 0x00030000;
 const uintptr_t kAccelBase = 0x00040000;  // + the table's id

@@ -16,7 +16,27 @@ void SetValue(HKEY root, const std::string& path, const std::string& name, const
 }
 
 bool KeyExists(HKEY root, const std::string& path) {
-    return Registry().keys.count({(uintptr_t)root, Upper(path)}) != 0;
+    uintptr_t at = (uintptr_t)root;
+    std::string leads = path;
+    return FollowKeyLinks(&at, &leads, false) && Registry().keys.count({at, Upper(leads)}) != 0;
+}
+
+void AddKeyLink(HKEY root, const std::string& path, HKEY targetRoot, const std::string& targetPath) {
+    auto id = std::make_pair((uintptr_t)root, Upper(path));
+    if (Registry().keys.count(id)) NotSimulated("a registry link made in place of a key: " + path);
+    size_t cut = path.rfind('\\');
+    if (cut != std::string::npos) MakeKey(root, path.substr(0, cut));
+    Key link;
+    link.path = path;
+    link.link = true;
+    link.linkRoot = (uintptr_t)targetRoot;
+    link.linkPath = targetPath;
+    Registry().keys[id] = link;
+}
+
+bool IsKeyLink(HKEY root, const std::string& path) {
+    auto it = Registry().keys.find({(uintptr_t)root, Upper(path)});
+    return it != Registry().keys.end() && it->second.link;
 }
 
 void DenyWrite(HKEY root) {

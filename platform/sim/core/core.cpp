@@ -21,11 +21,12 @@ const char kOperationNames[] =
     "GetFileAttributesW GetFinalPathNameByHandleA GetFinalPathNameByHandleW GetMessageA "
     "GetModuleFileNameA GetModuleFileNameW GetModuleHandleA GetProcAddress GetProcessId GetTempFileNameA "
     "GetTempPathA GetTempPathW GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
-    "MessageBoxA MsgWaitForMultipleObjects MultiByteToWideChar PeekMessageA PostMessageA PostQuitMessage "
-    "ProcessEnd RegCloseKey RegOpenKeyExA RegisterClassExA RemoveDirectoryA RemoveDirectoryW "
-    "SHDeleteKeyA SHFileOperationA SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetCurrentDirectoryA "
-    "SetDefaultDllDirectories SetFileAttributesA SetFileAttributesW TranslateAcceleratorA "
-    "TranslateMessage WaitForInputIdle WideCharToMultiByte";
+    "MessageBoxA MsgWaitForMultipleObjects MultiByteToWideChar NtDeleteKey PeekMessageA PostMessageA "
+    "PostQuitMessage ProcessEnd RegCloseKey RegEnumKeyExA RegOpenKeyExA RegQueryValueExA "
+    "RegisterClassExA RemoveDirectoryA RemoveDirectoryW SHDeleteKeyA SHFileOperationA "
+    "SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetCurrentDirectoryA SetDefaultDllDirectories "
+    "SetFileAttributesA SetFileAttributesW TranslateAcceleratorA TranslateMessage WaitForInputIdle "
+    "WideCharToMultiByte";
 
 struct Fault {
     std::string op;
