@@ -1,7 +1,8 @@
 // The shell's key delete goes through registry links and deletes what they point to: another
 // vendor's key, another product's entry. So every link in a tree of keys is removed as a link
 // first. Only NtDeleteKey on the link opened as itself removes the link and leaves its target;
-// RegDeleteKeyA follows the link and deletes the target when it has no subkeys.
+// RegDeleteKeyA follows the link and deletes the target when it has no subkeys. Keys are named in
+// the wide forms: a narrow name can be best-fitted ('\u03c3' as 's') to a sibling's.
 #include "removal/removal.h"
 
 typedef LONG(WINAPI* DeleteKeyFn)(HANDLE);
@@ -9,34 +10,40 @@ typedef LONG(WINAPI* DeleteKeyFn)(HANDLE);
 // A key name (at most 255 characters) and its NUL.
 static const DWORD kKeyNameSize = 256;
 
+// Keys one walk may open. A program that re-creates a link as fast as it goes (or keeps adding
+// keys) would keep the walk going for ever; past this the tree counts as holding a link.
+static const int kMostKeys = 4096;
+static int g_keysLeft;
+
 // The named key of parent, opened as itself: a link is removed, any other key searched. False
 // when a link stays or a key cannot be told from a link or searched to its end. *gone tells that
 // it was a link and is now gone, so that the next key has moved into its place.
-static bool WalkKey(HKEY parent, const char* name, bool* gone) {
+static bool WalkKey(HKEY parent, const WCHAR* name, bool* gone) {
     HKEY key;
-    if (RegOpenKeyExA(parent, name, REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &key) != ERROR_SUCCESS) return false;
+    if (--g_keysLeft < 0 ||
+        RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &key) != ERROR_SUCCESS)
+        return false;
     DWORD type = REG_NONE;
-    LSTATUS why = RegQueryValueExA(key, "SymbolicLinkValue", NULL, &type, NULL, NULL);
+    LSTATUS why = RegQueryValueExW(key, L"SymbolicLinkValue", NULL, &type, NULL, NULL);
     bool link = why == ERROR_SUCCESS && type == REG_LINK;
     bool clean = why == ERROR_FILE_NOT_FOUND;
     if (link) {
         DeleteKeyFn deleteKey = (DeleteKeyFn)(void (*)(void))SystemExport("ntdll.dll", "NtDeleteKey");
         clean = deleteKey && deleteKey(key) == 0;
     }
-    char sub[kKeyNameSize];
+    WCHAR sub[kKeyNameSize];
     for (DWORD index = 0; clean && !link;) {
         DWORD length = kKeyNameSize;
-        why = RegEnumKeyExA(key, index, sub, &length, NULL, NULL, NULL, NULL);
+        why = RegEnumKeyExW(key, index, sub, &length, NULL, NULL, NULL, NULL);
         if (why == ERROR_NO_MORE_ITEMS) break;
         bool subGone = false;
-        // A name the narrow form cannot give exactly does not open: the tree is kept.
         clean = why == ERROR_SUCCESS && WalkKey(key, sub, &subGone);
         if (!subGone) ++index;
     }
     RegCloseKey(key);
     if (link && clean) {
         // A link counts as removed only when it is really gone.
-        why = RegOpenKeyExA(parent, name, REG_OPTION_OPEN_LINK, KEY_READ, &key);
+        why = RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, KEY_READ, &key);
         if (why == ERROR_SUCCESS) RegCloseKey(key);
         clean = *gone = why == ERROR_FILE_NOT_FOUND;
     }
@@ -44,6 +51,12 @@ static bool WalkKey(HKEY parent, const char* name, bool* gone) {
 }
 
 bool RemoveKeyLinks(HKEY parent, const char* subkey) {
+    // The product's own key names are ASCII: each byte is its letter.
+    WCHAR name[kKeyNameSize];
+    size_t i = 0;
+    do name[i] = (unsigned char)subkey[i];
+    while (subkey[i++] != '\0');
     bool gone = false;
-    return WalkKey(parent, subkey, &gone);
+    g_keysLeft = kMostKeys;
+    return WalkKey(parent, name, &gone);
 }

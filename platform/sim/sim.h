@@ -3,6 +3,7 @@
 // core/records.h, the call record in core/core.h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ void ClearCalls();
 // Pointer and handle results are given as integers (-1 for INVALID_HANDLE_VALUE, 0 for NULL).
 // An unknown op aborts, as for CallCount.
 void FailCall(const std::string& op, int nth, long long result, DWORD lastError);
+// Another program acts at every call of op, just before the call: action runs then (it uses the
+// controls here, never the simulated calls). One action per op; Reset() drops them.
+void BeforeCall(const std::string& op, std::function<void()> action);
 
 // Standard locations of the machine Reset() makes.
 extern const char* const kProgramsFolder;      // CSIDL_COMMON_PROGRAMS

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/sim/win_files.h"
+#include "platform/sim/win_text.h"
 #include "platform/sim/win_types.h"
 
 #define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000u)
@@ -27,6 +28,7 @@
 #define ERROR_NO_MORE_ITEMS 259L
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
+LSTATUS WINAPI RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result);
 LSTATUS WINAPI RegCloseKey(HKEY key);
 LSTATUS WINAPI RegEnumKeyExA(HKEY key,
                              DWORD index,
@@ -36,5 +38,14 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY key,
                              LPSTR className,
                              LPDWORD classLength,
                              FILETIME* lastWrite);
+LSTATUS WINAPI RegEnumKeyExW(HKEY key,
+                             DWORD index,
+                             LPWSTR name,
+                             LPDWORD nameLength,
+                             LPDWORD reserved,
+                             LPWSTR className,
+                             LPDWORD classLength,
+                             FILETIME* lastWrite);
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD size);
+LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD size);
 LSTATUS WINAPI SHDeleteKeyA(HKEY key, LPCSTR subKey);

@@ -73,8 +73,9 @@ const std::map<std::string, Failure> kFailures = {
     {"CreateFileW", {-1, ERROR_SHARING_VIOLATION}},
     {"GetProcessId", {0, ERROR_INVALID_HANDLE}},
     {"RegOpenKeyExA", {ERROR_ACCESS_DENIED, 0}},
-    {"RegEnumKeyExA", {ERROR_ACCESS_DENIED, 0}},
-    {"RegQueryValueExA", {ERROR_ACCESS_DENIED, 0}},
+    {"RegOpenKeyExW", {ERROR_ACCESS_DENIED, 0}},
+    {"RegEnumKeyExW", {ERROR_ACCESS_DENIED, 0}},
+    {"RegQueryValueExW", {ERROR_ACCESS_DENIED, 0}},
     {"NtDeleteKey", {(LONG)0xC0000022, 0}},  // STATUS_ACCESS_DENIED
     {"SHDeleteKeyA", {ERROR_ACCESS_DENIED, 0}},
     {"RegCloseKey", {ERROR_INVALID_HANDLE, 0}},
@@ -361,8 +362,8 @@ TEST(FaultInjectionWholeUninstall, EveryCallOfBothProcessesFailingInTurn) {
     for (const Injection& injection : injections) ops.insert(injection.op);
     for (const char* op :
          {"MsgWaitForMultipleObjects", "PeekMessageA", "GetMessageA", "TranslateAcceleratorA", "LoadAcceleratorsA",
-          "GetProcessId", "RemoveDirectoryW", "SetFileAttributesW", "GetFinalPathNameByHandleW", "RegEnumKeyExA",
-          "RegQueryValueExA", "NtDeleteKey"})
+          "GetProcessId", "RemoveDirectoryW", "SetFileAttributesW", "GetFinalPathNameByHandleW", "RegEnumKeyExW",
+          "RegQueryValueExW", "RegOpenKeyExW", "NtDeleteKey"})
         EXPECT_EQ(1u, ops.count(op)) << op << " is not reached by the clean run";
     for (const Injection& injection : injections) {
         SCOPED_TRACE(Describe(injection));

@@ -163,7 +163,7 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         args = {args[2]};
     } else if (call.op == "FindFirstFileExW") {
         args = {args[0]};  // the pattern; the level and the large fetch are the product's one way to search
-    } else if (call.op == "RegOpenKeyExA") {
+    } else if (call.op == "RegOpenKeyExA" || call.op == "RegOpenKeyExW") {
         std::string root = RootName(args[0]);
         args[0] = root == args[0] ? "key" : root;
         args.pop_back();
@@ -232,7 +232,7 @@ inline void ExpectHandlesClosed() {
             EXPECT_NE("-1", call.args[0]) << "FindClose was given INVALID_HANDLE_VALUE";
             closed.insert(call.args[0]);
         }
-        if (call.op == "RegOpenKeyExA" && call.result == ERROR_SUCCESS) ++keysOpened;
+        if ((call.op == "RegOpenKeyExA" || call.op == "RegOpenKeyExW") && call.result == ERROR_SUCCESS) ++keysOpened;
     }
     EXPECT_EQ(opened, closed) << "searches opened and searches closed differ";
     EXPECT_EQ(keysOpened, sim::CallCount("RegCloseKey"));

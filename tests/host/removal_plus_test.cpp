@@ -41,10 +41,10 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
         "DeleteFileW(\\\\?\\" + f.FreeExe() + ")",
         "DeleteFileW(\\\\?\\" + f.Uninstaller() + ")",
         "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
-        "RegOpenKeyExA(key, Orlavex Free Image Editor, 8, 196633)",
+        "RegOpenKeyExW(key, Orlavex Free Image Editor, 8, 196633)",
         "SHDeleteKeyA(key, Orlavex Free Image Editor)",
     };
-    EXPECT_EQ(trace, Trace({"FindFirstFileExW", "FindClose", "DeleteFileW", "SHFileOperationA", "RegOpenKeyExA",
+    EXPECT_EQ(trace, Trace({"FindFirstFileExW", "FindClose", "DeleteFileW", "SHFileOperationA", "RegOpenKeyExA", "RegOpenKeyExW",
                             "SHDeleteKeyA"}));
 
     std::vector<std::string> expected = before;

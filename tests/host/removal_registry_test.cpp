@@ -1,6 +1,7 @@
 // The per-user key and the installed-programs entry: each goes when it can, neither counts, and the
 // maker's own key stays.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,12 @@ TEST(RegistryRemoval, MissingPerUserKeyIsNotDeletedBlindly) {
     const std::vector<std::string> trace = {
         "RegOpenKeyExA(HKCU, Software\\Kestrune, 0, 2)",
         "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
-        "RegOpenKeyExA(key, Orlavex Free Image Editor, 8, 196633)",
+        "RegOpenKeyExW(key, Orlavex Free Image Editor, 8, 196633)",
         "RegCloseKey(key)",
         "SHDeleteKeyA(key, Orlavex Free Image Editor)",
         "RegCloseKey(key)",
     };
-    EXPECT_EQ(trace, Trace({"RegOpenKeyExA", "SHDeleteKeyA", "RegCloseKey"}));
+    EXPECT_EQ(trace, Trace({"RegOpenKeyExA", "RegOpenKeyExW", "SHDeleteKeyA", "RegCloseKey"}));
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kMakerKey)) << "nothing is created";
 }
 
@@ -133,20 +134,34 @@ const LinkCase kLinkCases[] = {
     {"a subkey that cannot be told from a link",
      [] {
          LinkToVendor("\\Recent\\Brushwick");
-         sim::FailCall("RegQueryValueExA", 2, ERROR_ACCESS_DENIED, 0);
+         sim::FailCall("RegQueryValueExW", 2, ERROR_ACCESS_DENIED, 0);
      },
      false},
     {"a search of subkeys breaks off",
      [] {
          LinkToVendor("\\Z");
-         sim::FailCall("RegEnumKeyExA", 2, ERROR_NOT_ENOUGH_MEMORY, 0);
+         sim::FailCall("RegEnumKeyExW", 2, ERROR_NOT_ENOUGH_MEMORY, 0);
      },
      false},
-    // A subkey of a name the narrow forms cannot give exactly does not open as named.
+    // Gone from the key between its listing and its opening.
     {"a subkey that does not open as itself",
      [] {
          LinkToVendor("\\Z");
-         sim::FailCall("RegOpenKeyExA", 4, ERROR_FILE_NOT_FOUND, 0);
+         sim::FailCall("RegOpenKeyExW", 3, ERROR_FILE_NOT_FOUND, 0);
+     },
+     false},
+    // Another program makes the link again each time it has gone, before the key is listed on:
+    // the walk gives up in the end, and far sooner than the program does.
+    {"a link made again as fast as it goes",
+     [] {
+         LinkToVendor("\\Z");
+         auto remade = std::make_shared<int>(0);
+         sim::BeforeCall("RegEnumKeyExW", [remade] {
+             if (*remade < 10000 && !sim::IsKeyLink(HKEY_CURRENT_USER, kUserKey + "\\Z")) {
+                 ++*remade;
+                 LinkToVendor("\\Z");
+             }
+         });
      },
      false},
 };

@@ -31,7 +31,7 @@ bool IsRoot(HKEY key) {
 
 // The root and full path that a key handle or a root with a subkey names; a handle's key is where
 // it was opened, its links already followed.
-bool Locate(HKEY key, LPCSTR subKey, uintptr_t* root, std::string* path) {
+bool Locate(HKEY key, const std::string& sub, uintptr_t* root, std::string* path) {
     std::string base;
     if (IsRoot(key)) {
         *root = (uintptr_t)key;
@@ -41,7 +41,6 @@ bool Locate(HKEY key, LPCSTR subKey, uintptr_t* root, std::string* path) {
         *root = (uintptr_t)object->root;
         base = object->keyPath;
     }
-    std::string sub = subKey ? subKey : "";
     *path = base.empty() ? sub : (sub.empty() ? base : base + "\\" + sub);
     return true;
 }
@@ -85,13 +84,85 @@ LSTATUS DeleteKeyTree(uintptr_t root, const std::string& path, int depth) {
     return ERROR_SUCCESS;
 }
 
+// Text as the bytes of UTF-16 code units, without a NUL.
+std::string WideBytes(const std::string& utf8) {
+    std::wstring wide = ToWide(utf8);
+    std::string bytes;
+    for (WCHAR c : wide) bytes += std::string{(char)(c & 0xFF), (char)((unsigned)c >> 8)};
+    return bytes;
+}
+
 // What a link's SymbolicLinkValue holds: the target's full registry path in UTF-16, no NUL.
 std::string LinkValue(const Key& key) {
-    std::string target =
-        std::string(key.linkRoot == (uintptr_t)HKEY_CURRENT_USER ? kUserHive : "\\Registry\\Machine\\") + key.linkPath;
-    std::string wide;
-    for (char c : target) wide += std::string{c, '\0'};
-    return wide;
+    return WideBytes(
+        std::string(key.linkRoot == (uintptr_t)HKEY_CURRENT_USER ? kUserHive : "\\Registry\\Machine\\") + key.linkPath);
+}
+
+LSTATUS OpenKeyOn(const Scope& s, HKEY key, const std::string& subKey, DWORD options, REGSAM access, PHKEY result) {
+    uintptr_t root;
+    std::string path;
+    if (!Locate(key, subKey, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
+    if (!FollowKeyLinks(&root, &path, (options & REG_OPTION_OPEN_LINK) != 0) || !FindKey(root, path))
+        return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
+    if ((access & kWriteRights) && g_registry.denied.count(root)) return Done(s, (LSTATUS)ERROR_ACCESS_DENIED);
+    Object object;
+    object.kind = Kind::Key;
+    object.owner = Current().pid;
+    object.root = (HKEY)root;
+    object.keyPath = path;
+    object.access = access;
+    *result = (HKEY)AddHandle(object);
+    return Done(s, (LSTATUS)ERROR_SUCCESS);
+}
+
+// The name of the key's subkey at index, in UTF-8; a result other than ERROR_SUCCESS is logged.
+LSTATUS SubkeyAt(const Scope& s, HKEY key, DWORD index, bool classOrTime, std::string* name) {
+    if (classOrTime) NotSimulated("RegEnumKeyEx with class or time");
+    uintptr_t root;
+    std::string path;
+    if (!Locate(key, "", &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
+    if (!FindKey(root, path)) return Done(s, kErrorKeyDeleted);
+    std::vector<std::string> subkeys = Subkeys(root, path);
+    if (index >= subkeys.size()) return Done(s, (LSTATUS)ERROR_NO_MORE_ITEMS);
+    *name = subkeys[index].substr(path.empty() ? 0 : path.size() + 1);
+    return ERROR_SUCCESS;
+}
+
+// A value's type and data; text as wide says, a REG_SZ with its NUL.
+LSTATUS QueryValueOn(const Scope& s,
+                     HKEY key,
+                     const std::string& name,
+                     bool wide,
+                     LPDWORD reserved,
+                     LPDWORD type,
+                     BYTE* data,
+                     LPDWORD size) {
+    uintptr_t root;
+    std::string path;
+    if (!Locate(key, "", &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
+    if (reserved || (data && !size)) return Done(s, (LSTATUS)ERROR_INVALID_PARAMETER);
+    Key* found = FindKey(root, path);
+    if (!found) return Done(s, kErrorKeyDeleted);
+    std::string upper = Upper(name);
+    DWORD kind;
+    std::string bytes;
+    if (found->link && upper == "SYMBOLICLINKVALUE") {
+        kind = REG_LINK;
+        bytes = LinkValue(*found);
+    } else if (found->values.count(upper)) {
+        kind = REG_SZ;
+        const std::string& text = found->values[upper].second;
+        bytes = wide ? WideBytes(text) + std::string(2, '\0') : ToAnsi(text) + '\0';
+    } else {
+        return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
+    }
+    if (type) *type = kind;
+    DWORD room = size ? *size : 0;
+    if (size) *size = (DWORD)bytes.size();
+    if (!data) return Done(s, (LSTATUS)ERROR_SUCCESS);
+    if (room < bytes.size()) return Done(s, (LSTATUS)ERROR_MORE_DATA);
+    std::memcpy(data, bytes.data(), bytes.size());
+    return Done(s, (LSTATUS)ERROR_SUCCESS);
 }
 }  // namespace
 
@@ -161,23 +232,17 @@ LONG WINAPI SimNtDeleteKey(HANDLE key) {
 
 using namespace sim::detail;
 
+// The narrow calls see names in the ANSI code page: a letter it lacks is best-fitted to another
+// ('\u03c3' listed as 's'), and that name then opens whatever key it names.
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
     Scope s = Enter("RegOpenKeyExA", {Ptr(key), Str(subKey), Num(options), Num(access), Ptr(result)});
     if (s.fail) return Injected<LSTATUS>(s);
-    uintptr_t root;
-    std::string path;
-    if (!Locate(key, subKey, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
-    if (!FollowKeyLinks(&root, &path, (options & REG_OPTION_OPEN_LINK) != 0) || !FindKey(root, path))
-        return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
-    if ((access & kWriteRights) && g_registry.denied.count(root)) return Done(s, (LSTATUS)ERROR_ACCESS_DENIED);
-    Object object;
-    object.kind = Kind::Key;
-    object.owner = Current().pid;
-    object.root = (HKEY)root;
-    object.keyPath = path;
-    object.access = access;
-    *result = (HKEY)AddHandle(object);
-    return Done(s, (LSTATUS)ERROR_SUCCESS);
+    return OpenKeyOn(s, key, FromAnsi(subKey), options, access, result);
+}
+LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result) {
+    Scope s = Enter("RegOpenKeyExW", {Ptr(key), FromWide(subKey), Num(options), Num(access), Ptr(result)});
+    if (s.fail) return Injected<LSTATUS>(s);
+    return OpenKeyOn(s, key, FromWide(subKey), options, access, result);
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {
@@ -199,49 +264,46 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY key,
                              FILETIME* lastWrite) {
     Scope s = Enter("RegEnumKeyExA", {Ptr(key), Num(index), Ptr(name), Ptr(nameLength)});
     if (s.fail) return Injected<LSTATUS>(s);
-    if (reserved || className || classLength || lastWrite) NotSimulated("RegEnumKeyExA with class or time");
-    uintptr_t root;
-    std::string path;
-    if (!Locate(key, nullptr, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
     if (!name || !nameLength) return Done(s, (LSTATUS)ERROR_INVALID_PARAMETER);
-    if (!FindKey(root, path)) return Done(s, kErrorKeyDeleted);
-    std::vector<std::string> subkeys = Subkeys(root, path);
-    if (index >= subkeys.size()) return Done(s, (LSTATUS)ERROR_NO_MORE_ITEMS);
-    std::string sub = subkeys[index].substr(path.empty() ? 0 : path.size() + 1);
-    if (*nameLength <= sub.size()) return Done(s, (LSTATUS)ERROR_MORE_DATA);
-    std::memcpy(name, sub.c_str(), sub.size() + 1);
-    *nameLength = (DWORD)sub.size();
+    std::string sub;
+    LSTATUS why = SubkeyAt(s, key, index, reserved || className || classLength || lastWrite, &sub);
+    if (why != ERROR_SUCCESS) return why;
+    std::string narrow = ToAnsi(sub);
+    if (*nameLength <= narrow.size()) return Done(s, (LSTATUS)ERROR_MORE_DATA);
+    std::memcpy(name, narrow.c_str(), narrow.size() + 1);
+    *nameLength = (DWORD)narrow.size();
+    return Done(s, (LSTATUS)ERROR_SUCCESS);
+}
+LSTATUS WINAPI RegEnumKeyExW(HKEY key,
+                             DWORD index,
+                             LPWSTR name,
+                             LPDWORD nameLength,
+                             LPDWORD reserved,
+                             LPWSTR className,
+                             LPDWORD classLength,
+                             FILETIME* lastWrite) {
+    Scope s = Enter("RegEnumKeyExW", {Ptr(key), Num(index), Ptr(name), Ptr(nameLength)});
+    if (s.fail) return Injected<LSTATUS>(s);
+    if (!name || !nameLength) return Done(s, (LSTATUS)ERROR_INVALID_PARAMETER);
+    std::string sub;
+    LSTATUS why = SubkeyAt(s, key, index, reserved || className || classLength || lastWrite, &sub);
+    if (why != ERROR_SUCCESS) return why;
+    std::wstring wide = ToWide(sub);
+    if (*nameLength <= wide.size()) return Done(s, (LSTATUS)ERROR_MORE_DATA);
+    std::memcpy(name, wide.c_str(), (wide.size() + 1) * sizeof(WCHAR));
+    *nameLength = (DWORD)wide.size();
     return Done(s, (LSTATUS)ERROR_SUCCESS);
 }
 
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD size) {
     Scope s = Enter("RegQueryValueExA", {Ptr(key), Str(name), Ptr(data), Ptr(size)});
     if (s.fail) return Injected<LSTATUS>(s);
-    uintptr_t root;
-    std::string path;
-    if (!Locate(key, nullptr, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
-    if (reserved || (data && !size)) return Done(s, (LSTATUS)ERROR_INVALID_PARAMETER);
-    Key* found = FindKey(root, path);
-    if (!found) return Done(s, kErrorKeyDeleted);
-    std::string upper = Upper(name ? name : "");
-    DWORD kind;
-    std::string bytes;
-    if (found->link && upper == "SYMBOLICLINKVALUE") {
-        kind = REG_LINK;
-        bytes = LinkValue(*found);
-    } else if (found->values.count(upper)) {
-        kind = REG_SZ;
-        bytes = found->values[upper].second + '\0';
-    } else {
-        return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
-    }
-    if (type) *type = kind;
-    DWORD room = size ? *size : 0;
-    if (size) *size = (DWORD)bytes.size();
-    if (!data) return Done(s, (LSTATUS)ERROR_SUCCESS);
-    if (room < bytes.size()) return Done(s, (LSTATUS)ERROR_MORE_DATA);
-    std::memcpy(data, bytes.data(), bytes.size());
-    return Done(s, (LSTATUS)ERROR_SUCCESS);
+    return QueryValueOn(s, key, FromAnsi(name), false, reserved, type, data, size);
+}
+LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD size) {
+    Scope s = Enter("RegQueryValueExW", {Ptr(key), FromWide(name), Ptr(data), Ptr(size)});
+    if (s.fail) return Injected<LSTATUS>(s);
+    return QueryValueOn(s, key, FromWide(name), true, reserved, type, data, size);
 }
 
 LSTATUS WINAPI SHDeleteKeyA(HKEY key, LPCSTR subKey) {
@@ -249,7 +311,7 @@ LSTATUS WINAPI SHDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (s.fail) return Injected<LSTATUS>(s);
     uintptr_t root;
     std::string path;
-    if (!Locate(key, subKey, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
+    if (!Locate(key, FromAnsi(subKey), &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
     if (path.empty() || !FollowKeyLinks(&root, &path, false) || !FindKey(root, path))
         return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
     return Done(s, DeleteKeyTree(root, path, 0));

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -22,7 +23,8 @@ const char kOperationNames[] =
     "GetModuleFileNameA GetModuleFileNameW GetModuleHandleA GetProcAddress GetProcessId GetTempFileNameA "
     "GetTempPathA GetTempPathW GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
     "MessageBoxA MsgWaitForMultipleObjects MultiByteToWideChar NtDeleteKey PeekMessageA PostMessageA "
-    "PostQuitMessage ProcessEnd RegCloseKey RegEnumKeyExA RegOpenKeyExA RegQueryValueExA "
+    "PostQuitMessage ProcessEnd RegCloseKey RegEnumKeyExA RegEnumKeyExW RegOpenKeyExA RegOpenKeyExW "
+    "RegQueryValueExA RegQueryValueExW "
     "RegisterClassExA RemoveDirectoryA RemoveDirectoryW SHDeleteKeyA SHFileOperationA "
     "SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetCurrentDirectoryA SetDefaultDllDirectories "
     "SetFileAttributesA SetFileAttributesW TranslateAcceleratorA TranslateMessage WaitForInputIdle "
@@ -36,6 +38,7 @@ struct Fault {
 };
 std::vector<Call> g_calls;
 std::vector<Fault> g_faults;
+std::map<std::string, std::function<void()>> g_beforeCalls;
 std::map<std::string, int> g_counts;
 DWORD g_clock = kFirstTick;
 std::vector<std::unique_ptr<Process>> g_processes;
@@ -97,8 +100,14 @@ void AddFault(const std::string& op, int nth, long long result, DWORD lastError)
     g_faults.push_back({op, nth, result, lastError});
 }
 
+void SetBeforeCall(const std::string& op, std::function<void()> action) {
+    g_beforeCalls[op] = std::move(action);
+}
+
 Scope Enter(const char* op, std::vector<std::string> args) {
     RequireOperation(op);
+    auto before = g_beforeCalls.find(op);
+    if (before != g_beforeCalls.end()) before->second();
     Scope scope;
     scope.index = g_calls.size();
     Call call;
@@ -167,6 +176,7 @@ bool HeldBy(const Object& object, int pid) {
 void ResetCore(const std::string& commandLine, const std::string& modulePath, const std::string& currentFolder) {
     ClearLog();
     g_faults.clear();
+    g_beforeCalls.clear();
     g_handles.clear();
     g_nextHandle = kFirstHandle;
     g_clock = kFirstTick;

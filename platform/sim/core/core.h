@@ -3,6 +3,7 @@
 // It knows none of the areas. Not for tests.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,9 @@ std::vector<Call>& Log();
 int LoggedCount(const std::string& op);
 void ClearLog();
 void AddFault(const std::string& op, int nth, long long result, DWORD lastError);
+// Runs action at every call of op, before the call does anything: another program acting while
+// the product works.
+void SetBeforeCall(const std::string& op, std::function<void()> action);
 // Keeps a record with the call logged at index and gives it back for filling in (it outlives a
 // cleared log).
 template <class T>
