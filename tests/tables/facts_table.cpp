@@ -604,6 +604,55 @@ std::string ShellDeleteKeyHoldingLink() {
     return ShellDeleteKey(true);
 }
 
+// A key named with a letter the code page lacks ('\u03c3'), beside a key named as its best fit
+// ('s'): how each form lists both, and what the second listed name opens (it has a value Sigma).
+std::string WideName(const WCHAR* name) {
+    std::string out;
+    for (const WCHAR* c = name; *c; ++c) {
+        char letter[8];
+        snprintf(letter, sizeof letter, *c < 0x80 ? "%c" : "U+%04X", (unsigned)*c);
+        out += letter;
+    }
+    return out;
+}
+std::string KeyNamedOutsideCodePage() {
+    machine::RemoveKeyOnFresh(HKEY_CURRENT_USER, kFactsKey);
+    std::string names = std::string(kFactsKey) + "\\Names";
+    HKEY key;
+    if (!machine::MakeKey(HKEY_CURRENT_USER, names + "\\s", "") ||
+        !machine::MakeKey(HKEY_CURRENT_USER, names + "\\\u03c3", "Sigma") ||
+        OpenKey(names, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "set-up: no keys";
+    std::string narrowList, wideList;
+    char narrow[256] = "";
+    WCHAR wide[256] = L"";
+    for (DWORD i = 0;; ++i) {
+        DWORD length = sizeof narrow;
+        if (RegEnumKeyExA(key, i, narrow, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
+        narrowList += std::string(i ? " " : "") + narrow;
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, i, wide, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
+        wideList += (i ? " " : "") + WideName(wide);
+    }
+    // The last names listed are the second key's.
+    HKEY second;
+    LSTATUS narrowValue = RegOpenKeyExA(key, narrow, 0, KEY_READ, &second);
+    if (narrowValue == ERROR_SUCCESS) {
+        narrowValue = RegQueryValueExA(second, "Sigma", NULL, NULL, NULL, NULL);
+        RegCloseKey(second);
+    }
+    LSTATUS wideValue = RegOpenKeyExW(key, wide, 0, KEY_READ, &second);
+    if (wideValue == ERROR_SUCCESS) {
+        wideValue = RegQueryValueExW(second, L"Sigma", NULL, NULL, NULL, NULL);
+        RegCloseKey(second);
+    }
+    RegCloseKey(key);
+    return "narrow " + narrowList + "; wide " + wideList + "; value Sigma by the narrow name " + Num(narrowValue) +
+           ", by the wide name " + Num(wideValue);
+}
+
 const std::vector<FactRow> kRows = {
     // The shell delete with the product's flags; ERROR_INVALID_HANDLE is set before each.
     {"shell delete: an existing tree", DeleteExistingTree, "0; last error 6; left (gone)",
@@ -693,6 +742,9 @@ const std::vector<FactRow> kRows = {
     {"SHDeleteKeyA on a registry link", ShellDeleteKeyLink, "holder there; link there; target gone", nullptr, nullptr},
     {"SHDeleteKeyA on a key holding a registry link", ShellDeleteKeyHoldingLink,
      "holder there; link there; target gone", nullptr, nullptr},
+    // Why the walk names keys in the wide forms: the narrow name of a key can be another key's.
+    {"a key named outside the code page, listed narrow and wide", KeyNamedOutsideCodePage,
+     "narrow s s; wide s U+03C3; value Sigma by the narrow name 2, by the wide name 0", nullptr, nullptr},
 };
 
 }  // namespace

@@ -35,7 +35,8 @@ void NameScratch(const std::string& run);
 bool MakeFolder(const std::string& path);
 bool MakeFile(const std::string& path);
 bool Exists(const std::string& path);
-// Registry: the key with its parents, and the value (its data is its name) when value is non-empty.
+// Registry, keys and values named in UTF-8: the key with its parents, and the value (its data is its
+// name) when value is non-empty.
 bool MakeKey(HKEY root, const std::string& key, const std::string& value);
 bool KeyThere(HKEY root, const std::string& key, const std::string& value);
 // A registry link at key (a new key; its parents are made) to target, a key of any root that

@@ -137,6 +137,14 @@ void RemoveKeyOnFresh(HKEY root, const std::string& key) {
     g_topKeys.push_back({root, key});
 }
 
+// Key and value names are UTF-8 here; the registry is named in the wide forms, which name every
+// key exactly.
+std::wstring Wide(const std::string& utf8) {
+    std::vector<WCHAR> wide(utf8.size() + 1);
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), (int)wide.size());
+    return length > 0 ? std::wstring(wide.data()) : std::wstring();
+}
+
 // The registry's own name of a key, as a link's SymbolicLinkValue holds it: the user's hive by the
 // token's SID; a 32-bit program on a 64-bit system has its HKLM\Software in WOW6432Node.
 std::string RegistryName(HKEY root, const std::string& key) {
@@ -166,7 +174,7 @@ bool RemoveKeyLink(HKEY root, const std::string& key) {
     typedef LONG(WINAPI * DeleteKeyFn)(HANDLE);
     DeleteKeyFn deleteKey = (DeleteKeyFn)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey");
     HKEY link;
-    LSTATUS opened = RegOpenKeyExA(root, key.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &link);
+    LSTATUS opened = RegOpenKeyExW(root, Wide(key).c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &link);
     if (opened == ERROR_FILE_NOT_FOUND) return true;
     if (opened != ERROR_SUCCESS) return false;
     bool removed = deleteKey && deleteKey(link) == 0;
@@ -246,37 +254,38 @@ bool Exists(const std::string& path) {
 
 bool MakeKey(HKEY root, const std::string& key, const std::string& value) {
     HKEY open;
-    if (RegCreateKeyExA(root, key.c_str(), 0, NULL, 0, KEY_WRITE, NULL, &open, NULL) != ERROR_SUCCESS) return false;
-    bool ok = value.empty() || RegSetValueExA(open, value.c_str(), 0, REG_SZ, (const BYTE*)value.c_str(),
-                                              (DWORD)value.size() + 1) == ERROR_SUCCESS;
+    if (RegCreateKeyExW(root, Wide(key).c_str(), 0, NULL, 0, KEY_WRITE, NULL, &open, NULL) != ERROR_SUCCESS)
+        return false;
+    std::wstring name = Wide(value);
+    bool ok = value.empty() || RegSetValueExW(open, name.c_str(), 0, REG_SZ, (const BYTE*)name.c_str(),
+                                              (DWORD)(name.size() + 1) * sizeof(WCHAR)) == ERROR_SUCCESS;
     RegCloseKey(open);
     return ok;
 }
 
 bool KeyThere(HKEY root, const std::string& key, const std::string& value) {
     HKEY open;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return false;
-    bool there = value.empty() || RegQueryValueExA(open, value.c_str(), NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
+    if (RegOpenKeyExW(root, Wide(key).c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return false;
+    bool there =
+        value.empty() || RegQueryValueExW(open, Wide(value).c_str(), NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
     RegCloseKey(open);
     return there;
 }
 
 bool MakeKeyLink(HKEY root, const std::string& key, HKEY targetRoot, const std::string& target) {
     size_t cut = key.rfind('\\');
-    std::string name = RegistryName(targetRoot, target);
+    std::wstring name = Wide(RegistryName(targetRoot, target));
     if (cut == std::string::npos || name.empty() || !MakeKey(root, key.substr(0, cut), "")) return false;
     HKEY link;
     DWORD disposition = 0;
-    if (RegCreateKeyExA(root, key.c_str(), 0, NULL, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL, &link,
+    if (RegCreateKeyExW(root, Wide(key).c_str(), 0, NULL, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL, &link,
                         &disposition) != ERROR_SUCCESS)
         return false;
     if (disposition == REG_CREATED_NEW_KEY) g_keyLinks.push_back({root, key});
     // The registry's name in UTF-16, without a terminator.
-    std::vector<WCHAR> wide(name.size() + 1);
-    int length = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide.data(), (int)wide.size());
-    bool ok = disposition == REG_CREATED_NEW_KEY && length > 1 &&
-              RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, (const BYTE*)wide.data(),
-                             (DWORD)(length - 1) * sizeof(WCHAR)) == ERROR_SUCCESS;
+    bool ok = disposition == REG_CREATED_NEW_KEY &&
+              RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, (const BYTE*)name.c_str(),
+                             (DWORD)name.size() * sizeof(WCHAR)) == ERROR_SUCCESS;
     RegCloseKey(link);
     // Opened through, it leads to the target.
     return ok && KeyThere(root, key, "");

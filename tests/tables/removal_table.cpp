@@ -213,6 +213,12 @@ const std::vector<RemovalRow> kRows = {
         .Extra({UNINSTALL "Brushwick Sketch Pad\\Components:Main"})
         .Absent({FREE_ENTRY "\\"})
         .Link(FREE_ENTRY "\\", UNINSTALL "Brushwick Sketch Pad\\"),
+    // The narrow forms list a key named "\u03c3" as "s", which opens the plain key beside it: every key
+    // is named in the wide forms, and the link is found.
+    Row("a registry link named sigma beside a plain key named s below the per-user key")
+        .Extra({"HKCU\\Software\\Brushwick\\Brushes:Size"})
+        .Added({"HKCU\\Software\\Kestrune\\Orlavex\\s\\"})
+        .Link("HKCU\\Software\\Kestrune\\Orlavex\\\u03c3\\", "HKCU\\Software\\Brushwick\\"),
 };
 
 bool StartsWith(const std::string& s, const std::string& start) {
@@ -300,7 +306,7 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
     std::vector<std::string> laidOut;
     for (const std::string& entry : kInstallation)
         if (!BelowAny(entry, row.absent)) laidOut.push_back(entry);
-    laidOut = Join(Join(laidOut, kNeighbours), row.extra);
+    laidOut = Join(Join(Join(laidOut, row.added), kNeighbours), row.extra);
     for (const std::string& entry : laidOut) {
         // Never lay out what the Wine run would not clean up.
         if (!BelowAny(entry, kTops)) return {"set-up: " + entry + " lies below none of the table's tops"};
