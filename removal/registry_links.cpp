@@ -50,13 +50,8 @@ static bool WalkKey(HKEY parent, const WCHAR* name, bool* gone) {
     return clean;
 }
 
-bool RemoveKeyLinks(HKEY parent, const char* subkey) {
-    // The product's own key names are ASCII: each byte is its letter.
-    WCHAR name[kKeyNameSize];
-    size_t i = 0;
-    do name[i] = (unsigned char)subkey[i];
-    while (subkey[i++] != '\0');
+bool RemoveKeyLinks(HKEY parent, const WCHAR* subkey) {
     bool gone = false;
     g_keysLeft = kMostKeys;
-    return WalkKey(parent, name, &gone);
+    return WalkKey(parent, subkey, &gone);
 }

@@ -39,7 +39,7 @@ bool LeadsOutOfPlace(size_t length);
 
 // Removes every registry link in the named key of parent, the key itself included, as a link,
 // without ever going through one. True when no link is left and every key was searched to its end.
-bool RemoveKeyLinks(HKEY parent, const char* subkey);
+bool RemoveKeyLinks(HKEY parent, const WCHAR* subkey);
 
 // Makes a read-only file writable; anything else is left as it is.
 void ClearReadOnly(const char* path);

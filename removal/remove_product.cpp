@@ -11,10 +11,10 @@ const char kPlusExe[] = "Kestrune\\Orlavex\\OrlavexPlus.exe";
 const char kFreeExe[] = "Kestrune\\Orlavex\\OrlavexFree.exe";
 const char kUninstaller[] = "Kestrune\\Orlavex\\UninstallFree.exe";
 const char kMakerSearch[] = "Kestrune\\*.*";
-const char kMakerUserKey[] = "Software\\Kestrune";
-const char kProductUserKey[] = "Orlavex";
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const char kUninstallEntry[] = "Orlavex Free Image Editor";
+const WCHAR kMakerUserKey[] = L"Software\\Kestrune";
+const WCHAR kProductUserKey[] = L"Orlavex";
+const WCHAR kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const WCHAR kUninstallEntry[] = L"Orlavex Free Image Editor";
 
 // A known folder we could not learn: nothing is composed from it, and the user is told.
 const int kUnknownFolderFailure = ERROR_PATH_NOT_FOUND;
@@ -85,10 +85,10 @@ static void DeleteMakerFolderIfEmpty(const char* knownFolder, int* outcome) {
 
 // The registry steps' results never count: the files are what the user can see. A key that still
 // holds a registry link is kept whole.
-static void DeleteSubkey(HKEY root, const char* keyPath, REGSAM access, const char* subkey) {
+static void DeleteSubkey(HKEY root, const WCHAR* keyPath, REGSAM access, const WCHAR* subkey) {
     HKEY key;
-    if (RegOpenKeyExA(root, keyPath, 0, access, &key) != ERROR_SUCCESS) return;
-    if (RemoveKeyLinks(key, subkey)) SHDeleteKeyA(key, subkey);
+    if (RegOpenKeyExW(root, keyPath, 0, access, &key) != ERROR_SUCCESS) return;
+    if (RemoveKeyLinks(key, subkey)) SHDeleteKeyW(key, subkey);
     RegCloseKey(key);
 }
 

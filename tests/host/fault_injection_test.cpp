@@ -72,12 +72,11 @@ const std::map<std::string, Failure> kFailures = {
     {"DeleteFileW", {FALSE, ERROR_ACCESS_DENIED}},
     {"CreateFileW", {-1, ERROR_SHARING_VIOLATION}},
     {"GetProcessId", {0, ERROR_INVALID_HANDLE}},
-    {"RegOpenKeyExA", {ERROR_ACCESS_DENIED, 0}},
     {"RegOpenKeyExW", {ERROR_ACCESS_DENIED, 0}},
     {"RegEnumKeyExW", {ERROR_ACCESS_DENIED, 0}},
     {"RegQueryValueExW", {ERROR_ACCESS_DENIED, 0}},
     {"NtDeleteKey", {(LONG)0xC0000022, 0}},  // STATUS_ACCESS_DENIED
-    {"SHDeleteKeyA", {ERROR_ACCESS_DENIED, 0}},
+    {"SHDeleteKeyW", {ERROR_ACCESS_DENIED, 0}},
     {"RegCloseKey", {ERROR_INVALID_HANDLE, 0}},
     // hand-over
     {"GetModuleFileNameA", {0, ERROR_INSUFFICIENT_BUFFER}},
@@ -113,7 +112,7 @@ const std::map<std::string, Failure> kFailures = {
 // change, a delete that came back before it happened), with the result that says so.
 const std::map<std::string, long long> kHollowSuccesses = {
     {"DeleteFileA", TRUE},          {"RemoveDirectoryA", TRUE},      {"SetFileAttributesA", TRUE},
-    {"SHFileOperationA", 0},        {"SHDeleteKeyA", ERROR_SUCCESS}, {"FindClose", TRUE},
+    {"SHFileOperationA", 0},        {"SHDeleteKeyW", ERROR_SUCCESS}, {"FindClose", TRUE},
     {"RegCloseKey", ERROR_SUCCESS}, {"CloseHandle", TRUE},           {"CopyFileA", TRUE},
 };
 const std::set<std::string> kCannotFail = {

@@ -142,7 +142,7 @@ TEST(Boxes, DeclinedConfirmationDoesNothingElse) {
         EXPECT_EQ(1, sim::CallCount("MessageBoxA"));
         EXPECT_EQ(1u, sim::ProcessList().size());
         for (const char* op : {"GetTempPathA", "GetTempFileNameA", "CopyFileA", "CreateFileA", "CreateProcessA",
-                               "SHGetSpecialFolderPathA", "SHFileOperationA", "DeleteFileA", "SHDeleteKeyA"})
+                               "SHGetSpecialFolderPathA", "SHFileOperationA", "DeleteFileA", "SHDeleteKeyW"})
             EXPECT_EQ(0, sim::CallCount(op)) << op;
     }
 }

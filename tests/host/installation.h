@@ -167,7 +167,7 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         std::string root = RootName(args[0]);
         args[0] = root == args[0] ? "key" : root;
         args.pop_back();
-    } else if (call.op == "SHDeleteKeyA" || call.op == "RegCloseKey") {
+    } else if (call.op == "SHDeleteKeyW" || call.op == "RegCloseKey") {
         args[0] = "key";
     } else if (call.op == "FindClose" || call.op == "FindNextFileA" || call.op == "FindNextFileW") {
         args[0] = args[0] == "-1" ? "INVALID_HANDLE_VALUE" : "search";

@@ -39,15 +39,15 @@ std::vector<std::string> ExpectedTrace(const Folders& f) {
         "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*.*)",
         "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
         "SHFileOperationA(" + f.FilesMaker() + ")",
-        "RegOpenKeyExA(HKCU, Software\\Kestrune, 0, 2)",
+        "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, 2)",
         // Each key is searched for registry links, each subkey opened as itself, before the
         // shell deletes it.
         "RegOpenKeyExW(key, Orlavex, 8, 196633)",
         "RegOpenKeyExW(key, Recent, 8, 196633)",
-        "SHDeleteKeyA(key, Orlavex)",
-        "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
+        "SHDeleteKeyW(key, Orlavex)",
+        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
         "RegOpenKeyExW(key, Orlavex Free Image Editor, 8, 196633)",
-        "SHDeleteKeyA(key, Orlavex Free Image Editor)",
+        "SHDeleteKeyW(key, Orlavex Free Image Editor)",
     };
 }
 
@@ -58,7 +58,7 @@ void ExpectCompleteRemoval(const Folders& f) {
     EXPECT_EQ(0, RemoveProduct());
 
     EXPECT_EQ(ExpectedTrace(f), Trace({"SHGetSpecialFolderPathA", "FindFirstFileExW", "DeleteFileW",
-                                       "SHFileOperationA", "RegOpenKeyExA", "RegOpenKeyExW", "SHDeleteKeyA"}));
+                                       "SHFileOperationA", "RegOpenKeyExW", "SHDeleteKeyW"}));
     EXPECT_EQ(untouched, sim::Tree());
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Recent"));

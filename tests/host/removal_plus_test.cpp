@@ -40,12 +40,12 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
         "DeleteFileW(\\\\?\\" + f.MenuShortcut() + ")",
         "DeleteFileW(\\\\?\\" + f.FreeExe() + ")",
         "DeleteFileW(\\\\?\\" + f.Uninstaller() + ")",
-        "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
+        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
         "RegOpenKeyExW(key, Orlavex Free Image Editor, 8, 196633)",
-        "SHDeleteKeyA(key, Orlavex Free Image Editor)",
+        "SHDeleteKeyW(key, Orlavex Free Image Editor)",
     };
-    EXPECT_EQ(trace, Trace({"FindFirstFileExW", "FindClose", "DeleteFileW", "SHFileOperationA", "RegOpenKeyExA", "RegOpenKeyExW",
-                            "SHDeleteKeyA"}));
+    EXPECT_EQ(trace, Trace({"FindFirstFileExW", "FindClose", "DeleteFileW", "SHFileOperationA", "RegOpenKeyExW",
+                            "SHDeleteKeyW"}));
 
     std::vector<std::string> expected = before;
     for (const std::string& gone :

@@ -30,9 +30,9 @@ const Case kCases[] = {
     {"per-user key not writable", AsInstalled, [] { sim::DenyWrite(HKEY_CURRENT_USER); }, true, false},
     {"no write access to HKEY_LOCAL_MACHINE", AsInstalled, [] { sim::DenyWrite(HKEY_LOCAL_MACHINE); }, false, true},
     {"installed-programs entry missing", [](Parts& p) { p.entry = false; }, Nothing, false, false},
-    {"both subkey deletions fail", AsInstalled, [] { sim::FailCall("SHDeleteKeyA", 0, ERROR_ACCESS_DENIED, 0); }, true,
+    {"both subkey deletions fail", AsInstalled, [] { sim::FailCall("SHDeleteKeyW", 0, ERROR_ACCESS_DENIED, 0); }, true,
      true},
-    {"both key opens fail", AsInstalled, [] { sim::FailCall("RegOpenKeyExA", 0, ERROR_ACCESS_DENIED, 0); }, true, true},
+    {"both key opens fail", AsInstalled, [] { sim::FailCall("RegOpenKeyExW", 0, ERROR_ACCESS_DENIED, 0); }, true, true},
 };
 
 TEST(RegistryRemoval, ResultsNeverCount) {
@@ -67,14 +67,14 @@ TEST(RegistryRemoval, MissingPerUserKeyIsNotDeletedBlindly) {
     LayOutFree(Folders(), parts);
     RemoveProduct();
     const std::vector<std::string> trace = {
-        "RegOpenKeyExA(HKCU, Software\\Kestrune, 0, 2)",
-        "RegOpenKeyExA(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
+        "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, 2)",
+        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
         "RegOpenKeyExW(key, Orlavex Free Image Editor, 8, 196633)",
         "RegCloseKey(key)",
-        "SHDeleteKeyA(key, Orlavex Free Image Editor)",
+        "SHDeleteKeyW(key, Orlavex Free Image Editor)",
         "RegCloseKey(key)",
     };
-    EXPECT_EQ(trace, Trace({"RegOpenKeyExA", "RegOpenKeyExW", "SHDeleteKeyA", "RegCloseKey"}));
+    EXPECT_EQ(trace, Trace({"RegOpenKeyExW", "SHDeleteKeyW", "RegCloseKey"}));
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kMakerKey)) << "nothing is created";
 }
 
@@ -205,9 +205,9 @@ TEST(RegistryRemoval, MakersKeyStaysEvenWhenEmpty) {
     RemoveProduct();
     EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kMakerKey));
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
-    const std::vector<std::string> deletes = {"SHDeleteKeyA(key, Orlavex)",
-                                              "SHDeleteKeyA(key, Orlavex Free Image Editor)"};
-    EXPECT_EQ(deletes, Trace({"SHDeleteKeyA"}));
+    const std::vector<std::string> deletes = {"SHDeleteKeyW(key, Orlavex)",
+                                              "SHDeleteKeyW(key, Orlavex Free Image Editor)"};
+    EXPECT_EQ(deletes, Trace({"SHDeleteKeyW"}));
 }
 
 }  // namespace

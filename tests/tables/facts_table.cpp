@@ -592,7 +592,7 @@ std::string ShellDeleteKey(bool ofHolder) {
     HKEY parent;
     if (OpenKey(ofHolder ? kFactsKey : l.holder, 0, KEY_SET_VALUE, &parent) != ERROR_SUCCESS)
         return "set-up: parent not opened";
-    SHDeleteKeyA(parent, ofHolder ? "Holder" : "Link");
+    SHDeleteKeyW(parent, ofHolder ? L"Holder" : L"Link");
     RegCloseKey(parent);
     std::string holder = machine::KeyThere(HKEY_CURRENT_USER, l.holder, "") ? "holder there" : "holder gone";
     return holder + KeysLeft(l);
@@ -739,8 +739,8 @@ const std::vector<FactRow> kRows = {
      nullptr, nullptr},
     {"NtDeleteKey on a registry link opened without DELETE", NtDeleteKeyOnLinkWithoutDelete,
      "0xC0000022; link there; target whole", nullptr, nullptr},
-    {"SHDeleteKeyA on a registry link", ShellDeleteKeyLink, "holder there; link there; target gone", nullptr, nullptr},
-    {"SHDeleteKeyA on a key holding a registry link", ShellDeleteKeyHoldingLink,
+    {"SHDeleteKeyW on a registry link", ShellDeleteKeyLink, "holder there; link there; target gone", nullptr, nullptr},
+    {"SHDeleteKeyW on a key holding a registry link", ShellDeleteKeyHoldingLink,
      "holder there; link there; target gone", nullptr, nullptr},
     // Why the walk names keys in the wide forms: the narrow name of a key can be another key's.
     {"a key named outside the code page, listed narrow and wide", KeyNamedOutsideCodePage,

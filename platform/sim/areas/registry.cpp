@@ -69,7 +69,7 @@ std::vector<std::string> Subkeys(uintptr_t root, const std::string& path) {
 // A key's subkeys, then its values and itself, as the shell deletes a tree: a link leads the
 // delete on into its target, which goes, while the link stays and then leads nowhere.
 LSTATUS DeleteKeyTree(uintptr_t root, const std::string& path, int depth) {
-    if (depth > kMaxKeyDepth) NotSimulated("SHDeleteKeyA through a loop of registry links");
+    if (depth > kMaxKeyDepth) NotSimulated("SHDeleteKey through a loop of registry links");
     if (g_registry.denied.count(root)) return ERROR_ACCESS_DENIED;
     for (;;) {
         std::vector<std::string> subkeys = Subkeys(root, path);
@@ -113,6 +113,15 @@ LSTATUS OpenKeyOn(const Scope& s, HKEY key, const std::string& subKey, DWORD opt
     object.access = access;
     *result = (HKEY)AddHandle(object);
     return Done(s, (LSTATUS)ERROR_SUCCESS);
+}
+
+LSTATUS DeleteKeyOn(const Scope& s, HKEY key, const std::string& subKey) {
+    uintptr_t root;
+    std::string path;
+    if (!Locate(key, subKey, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
+    if (path.empty() || !FollowKeyLinks(&root, &path, false) || !FindKey(root, path))
+        return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
+    return Done(s, DeleteKeyTree(root, path, 0));
 }
 
 // The name of the key's subkey at index, in UTF-8; a result other than ERROR_SUCCESS is logged.
@@ -309,10 +318,10 @@ LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWOR
 LSTATUS WINAPI SHDeleteKeyA(HKEY key, LPCSTR subKey) {
     Scope s = Enter("SHDeleteKeyA", {Ptr(key), Str(subKey)});
     if (s.fail) return Injected<LSTATUS>(s);
-    uintptr_t root;
-    std::string path;
-    if (!Locate(key, FromAnsi(subKey), &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
-    if (path.empty() || !FollowKeyLinks(&root, &path, false) || !FindKey(root, path))
-        return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
-    return Done(s, DeleteKeyTree(root, path, 0));
+    return DeleteKeyOn(s, key, FromAnsi(subKey));
+}
+LSTATUS WINAPI SHDeleteKeyW(HKEY key, LPCWSTR subKey) {
+    Scope s = Enter("SHDeleteKeyW", {Ptr(key), FromWide(subKey)});
+    if (s.fail) return Injected<LSTATUS>(s);
+    return DeleteKeyOn(s, key, FromWide(subKey));
 }

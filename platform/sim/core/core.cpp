@@ -25,7 +25,7 @@ const char kOperationNames[] =
     "MessageBoxA MsgWaitForMultipleObjects MultiByteToWideChar NtDeleteKey PeekMessageA PostMessageA "
     "PostQuitMessage ProcessEnd RegCloseKey RegEnumKeyExA RegEnumKeyExW RegOpenKeyExA RegOpenKeyExW "
     "RegQueryValueExA RegQueryValueExW "
-    "RegisterClassExA RemoveDirectoryA RemoveDirectoryW SHDeleteKeyA SHFileOperationA "
+    "RegisterClassExA RemoveDirectoryA RemoveDirectoryW SHDeleteKeyA SHDeleteKeyW SHFileOperationA "
     "SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetCurrentDirectoryA SetDefaultDllDirectories "
     "SetFileAttributesA SetFileAttributesW TranslateAcceleratorA TranslateMessage WaitForInputIdle "
     "WideCharToMultiByte";
