@@ -20,8 +20,7 @@ static int g_keysLeft;
 // it was a link and is now gone, so that the next key has moved into its place.
 static bool WalkKey(HKEY parent, const WCHAR* name, bool* gone) {
     HKEY key;
-    if (--g_keysLeft < 0 ||
-        RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &key) != ERROR_SUCCESS)
+    if (--g_keysLeft < 0 || RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &key) != ERROR_SUCCESS)
         return false;
     DWORD type = REG_NONE;
     LSTATUS why = RegQueryValueExW(key, L"SymbolicLinkValue", NULL, &type, NULL, NULL);

@@ -266,8 +266,7 @@ bool MakeKey(HKEY root, const std::string& key, const std::string& value) {
 bool KeyThere(HKEY root, const std::string& key, const std::string& value) {
     HKEY open;
     if (RegOpenKeyExW(root, Wide(key).c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return false;
-    bool there =
-        value.empty() || RegQueryValueExW(open, Wide(value).c_str(), NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
+    bool there = value.empty() || RegQueryValueExW(open, Wide(value).c_str(), NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
     RegCloseKey(open);
     return there;
 }

@@ -94,8 +94,8 @@ std::string WideBytes(const std::string& utf8) {
 
 // What a link's SymbolicLinkValue holds: the target's full registry path in UTF-16, no NUL.
 std::string LinkValue(const Key& key) {
-    return WideBytes(
-        std::string(key.linkRoot == (uintptr_t)HKEY_CURRENT_USER ? kUserHive : "\\Registry\\Machine\\") + key.linkPath);
+    return WideBytes(std::string(key.linkRoot == (uintptr_t)HKEY_CURRENT_USER ? kUserHive : "\\Registry\\Machine\\") +
+                     key.linkPath);
 }
 
 LSTATUS OpenKeyOn(const Scope& s, HKEY key, const std::string& subKey, DWORD options, REGSAM access, PHKEY result) {
