@@ -85,3 +85,4 @@ DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds);
 DWORD WINAPI
 MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 DWORD WINAPI GetTickCount(void);
+void WINAPI Sleep(DWORD milliseconds);

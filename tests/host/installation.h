@@ -154,6 +154,11 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         mark(1, "buffer");
     } else if (call.op == "GetTempFileNameA") {
         mark(3, "buffer");
+    } else if (call.op == "ReadFile" || call.op == "WriteFile") {
+        mark(1, "buffer");
+        mark(3, "&count");
+    } else if (call.op == "GetFileInformationByHandle") {
+        mark(1, "&information");
     } else if (call.op == "DuplicateHandle") {
         mark(3, "&handle");
     } else if (call.op == "CreateProcessA") {

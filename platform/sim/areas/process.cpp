@@ -96,7 +96,7 @@ void ReleaseHandle(HANDLE handle, int pid) {
         return;
     }
     bool deleteOnClose = object->kind == Kind::File && object->deleteOnClose;
-    std::string path = object->kind == Kind::File ? object->path : std::string();
+    std::string path = object->kind == Kind::File || object->kind == Kind::Hold ? object->path : std::string();
     DropHandle(handle);
     if (deleteOnClose)
         RemoveNode(path);
@@ -439,6 +439,14 @@ MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWOR
     if (s.fail) return Injected<DWORD>(s);
     if (count > 0 && !handles) return Failed(s, ERROR_INVALID_PARAMETER, WAIT_FAILED);
     return Done(s, Wait(count, handles, waitAll != FALSE, milliseconds, wakeMask != 0));
+}
+
+void WINAPI Sleep(DWORD milliseconds) {
+    Scope s = Enter("Sleep", {Num(milliseconds)});
+    if (s.fail) return;
+    if (milliseconds == INFINITE) NotSimulated("Sleep(INFINITE)");
+    AdvanceBy(milliseconds);
+    Leave(s, 0);
 }
 
 DWORD WINAPI GetTickCount(void) {

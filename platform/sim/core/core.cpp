@@ -14,14 +14,15 @@ namespace {
 
 // Every name the call log can hold: each simulated call, and the end of a process.
 const char kOperationNames[] =
-    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateProcessA CreateWindowExA DefWindowProcA "
-    "DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose FindFirstFileA "
+    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateHardLinkA CreateProcessA CreateWindowExA "
+    "DefWindowProcA DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose FindFirstFileA "
     "FindNextFileA GetCommandLineA GetCurrentProcess GetCurrentProcessId GetFileAttributesA "
-    "GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleHandleA GetProcAddress GetProcessId "
+    "GetFileInformationByHandle GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleHandleA GetProcAddress GetProcessId "
     "GetTempFileNameA GetTempPathA GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
-    "MessageBoxA MsgWaitForMultipleObjects PeekMessageA PostMessageA PostQuitMessage ProcessEnd RegCloseKey "
-    "RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA SHGetSpecialFolderPathA "
-    "SetDefaultDllDirectories SetFileAttributesA TranslateAcceleratorA TranslateMessage WaitForInputIdle";
+    "MessageBoxA MoveFileA MsgWaitForMultipleObjects PeekMessageA PostMessageA PostQuitMessage ProcessEnd ReadFile "
+    "RegCloseKey RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA "
+    "SHGetSpecialFolderPathA SetDefaultDllDirectories SetFileAttributesA Sleep TranslateAcceleratorA "
+    "TranslateMessage WaitForInputIdle WriteFile";
 
 struct Fault {
     std::string op;
@@ -31,6 +32,12 @@ struct Fault {
 };
 std::vector<Call> g_calls;
 std::vector<Fault> g_faults;
+struct Hook {
+    std::string op;
+    int nth;
+    std::function<void()> body;
+};
+std::vector<Hook> g_hooks;
 std::map<std::string, int> g_counts;
 DWORD g_clock = kFirstTick;
 std::vector<std::unique_ptr<Process>> g_processes;
@@ -91,6 +98,9 @@ void ClearLog() {
 void AddFault(const std::string& op, int nth, long long result, DWORD lastError) {
     g_faults.push_back({op, nth, result, lastError});
 }
+void AddHook(const std::string& op, int nth, std::function<void()> body) {
+    g_hooks.push_back({op, nth, std::move(body)});
+}
 
 Scope Enter(const char* op, std::vector<std::string> args) {
     RequireOperation(op);
@@ -103,6 +113,13 @@ Scope Enter(const char* op, std::vector<std::string> args) {
     call.tick = g_clock;
     g_calls.push_back(std::move(call));
     int n = ++g_counts[op];
+    for (size_t i = 0; i < g_hooks.size(); ++i) {
+        if (g_hooks[i].op != op || g_hooks[i].nth != n) continue;
+        std::function<void()> body = std::move(g_hooks[i].body);
+        g_hooks.erase(g_hooks.begin() + (long)i);
+        body();
+        break;
+    }
     for (const Fault& f : g_faults) {
         if (f.op == op && (f.nth == 0 || f.nth == n)) {
             scope.fail = true;
@@ -162,6 +179,7 @@ bool HeldBy(const Object& object, int pid) {
 void ResetCore(const std::string& commandLine, const std::string& modulePath, const std::string& currentFolder) {
     ClearLog();
     g_faults.clear();
+    g_hooks.clear();
     g_handles.clear();
     g_nextHandle = kFirstHandle;
     g_clock = kFirstTick;
