@@ -21,6 +21,16 @@ inline FARPROC KernelExport(const char* name) {
     return kernel ? GetProcAddress(kernel, name) : NULL;
 }
 
+// The narrow form of a wide path, only when it names exactly the same place: a letter that the
+// ANSI code page lacks would come out as '?' (a name no call can open) or best-fitted to another
+// letter ('\u014d' as 'o'), which names another, possibly existing, file. False then, or when it
+// does not fit into size characters with its terminator.
+inline bool NarrowExactly(const WCHAR* wide, char* narrow, int size) {
+    BOOL usedDefault = FALSE;
+    int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, narrow, size, NULL, &usedDefault);
+    return length > 0 && !usedDefault;
+}
+
 // snprintf's contract, always terminated, and -1 when the text did not fit whole. Windows gets it
 // from msvcrt's _vsnprintf directly: the toolchain's C99 wrapper around it, with its unwind
 // tables, would cost a tenth of the program's size budget.

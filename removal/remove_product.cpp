@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 
 #include "removal/removal.h"
 
@@ -28,11 +29,21 @@ const size_t kComposedPathSize = 460;
 static_assert(kComposedPathSize >= MAX_PATH + sizeof "\\Kestrune\\Orlavex\\Orlavex Free Image Editor.lnk" + 1,
               "a composed path must never be cut short");
 
+// The narrow path names the known folder only when it is the exact conversion of the wide one:
+// with a letter the code page best-fits it names a look-alike folder, which may exist and hold
+// someone else's files under the product's names.
+static bool NarrowNamesFolder(int csidl, const char* folder) {
+    WCHAR wide[MAX_PATH];
+    char exact[MAX_PATH];
+    return SHGetSpecialFolderPathW(NULL, wide, csidl, FALSE) && NarrowExactly(wide, exact, sizeof exact) &&
+           strcmp(exact, folder) == 0;
+}
+
 static bool LookUpFolder(int csidl, char* folder, int* outcome) {
     folder[0] = '\0';
     BOOL found = SHGetSpecialFolderPathA(NULL, folder, csidl, FALSE);
     folder[MAX_PATH - 1] = '\0';
-    if (found && folder[0] != '\0') return true;
+    if (found && folder[0] != '\0' && NarrowNamesFolder(csidl, folder)) return true;
     folder[0] = '\0';
     *outcome |= kUnknownFolderFailure;
     return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/sim/win_types.h"
+#include "platform/sim/win_text.h"
 #include "platform/sim/win_files.h"
 #include "platform/sim/win_shell.h"
 #include "platform/sim/win_registry.h"

@@ -1,6 +1,7 @@
 // Simulated Windows: files, folders, searches and the temporary folder.
 #pragma once
 
+#include "platform/sim/win_text.h"
 #include "platform/sim/win_types.h"
 
 typedef struct _FILETIME {
@@ -95,4 +96,5 @@ BOOL WINAPI CreateHardLinkA(LPCSTR link, LPCSTR existing, LPSECURITY_ATTRIBUTES 
 BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to);
 DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR buffer, DWORD size, DWORD flags);
 DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer);
+DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer);
 UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR result);

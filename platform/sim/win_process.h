@@ -54,10 +54,10 @@ typedef struct _PROCESS_INFORMATION {
 #define THREAD_ALL_ACCESS 0x001FFFFFu
 
 #define ERROR_NOT_SUPPORTED 50L
-#define ERROR_INSUFFICIENT_BUFFER 122L
 
 LPSTR WINAPI GetCommandLineA(void);
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
 HANDLE WINAPI GetCurrentProcess(void);
 DWORD WINAPI GetCurrentProcessId(void);

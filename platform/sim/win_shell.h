@@ -1,6 +1,7 @@
 // Simulated Windows: known folders and the shell's tree delete.
 #pragma once
 
+#include "platform/sim/win_text.h"
 #include "platform/sim/win_types.h"
 
 #define CSIDL_COMMON_PROGRAMS 0x0017
@@ -28,4 +29,5 @@ typedef struct _SHFILEOPSTRUCTA {
 typedef SHFILEOPSTRUCTA SHFILEOPSTRUCT;
 
 BOOL WINAPI SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create);
+BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create);
 int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA operation);

@@ -57,6 +57,9 @@ struct Failure {
 const std::map<std::string, Failure> kFailures = {
     // removal
     {"SHGetSpecialFolderPathA", {FALSE, ERROR_FILE_NOT_FOUND}},
+    {"SHGetSpecialFolderPathW", {FALSE, ERROR_FILE_NOT_FOUND}},
+    {"WideCharToMultiByte", {0, ERROR_INSUFFICIENT_BUFFER}},
+    {"MultiByteToWideChar", {0, ERROR_NO_UNICODE_TRANSLATION}},
     {"FindFirstFileA", {-1, ERROR_ACCESS_DENIED}},
     {"FindNextFileA", {FALSE, ERROR_NOT_ENOUGH_MEMORY}},
     {"FindClose", {FALSE, ERROR_INVALID_HANDLE}},
@@ -72,6 +75,8 @@ const std::map<std::string, Failure> kFailures = {
     {"RegCloseKey", {ERROR_INVALID_HANDLE, 0}},
     // hand-over
     {"GetModuleFileNameA", {0, ERROR_INSUFFICIENT_BUFFER}},
+    {"GetModuleFileNameW", {0, ERROR_INSUFFICIENT_BUFFER}},
+    {"GetTempPathW", {0, ERROR_PATH_NOT_FOUND}},
     {"GetTempPathA", {0, ERROR_PATH_NOT_FOUND}},
     {"GetTempFileNameA", {0, ERROR_ACCESS_DENIED}},
     {"CopyFileA", {FALSE, ERROR_DISK_FULL}},

@@ -1,5 +1,7 @@
 // A known folder that cannot be learnt: nothing is composed from it, every step below it is
-// skipped, nothing on the drive root is touched, and the user is told.
+// skipped, nothing on the drive root is touched, and the user is told. A folder whose narrow path
+// is not exactly its own (a letter the code page best-fits) counts as not learnt: that path names
+// a look-alike folder, here one holding the installation's names.
 #include <string>
 #include <vector>
 
@@ -9,7 +11,7 @@ namespace {
 
 using namespace installation;
 
-enum class Lookup { Fails, YieldsEmptyPath };
+enum class Lookup { Fails, YieldsEmptyPath, LooksAlike };
 
 struct Case {
     const char* name;
@@ -24,7 +26,21 @@ const Case kCases[] = {
     {"program-files folder is empty", CSIDL_PROGRAM_FILES, Lookup::YieldsEmptyPath},
     {"desktop folder lookup fails", CSIDL_COMMON_DESKTOPDIRECTORY, Lookup::Fails},
     {"desktop folder is empty", CSIDL_COMMON_DESKTOPDIRECTORY, Lookup::YieldsEmptyPath},
+    {"programs folder's narrow path names a look-alike", CSIDL_COMMON_PROGRAMS, Lookup::LooksAlike},
+    {"program-files folder's narrow path names a look-alike", CSIDL_PROGRAM_FILES, Lookup::LooksAlike},
+    {"desktop folder's narrow path names a look-alike", CSIDL_COMMON_DESKTOPDIRECTORY, Lookup::LooksAlike},
 };
+
+std::string PathOf(const Folders& f, int csidl) {
+    return csidl == CSIDL_COMMON_PROGRAMS ? f.programs : csidl == CSIDL_PROGRAM_FILES ? f.programFiles : f.desktop;
+}
+
+// The real folder's name: the look-alike's last "o" is an "\u014d", which code page 1252 fits to "o".
+std::string RealFolderOf(const std::string& lookAlike) {
+    std::string real = lookAlike;
+    real.replace(real.rfind('o'), 1, "\xC5\x8D");
+    return real;
+}
 
 // The same names on the drive root, where paths composed from an empty folder would point.
 const std::vector<std::string> kBait = {
@@ -38,10 +54,15 @@ const std::vector<std::string> kBait = {
 void LayOutWithUnknown(const Folders& f, const Case& c) {
     LayOutFree(f);
     for (const std::string& path : kBait) sim::AddFile(path);
-    if (c.lookup == Lookup::Fails)
+    if (c.lookup == Lookup::Fails) {
         sim::FailKnownFolder(c.csidl);
-    else
+    } else if (c.lookup == Lookup::LooksAlike) {
+        std::string real = RealFolderOf(PathOf(f, c.csidl));
+        sim::AddFolder(real);
+        sim::SetKnownFolder(c.csidl, real);
+    } else {
         sim::SetKnownFolder(c.csidl, "");
+    }
 }
 
 bool StartsWith(const std::string& s, const std::string& start) {
@@ -59,9 +80,7 @@ TEST(UnknownKnownFolder, StepsBelowItAreSkippedAndTheUserIsTold) {
         ExpectNoDriveRootPath();
         for (const std::string& path : kBait) EXPECT_TRUE(sim::Exists(path)) << path;
         // Every path touched lies below a folder that was learnt.
-        std::string unknown = c.csidl == CSIDL_COMMON_PROGRAMS ? f.programs
-                              : c.csidl == CSIDL_PROGRAM_FILES ? f.programFiles
-                                                               : f.desktop;
+        std::string unknown = PathOf(f, c.csidl);
         for (const sim::Call& call : sim::Calls()) {
             if (call.op != "FindFirstFileA" && call.op != "DeleteFileA" && call.op != "GetFileAttributesA") continue;
             EXPECT_FALSE(StartsWith(call.args[0], unknown)) << call.op << "(" << call.args[0] << ")";

@@ -577,6 +577,34 @@ std::string HoldOnAFileLinkReleased() {
            (machine::Exists(l.target + "\\mine.txt") ? "kept" : "gone");
 }
 
+// The narrow forms of letters the ANSI code page (1252 here) lacks: Cyrillic, CJK, and three that
+// Windows fits to a look-alike letter; "(default)" marks a letter replaced by the default '?'.
+std::string NarrowLetters(DWORD flags) {
+    static const WCHAR* const kLetters[] = {L"\u0417", L"\u674E", L"\u03C3", L"\u014D", L"\uFF50"};
+    std::string out;
+    for (const WCHAR* letter : kLetters) {
+        char narrow[8] = {};
+        BOOL usedDefault = FALSE;
+        int length = WideCharToMultiByte(CP_ACP, flags, letter, -1, narrow, sizeof narrow, NULL, &usedDefault);
+        out += (out.empty() ? "" : " ") + (length > 0 ? std::string(narrow) : "fails " + Num(GetLastError()));
+        if (usedDefault) out += "(default)";
+    }
+    return out;
+}
+std::string NarrowLettersBestFit() {
+    return NarrowLetters(0);
+}
+std::string NarrowLettersNoBestFit() {
+    return NarrowLetters(WC_NO_BEST_FIT_CHARS);
+}
+
+// The upper half of the code page as wide characters: the euro sign and a Latin-1 letter.
+std::string WideOfUpperHalf() {
+    WCHAR wide[4] = {};
+    int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, "\x80\xE9", -1, wide, 4);
+    return Num(length) + "; " + Hex(wide[0]) + " " + Hex(wide[1]);
+}
+
 const std::vector<FactRow> kRows = {
     // The shell delete with the product's flags; ERROR_INVALID_HANDLE is set before each.
     {"shell delete: an existing tree", DeleteExistingTree, "0; last error 6; left (gone)",
@@ -665,6 +693,13 @@ const std::vector<FactRow> kRows = {
     {"final path of a file opened as itself", FinalPathOfFile, "its own place", nullptr, nullptr},
     {"final path of a file link opened as itself", FinalPathOfFileLink, "its own place", "the link's target",
      "Wine opens what the link points to even when asked for the link itself"},
+    // The ANSI code page: letters it lacks come out as '?' or fitted to another letter, which is
+    // why a narrow path is only used where it is the exact conversion of the wide one.
+    {"WideCharToMultiByte of letters the code page lacks", NarrowLettersBestFit, "?(default) ?(default) s o p", nullptr,
+     nullptr},
+    {"WideCharToMultiByte of the same without best fit", NarrowLettersNoBestFit,
+     "?(default) ?(default) ?(default) ?(default) ?(default)", nullptr, nullptr},
+    {"MultiByteToWideChar of the code page's upper half", WideOfUpperHalf, "3; 0x20AC 0xE9", nullptr, nullptr},
 };
 
 }  // namespace

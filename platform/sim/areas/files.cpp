@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace sim::detail {
 
@@ -259,7 +260,7 @@ void FillFindData(const Node* node, const std::string& name, LPWIN32_FIND_DATAA 
     std::memset(data, 0, sizeof *data);
     data->dwFileAttributes = node ? AttributesOf(*node) : FILE_ATTRIBUTE_DIRECTORY;  // no node: "." or ".."
     if (node && !node->folder) data->nFileSizeLow = (DWORD)node->content.size();
-    std::snprintf(data->cFileName, sizeof data->cFileName, "%s", name.c_str());
+    std::snprintf(data->cFileName, sizeof data->cFileName, "%s", ToAnsi(name).c_str());
 }
 
 DWORD MissingError(const std::string& full) {
@@ -274,7 +275,7 @@ bool sim::detail::Unseen(const Node& node) {
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     Scope s = Enter("FindFirstFileA", {Str(pattern)});
     if (s.fail) return Injected<HANDLE>(s);
-    std::string full = Resolve(pattern);
+    std::string full = Resolve(FromAnsi(pattern));
     std::string folder = ParentOf(full), namePattern = NameOf(full);
     Node* dir = FindNode(folder);
     if (!dir || !dir->folder) return Failed(s, ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
@@ -321,7 +322,7 @@ BOOL WINAPI DeleteFileA(LPCSTR path) {
     Scope s = Enter("DeleteFileA", {Str(path)});
     if (s.fail) return Injected<BOOL>(s);
     if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, FALSE);
-    std::string full = Resolve(path);
+    std::string full = Resolve(FromAnsi(path));
     Node* node = FindNode(full);
     if (!node) return Failed(s, MissingError(full), FALSE);
     if (node->folder) return Failed(s, ERROR_ACCESS_DENIED, FALSE);  // a folder link too
@@ -340,7 +341,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
     Scope s = Enter("RemoveDirectoryA", {Str(path)});
     if (s.fail) return Injected<BOOL>(s);
     if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, FALSE);
-    std::string full = Resolve(path);
+    std::string full = Resolve(FromAnsi(path));
     Node* node = FindNode(full);
     if (!node) return Failed(s, MissingError(full), FALSE);
     if (!node->folder) return Failed(s, ERROR_DIRECTORY, FALSE);
@@ -361,7 +362,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
     Scope s = Enter("SetFileAttributesA", {Str(path), Num(attributes)});
     if (s.fail) return Injected<BOOL>(s);
     if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, FALSE);
-    std::string full = Resolve(path);
+    std::string full = Resolve(FromAnsi(path));
     Node* node = FindNode(full);
     if (!node) return Failed(s, MissingError(full), FALSE);
     node = Reached(node);
@@ -377,7 +378,7 @@ DWORD WINAPI GetFileAttributesA(LPCSTR path) {
     Scope s = Enter("GetFileAttributesA", {Str(path)});
     if (s.fail) return Injected<DWORD>(s);
     if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, INVALID_FILE_ATTRIBUTES);
-    std::string full = Resolve(path);
+    std::string full = Resolve(FromAnsi(path));
     Node* node = FindNode(full);
     if (!node || Unseen(*node)) return Failed(s, MissingError(full), INVALID_FILE_ATTRIBUTES);
     return Done(s, AttributesOf(*node));
@@ -387,10 +388,11 @@ BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     Scope s = Enter("CopyFileA", {Str(from), Str(to), Num(failIfExists)});
     if (s.fail) return Injected<BOOL>(s);
     if (IsInvalidName(Str(from)) || IsInvalidName(Str(to))) return Failed(s, ERROR_INVALID_NAME, FALSE);
-    Node* source = FindNode(Resolve(from));
+    Node* source = FindNode(Resolve(FromAnsi(from)));
     if (source && source->link && !source->folder) source = FindNode(source->target);  // copies what it points to
-    std::string target = Resolve(to);
-    if (!source || source->folder) return Failed(s, source ? ERROR_ACCESS_DENIED : MissingError(Resolve(from)), FALSE);
+    std::string target = Resolve(FromAnsi(to));
+    if (!source || source->folder)
+        return Failed(s, source ? ERROR_ACCESS_DENIED : MissingError(Resolve(FromAnsi(from))), FALSE);
     Node* existing = FindNode(target);
     if (existing && (failIfExists || existing->folder))
         return Failed(s, existing->folder ? ERROR_ACCESS_DENIED : ERROR_FILE_EXISTS, FALSE);
@@ -415,7 +417,7 @@ HANDLE WINAPI CreateFileA(LPCSTR path,
                                     Ptr(templateFile)});
     if (s.fail) return Injected<HANDLE>(s);
     if (IsInvalidName(Str(path))) return Failed(s, ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
-    std::string full = Resolve(path);
+    std::string full = Resolve(FromAnsi(path));
     Node* node = FindNode(full);
     // A file link opens what it points to, unless the link itself is asked for (Wine has no such
     // links to open: it always reaches the target).
@@ -610,7 +612,7 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR buffer, DWORD size, DW
     if (flags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) return Failed(s, ERROR_INVALID_PARAMETER, (DWORD)0);
     // Where the handle really is: folder links on the way followed, in the case the entry was made.
     Node* node = FindNode(object->path);
-    std::string final = "\\\\?\\" + (node ? node->path : object->path);
+    std::string final = ToAnsi("\\\\?\\" + (node ? node->path : object->path));
     if (size <= final.size()) return Done(s, (DWORD)(final.size() + 1));
     std::snprintf(buffer, size, "%s", final.c_str());
     return Done(s, (DWORD) final.size());
@@ -619,9 +621,18 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR buffer, DWORD size, DW
 DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {
     Scope s = Enter("GetTempPathA", {Num(size), Ptr(buffer)});
     if (s.fail) return Injected<DWORD>(s);
-    std::string temp = Files().tempFolder;
+    std::string temp = ToAnsi(Files().tempFolder);
     if (size <= temp.size()) return Done(s, (DWORD)(temp.size() + 1));
     std::snprintf(buffer, size, "%s", temp.c_str());
+    return Done(s, (DWORD)temp.size());
+}
+
+DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {
+    Scope s = Enter("GetTempPathW", {Num(size), Ptr(buffer)});
+    if (s.fail) return Injected<DWORD>(s);
+    std::wstring temp = ToWide(Files().tempFolder);
+    if (size <= temp.size()) return Done(s, (DWORD)(temp.size() + 1));
+    std::wmemcpy(buffer, temp.c_str(), temp.size() + 1);
     return Done(s, (DWORD)temp.size());
 }
 
@@ -634,7 +645,7 @@ UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR re
     if (!Files().wineTempNames && dir.size() > kLongestTempNameFolder) return Failed(s, ERROR_BUFFER_OVERFLOW, 0u);
     if (IsInvalidName(dir) || IsInvalidName(prefix)) return Failed(s, ERROR_INVALID_NAME, 0u);
     // A folder that is not there: Windows checks it first and gives ERROR_DIRECTORY.
-    Node* node = FindNode(Resolve(dir));
+    Node* node = FindNode(Resolve(FromAnsi(dir.c_str())));
     if (!node || !node->folder) return Failed(s, ERROR_DIRECTORY, 0u);
     std::string pre = std::string(prefix).substr(0, 3);
     UINT number = unique & 0xFFFF;
@@ -642,9 +653,9 @@ UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR re
     for (;;) {
         if (unique == 0) number = (Files().tempCounter++) & 0xFFFF;
         std::snprintf(name, sizeof name, "%s%s%X.tmp", dir.c_str(), pre.c_str(), number);
-        if (unique != 0 || !FindNode(Resolve(name))) break;
+        if (unique != 0 || !FindNode(Resolve(FromAnsi(name)))) break;
     }
-    if (unique == 0) MakeFile(name, "");
+    if (unique == 0) MakeFile(FromAnsi(name), "");
     std::snprintf(result, MAX_PATH, "%s", name);
     return Done(s, number);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/sim/areas/process.h"
 #include "platform/sim/areas/user.h"
@@ -253,10 +254,23 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     Scope s = Enter("GetModuleFileNameA", {Ptr(module), Ptr(buffer), Num(size)});
     if (s.fail) return Injected<DWORD>(s);
     if (module && module != ProgramModule()) return Failed(s, ERROR_MOD_NOT_FOUND, (DWORD)0);
-    const std::string& path = Current().modulePath;
+    std::string path = ToAnsi(Current().modulePath);
     if (size == 0) return Failed(s, ERROR_INSUFFICIENT_BUFFER, (DWORD)0);
     // Cut to the buffer and terminated, as Windows since Vista does.
     std::snprintf(buffer, size, "%s", path.c_str());
+    if (path.size() >= size) return Failed(s, ERROR_INSUFFICIENT_BUFFER, size);
+    return Done(s, (DWORD)path.size());
+}
+
+DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+    Scope s = Enter("GetModuleFileNameW", {Ptr(module), Ptr(buffer), Num(size)});
+    if (s.fail) return Injected<DWORD>(s);
+    if (module && module != ProgramModule()) return Failed(s, ERROR_MOD_NOT_FOUND, (DWORD)0);
+    std::wstring path = ToWide(Current().modulePath);
+    if (size == 0) return Failed(s, ERROR_INSUFFICIENT_BUFFER, (DWORD)0);
+    size_t copied = path.size() < size ? path.size() : size - 1;
+    std::wmemcpy(buffer, path.c_str(), copied);
+    buffer[copied] = L'\0';
     if (path.size() >= size) return Failed(s, ERROR_INSUFFICIENT_BUFFER, size);
     return Done(s, (DWORD)path.size());
 }
@@ -372,11 +386,11 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
     }
     auto fail = [&](DWORD error) { return Failed(s, error, FALSE); };
     if ((!applicationName && !commandLine) || !startupInfo || !processInformation) return fail(ERROR_INVALID_PARAMETER);
-    std::string program = applicationName ? Resolve(applicationName) : ProgramOf(commandLine);
+    std::string program = applicationName ? Resolve(FromAnsi(applicationName)) : ProgramOf(FromAnsi(commandLine));
     if (DWORD blocker = StartBlocker(program)) return fail(blocker);
     std::string folder = Current().currentFolder;
     if (currentDirectory) {
-        folder = Resolve(currentDirectory);
+        folder = Resolve(FromAnsi(currentDirectory));
         Node* node = FindNode(folder);
         if (!node || !node->folder) return fail(ERROR_DIRECTORY);
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <set>
 
 namespace sim::detail {
@@ -114,7 +115,17 @@ BOOL WINAPI SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL crea
     if (s.fail) return Injected<BOOL>(s);
     auto it = Shell().known.find(csidl);
     if (it == Shell().known.end() || it->second.fails) return Failed(s, ERROR_FILE_NOT_FOUND, FALSE);
-    std::snprintf(path, MAX_PATH, "%s", it->second.path.c_str());
+    std::snprintf(path, MAX_PATH, "%s", ToAnsi(it->second.path).c_str());
+    return Done(s, TRUE);
+}
+
+BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create) {
+    Scope s = Enter("SHGetSpecialFolderPathW", {Ptr(owner), Ptr(path), Num(csidl), Num(create)});
+    if (s.fail) return Injected<BOOL>(s);
+    auto it = Shell().known.find(csidl);
+    if (it == Shell().known.end() || it->second.fails) return Failed(s, ERROR_FILE_NOT_FOUND, FALSE);
+    std::wstring wide = ToWide(it->second.path).substr(0, MAX_PATH - 1);
+    std::wmemcpy(path, wide.c_str(), wide.size() + 1);
     return Done(s, TRUE);
 }
 
@@ -145,7 +156,7 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
     Shell().abortAfter = -1;
     int result = 0;
     for (const std::string& entry : request.from) {
-        std::string full = Resolve(entry);
+        std::string full = Resolve(FromAnsi(entry.c_str()));
         if (!FindNode(full)) {
             // The shell's own code for a path whose folder is missing too (DE_INVALIDFILES).
             result = FindNode(ParentOf(full)) ? ERROR_FILE_NOT_FOUND : kInvalidFiles;

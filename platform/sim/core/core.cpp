@@ -15,14 +15,15 @@ namespace {
 // Every name the call log can hold: each simulated call, and the end of a process.
 const char kOperationNames[] =
     "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateHardLinkA CreateProcessA CreateWindowExA "
-    "DefWindowProcA DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose FindFirstFileA "
-    "FindNextFileA GetCommandLineA GetCurrentProcess GetCurrentProcessId GetFileAttributesA "
-    "GetFileInformationByHandle GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA GetModuleHandleA GetProcAddress GetProcessId "
-    "GetTempFileNameA GetTempPathA GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
-    "MessageBoxA MoveFileA MsgWaitForMultipleObjects PeekMessageA PostMessageA PostQuitMessage ProcessEnd ReadFile "
+    "DefWindowProcA DeleteFileA DestroyWindow DispatchMessageA DuplicateHandle EndPaint FindClose "
+    "FindFirstFileA FindNextFileA GetCommandLineA GetCurrentProcess GetCurrentProcessId "
+    "GetFileAttributesA GetFileInformationByHandle GetFinalPathNameByHandleA GetMessageA GetModuleFileNameA "
+    "GetModuleFileNameW GetModuleHandleA GetProcAddress GetProcessId GetTempFileNameA GetTempPathA GetTempPathW "
+    "GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA MessageBoxA MoveFileA "
+    "MsgWaitForMultipleObjects MultiByteToWideChar PeekMessageA PostMessageA PostQuitMessage ProcessEnd ReadFile "
     "RegCloseKey RegOpenKeyExA RegisterClassExA RemoveDirectoryA SHDeleteKeyA SHFileOperationA "
-    "SHGetSpecialFolderPathA SetDefaultDllDirectories SetFileAttributesA Sleep TranslateAcceleratorA "
-    "TranslateMessage WaitForInputIdle WriteFile";
+    "SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetDefaultDllDirectories SetFileAttributesA Sleep "
+    "TranslateAcceleratorA TranslateMessage WaitForInputIdle WideCharToMultiByte WriteFile";
 
 struct Fault {
     std::string op;

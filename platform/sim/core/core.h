@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/sim/win_text.h"
 #include "platform/sim/win_types.h"
 
 namespace sim {
@@ -39,6 +40,15 @@ std::string Ptr(const void* p);
 
 // Stops the test run with a message: the simulation was asked for something it does not model.
 [[noreturn]] void NotSimulated(const std::string& what);
+
+// ---- Text. Names are held as UTF-8 inside the machine; the narrow calls see them in the ANSI
+// code page (1252), the wide calls as UTF-16.
+std::string FromAnsi(LPCSTR text);  // what a narrow argument names ("" for NULL)
+// The narrow form: a letter the code page lacks is best-fitted where Windows has a fit for it
+// ('ō' as 'o'), else '?'. *exact, when given, tells whether every letter had a byte of its own.
+std::string ToAnsi(const std::string& utf8, bool* exact = nullptr);
+std::string FromWide(LPCWSTR text);  // "" for NULL; an unpaired surrogate becomes U+FFFD
+std::wstring ToWide(const std::string& utf8);
 
 // ---- The call log, its vocabulary and fault injection.
 // Whether op names an operation of the log: a simulated call, or "ProcessEnd".
@@ -105,8 +115,8 @@ DWORD& Clock();
 // ---- Processes. Pid 1 is the process the test runs as; others are started copies.
 struct Process {
     int pid = 0;
-    std::string commandLine;
-    std::string modulePath;
+    std::string commandLine;  // the narrow bytes it was started with
+    std::string modulePath;   // UTF-8, as every name the machine holds
     std::string currentFolder;
     DWORD lastError = 0;
     bool running = true;
