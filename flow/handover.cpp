@@ -23,6 +23,7 @@ static char g_modulePath[kPathBufferSize];
 static char g_tempFolder[kPathBufferSize];
 static char g_copyPath[kPathBufferSize];
 static char g_childCommandLine[kPathBufferSize];
+static WCHAR g_widePath[kPathBufferSize];
 static char g_image[kImageLimit];
 static char g_readBack[kImageLimit];
 
@@ -109,14 +110,19 @@ static bool StartChild(void) {
 
 // Called once per process: the buffers are still as the program started, zero-filled.
 bool RelaunchFromTempCopy(void) {
-    // One less than the buffers, so their last character always stays the terminator. Without our
-    // own path, the temporary folder or a copy there, there is nothing sound to start: an empty
-    // folder would put the copy into the current folder, which may be the program folder. A
-    // folder longer than MAX_PATH - 14 leaves no room for a temporary name.
-    DWORD length = GetModuleFileNameA(NULL, g_modulePath, sizeof g_modulePath - 1);
-    if (length == 0 || length >= sizeof g_modulePath - 1) return false;
-    length = GetTempPathA(sizeof g_tempFolder - 1, g_tempFolder);
-    if (length == 0 || length > MAX_PATH - 14) return false;
+    // One less than the buffers, so their last character always stays the terminator. Each path
+    // is learnt in its wide form and used only when its narrow form names exactly the same place:
+    // a letter the code page lacks would give '?' or a look-alike letter, the path of another,
+    // perhaps planted, file or folder. Without our own path, the temporary folder or a copy there,
+    // there is nothing sound to start: an empty folder would put the copy into the current folder,
+    // which may be the program folder. A folder longer than MAX_PATH - 14 leaves no room for a
+    // temporary name.
+    DWORD length = GetModuleFileNameW(NULL, g_widePath, kPathBufferSize - 1);
+    if (length == 0 || length >= kPathBufferSize - 1 || !NarrowExactly(g_widePath, g_modulePath, sizeof g_modulePath))
+        return false;
+    length = GetTempPathW(kPathBufferSize - 1, g_widePath);
+    if (length == 0 || length > MAX_PATH - 14 || !NarrowExactly(g_widePath, g_tempFolder, sizeof g_tempFolder))
+        return false;
     DWORD imageLength = ReadOwnImage();
     if (imageLength == 0) return false;
 

@@ -16,14 +16,31 @@ struct FailureCase {
     std::function<void()> arrange;
 };
 
+const std::string kSigmaTemp = "C:\\users\\tester\\Temp \xCF\x83\\";  // UTF-8, as the machine holds names
+const std::string kLookAlikeTemp = "C:\\users\\tester\\Temp s\\";
+const std::string kSigmaProgram = "C:\\Tools\\Orlavex \xCF\x83\\UninstallFree.exe";
+const std::string kLookAlikeProgram = "C:\\Tools\\Orlavex s\\UninstallFree.exe";
 const std::string kOutsideCodePage = "C:\\users\\tester\\Temp ????\\";  // how the narrow call shows it
 
 const FailureCase kCases[] = {
-    // The first call is the phase decision's; the second the hand-over's.
-    {"own path not to be had", [] { sim::FailCall("GetModuleFileNameA", 2, 0, ERROR_INSUFFICIENT_BUFFER); }},
-    {"no temporary folder", [] { sim::FailCall("GetTempPathA", 1, 0, ERROR_PATH_NOT_FOUND); }},
+    // The hand-over learns its own path and the temporary folder in their wide forms.
+    {"own path not to be had", [] { sim::FailCall("GetModuleFileNameW", 1, 0, ERROR_INSUFFICIENT_BUFFER); }},
+    {"no temporary folder", [] { sim::FailCall("GetTempPathW", 1, 0, ERROR_PATH_NOT_FOUND); }},
     {"TEMP names a missing folder", [] { sim::SetTempFolder("C:\\users\\tester\\NoTemp\\", false); }},
     {"TEMP outside the ANSI code page", [] { sim::SetTempFolder(kOutsideCodePage, false); }},
+    // Greek sigma, which the code page fits to "s": the narrow path names the look-alike folder,
+    // which another program made and filled.
+    {"TEMP whose narrow form names a look-alike folder",
+     [] {
+         sim::AddFile(kLookAlikeTemp + "Del4240.tmp", "MZ planted");
+         sim::SetTempFolder(kSigmaTemp);
+     }},
+    {"own path whose narrow form names a look-alike program",
+     [] {
+         sim::AddFile(kSigmaProgram, "MZ uninstall");
+         sim::AddFile(kLookAlikeProgram, "MZ planted");
+         sim::SetProcess(Quoted(kSigmaProgram), kSigmaProgram, "C:\\Tools");
+     }},
     {"TEMP too long for a temporary name", [] { sim::SetTempFolder("C:\\" + std::string(250, 't') + "\\"); }},
     // MAX_PATH - 14 characters and one more: no room for "Del<4 hex digits>.tmp" and the terminator.
     {"TEMP one character too long for a temporary name",

@@ -39,8 +39,10 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
                                                       {Value(childProcess), "child"}};
 
     const std::vector<std::string> expected = {
-        "GetModuleFileNameA(NULL, buffer, 2047)",
-        "GetTempPathA(2047, buffer)",
+        "GetModuleFileNameW(NULL, buffer, 2047)",
+        "WideCharToMultiByte(0, 1024, buffer, -1, buffer, 2048, NULL, &used)",
+        "GetTempPathW(2047, buffer)",
+        "WideCharToMultiByte(0, 1024, buffer, -1, buffer, 2048, NULL, &used)",
         // GENERIC_READ, FILE_SHARE_READ (nobody writes it meanwhile), OPEN_EXISTING
         "CreateFileA(" + kFolders.Uninstaller() + ", 2147483648, 1, NULL, 3, 0, NULL)",
         "ReadFile(module, buffer, 1048576, &count, NULL)",
@@ -62,7 +64,8 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
         "CloseHandle(self)",
         "CloseHandle(hold)",
     };
-    EXPECT_EQ(expected, Trace({"GetModuleFileNameA", "GetTempPathA", "CreateFileA", "ReadFile", "WriteFile",
+    EXPECT_EQ(expected, Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathA", "GetTempPathW",
+                               "WideCharToMultiByte", "CreateFileA", "ReadFile", "WriteFile",
                                "GetFileInformationByHandle", "DuplicateHandle", "CreateProcessA", "WaitForInputIdle",
                                "CloseHandle", "DeleteFileA", "Sleep"},
                               1, names));
