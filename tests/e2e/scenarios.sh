@@ -25,7 +25,7 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            program_folder_is_link maker_folder_is_link start_menu_folder_is_link
            file_link_in_program_folder
            read_only_shortcuts read_only_plus_files
-           temp_missing temp_outside_code_page
+           temp_missing temp_outside_code_page temp_look_alike
            marker_quoted_argument_with_blanks marker_quoted marker_unquoted_path_with_blanks
            marker_handle_current_process marker_handle_small_number
            race_overwrite race_rename race_replace race_hardlink race_scanner)
@@ -641,6 +641,27 @@ scenario_temp_outside_code_page() {
     local temp='C:\Tools\Προσωρινά'
     mkdir -p "$(fixture_linux_path "$temp")"
     temp_scenario "$temp"
+}
+
+# TEMP with a Greek sigma, which the code page fits to "s": the narrow path names the look-alike
+# folder, which another program made and filled with its own program under the name of a copy.
+# Nothing there runs or changes, nothing is made in either folder: the error box.
+scenario_temp_look_alike() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    fixture_install_free "$UNINSTALLER"
+    local temp='C:\Tools\Temp σ' look_alike='C:\Tools\Temp s' marker='C:\Tools\racer-ran.txt'
+    mkdir -p "$(fixture_linux_path "$temp")" "$(fixture_linux_path "$look_alike")"
+    cp "$RACER" "$(fixture_linux_path "$look_alike")/planted.exe"
+    keep_digest "$look_alike"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok --env "TEMP=$temp" --env "TMP=$temp" \
+        --env "RACER_MARKER=$marker" -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_failed_transcript)"
+    expect_no_temp_copy
+    expect_digest "$look_alike"
+    expect_changes before
+    [ ! -e "$(fixture_linux_path "$marker")" ] || fail "the planted program ran"
+    [ -z "$(ls -A "$(fixture_linux_path "$temp")")" ] || fail "something was made in $temp"
 }
 
 # ---- The marker is the argument "Test" as the run-time splits the command line ----------------
