@@ -99,8 +99,8 @@ static bool StartChild(void) {
         memset(&process, 0, sizeof process);
         // Exactly the held file is what starts. The child's current folder is the temporary
         // folder, not ours, which may be the program folder it is to remove.
-        started = CreateProcessA(g_copyPath, g_childCommandLine, NULL, NULL, TRUE, 0, NULL, g_tempFolder, &startup,
-                                 &process);
+        started =
+            CreateProcessA(g_copyPath, g_childCommandLine, NULL, NULL, TRUE, 0, NULL, g_tempFolder, &startup, &process);
         if (started) WaitForInputIdle(process.hProcess, kIdleWaitMs);
         // The child's process and thread handles go with this process, which ends right after.
     }

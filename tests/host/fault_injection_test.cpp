@@ -108,7 +108,7 @@ const std::map<std::string, Failure> kFailures = {
 };
 const std::set<std::string> kCannotFail = {
     "GetCommandLineA",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",
-    "TranslateMessage", "DispatchMessageA",  "BeginPaint",          "EndPaint",     "ProcessEnd",  "Sleep"};
+    "TranslateMessage", "DispatchMessageA",  "BeginPaint",          "EndPaint",     "ProcessEnd",      "Sleep"};
 
 struct Injection {
     std::string op;
@@ -251,7 +251,8 @@ bool ClosedNothingOfCreatedCopy(const Injection& injection) {
     const std::vector<sim::Call> closes = sim::CallsOf("CloseHandle");
     if ((int)closes.size() < injection.nth) return false;
     for (const sim::Call& open : sim::CallsOf("CreateFileA"))
-        if (open.args[4] == std::to_string(CREATE_NEW) && std::to_string(open.result) == closes[injection.nth - 1].args[0])
+        if (open.args[4] == std::to_string(CREATE_NEW) &&
+            std::to_string(open.result) == closes[injection.nth - 1].args[0])
             return true;
     return false;
 }

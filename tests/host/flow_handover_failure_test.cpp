@@ -59,7 +59,8 @@ const FailureCase kCases[] = {
     {"own program file not to be read", [] { sim::FailCall("ReadFile", 1, FALSE, ERROR_LOCK_VIOLATION); }},
     {"no copy can be created", [] { sim::FailCall("CreateFileA", 2, -1, ERROR_ACCESS_DENIED); }},
     {"disk full while copying", [] { sim::FailCall("WriteFile", 1, FALSE, ERROR_DISK_FULL); }},
-    {"the copy's identity not to be had", [] { sim::FailCall("GetFileInformationByHandle", 2, FALSE, ERROR_ACCESS_DENIED); }},
+    {"the copy's identity not to be had",
+     [] { sim::FailCall("GetFileInformationByHandle", 2, FALSE, ERROR_ACCESS_DENIED); }},
     {"the copy not to be read back", [] { sim::FailCall("ReadFile", 2, FALSE, ERROR_LOCK_VIOLATION); }},
     {"the start fails", [] { sim::FailCall("CreateProcessA", 1, FALSE, ERROR_NOT_ENOUGH_MEMORY); }},
     // Every try of the hold meets a sharing violation, which then goes away: the copy is deleted.

@@ -58,17 +58,17 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
         "ReadFile(hold, buffer, 1048576, &count, NULL)",
         // this process, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION (for the child to check it), inheritable
         "DuplicateHandle(-1, -1, -1, &handle, 1052672, 1, 0)",
-        "CreateProcessA(" + copy + ", " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " +
-            kTemp + ", &startup, &process)",
+        "CreateProcessA(" + copy + ", " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " + kTemp +
+            ", &startup, &process)",
         "WaitForInputIdle(child, 1000)",
         "CloseHandle(self)",
         "CloseHandle(hold)",
     };
-    EXPECT_EQ(expected, Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathA", "GetTempPathW",
-                               "WideCharToMultiByte", "CreateFileA", "ReadFile", "WriteFile",
-                               "GetFileInformationByHandle", "DuplicateHandle", "CreateProcessA", "WaitForInputIdle",
-                               "CloseHandle", "DeleteFileA", "Sleep"},
-                              1, names));
+    EXPECT_EQ(expected,
+              Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathA", "GetTempPathW", "WideCharToMultiByte",
+                     "CreateFileA", "ReadFile", "WriteFile", "GetFileInformationByHandle", "DuplicateHandle",
+                     "CreateProcessA", "WaitForInputIdle", "CloseHandle", "DeleteFileA", "Sleep"},
+                    1, names));
     EXPECT_EQ(0u, sim::Boxes().size());
 }
 
@@ -189,7 +189,7 @@ TEST(HandoverLauncher, AnyTemporaryFolder) {
         sim::TempNameLimit limit;
         size_t copyLength;  // 0: whatever it is
     };
-    const std::string padded = "C:\\" + std::string(MAX_PATH - 14 - 4, 'x') + "\\";   // 246 characters
+    const std::string padded = "C:\\" + std::string(MAX_PATH - 14 - 4, 'x') + "\\";  // 246 characters
     const TempCase cases[] = {
         {"blanks", "C:\\Documents and Settings\\tester\\Local Settings\\Temp\\", sim::TempNameLimit::Windows, 0},
         {"the marker as a folder", "C:\\Test\\Temp\\", sim::TempNameLimit::Windows, 0},

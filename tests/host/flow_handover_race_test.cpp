@@ -48,39 +48,43 @@ struct RaceCase {
 };
 
 const RaceCase kRaces[] = {
-    {"overwritten in place", [](const std::string& copy) { EXPECT_EQ(0u, sim::Overwrite(copy, kRacers)); }, false,
-     {}},
+    {"overwritten in place", [](const std::string& copy) { EXPECT_EQ(0u, sim::Overwrite(copy, kRacers)); }, false, {}},
     {"renamed away, its own program put at the name",
      [](const std::string& copy) {
          EXPECT_EQ(0u, sim::Rename(copy, kStash));
          sim::AddFile(copy, kRacers);
      },
-     false, {kStash}},
+     false,
+     {kStash}},
     // The same bytes, but not the file we made: what it was made from is not ours to trust.
     {"renamed away, a copy of our image put at the name",
      [](const std::string& copy) {
          EXPECT_EQ(0u, sim::Rename(copy, kStash));
          sim::AddFile(copy, kOurs);
      },
-     false, {kStash}},
+     false,
+     {kStash}},
     {"deleted and replaced",
      [](const std::string& copy) {
          EXPECT_EQ(0u, sim::Delete(copy));
          sim::AddFile(copy, kRacers);
      },
-     false, {}},
+     false,
+     {}},
     // The hold opens the other file through the link; closing it removes the link's name only.
     {"replaced by a hard link to the user's file",
      [](const std::string& copy) {
          EXPECT_EQ(0u, sim::Delete(copy));
          EXPECT_EQ(0u, sim::AddHardLink(copy, kUserFile));
      },
-     false, {}},
+     false,
+     {}},
     {"deleted", [](const std::string& copy) { EXPECT_EQ(0u, sim::Delete(copy)); }, false, {}},
     // A second name for our own copy changes nothing: it is the same file, and while it is held
     // nobody can write it through that name either.
     {"a hard link made to it",
-     [](const std::string& copy) { EXPECT_EQ(0u, sim::AddHardLink(kTemp + "mine.exe", copy)); }, true,
+     [](const std::string& copy) { EXPECT_EQ(0u, sim::AddHardLink(kTemp + "mine.exe", copy)); },
+     true,
      {kTemp + "mine.exe"}},
 };
 

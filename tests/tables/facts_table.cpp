@@ -273,8 +273,7 @@ const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // The launcher's hold on its copy: reading, sharing reading only, deleted on close, as itself.
 const DWORD kHoldFlags = FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT;
 
-HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING,
-            DWORD flags = 0) {
+HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING, DWORD flags = 0) {
     return CreateFileA(path.c_str(), access, share, NULL, disposition, flags, NULL);
 }
 HANDLE HoldAsTheLauncher(const std::string& path) {
@@ -356,7 +355,8 @@ std::string RenameFolderHoldingAHeldFile() {
     std::string folder = Tree("temp", {"copy.exe"});
     HANDLE hold = HoldAsTheLauncher(folder + "\\copy.exe");
     if (hold == INVALID_HANDLE_VALUE) return "not held, " + Num(GetLastError());
-    std::string out = MoveFileA(folder.c_str(), (folder + "-moved").c_str()) ? "renamed" : "not renamed, " + Num(GetLastError());
+    std::string out =
+        MoveFileA(folder.c_str(), (folder + "-moved").c_str()) ? "renamed" : "not renamed, " + Num(GetLastError());
     CloseHandle(hold);
     return out;
 }

@@ -184,8 +184,8 @@ const DWORD kWriting = GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA;
 
 // Whether access asks for what share does not allow.
 bool Denied(DWORD access, DWORD share) {
-    return ((access & kReading) && !(share & FILE_SHARE_READ)) || ((access & kWriting) && !(share & FILE_SHARE_WRITE)) ||
-           ((access & DELETE) && !(share & FILE_SHARE_DELETE));
+    return ((access & kReading) && !(share & FILE_SHARE_READ)) ||
+           ((access & kWriting) && !(share & FILE_SHARE_WRITE)) || ((access & DELETE) && !(share & FILE_SHARE_DELETE));
 }
 }  // namespace
 

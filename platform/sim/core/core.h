@@ -142,9 +142,9 @@ struct Object {
     std::vector<std::string> names;
     size_t next = 0;
     // File and Hold
-    std::string path;       // the name it was opened by (renames carry it along)
-    unsigned fileId = 0;    // the file's identity, the same through every hard link to it
-    size_t position = 0;    // where the next read or write starts
+    std::string path;     // the name it was opened by (renames carry it along)
+    unsigned fileId = 0;  // the file's identity, the same through every hard link to it
+    size_t position = 0;  // where the next read or write starts
     DWORD access = 0;
     DWORD share = 0;
     bool deleteOnClose = false;
