@@ -86,6 +86,9 @@ const std::map<std::string, Failure> kFailures = {
     {"GetTempFileNameA", {0, ERROR_ACCESS_DENIED}},
     {"CopyFileA", {FALSE, ERROR_DISK_FULL}},
     {"CreateFileA", {-1, ERROR_SHARING_VIOLATION}},
+    {"ReadFile", {FALSE, ERROR_LOCK_VIOLATION}},
+    {"WriteFile", {FALSE, ERROR_DISK_FULL}},
+    {"GetFileInformationByHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"DuplicateHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"CreateProcessA", {FALSE, ERROR_FILE_NOT_FOUND}},
     {"WaitForInputIdle", {(long long)WAIT_FAILED, ERROR_INVALID_HANDLE}},
@@ -117,7 +120,7 @@ const std::map<std::string, long long> kHollowSuccesses = {
 };
 const std::set<std::string> kCannotFail = {
     "GetCommandLineA",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",
-    "TranslateMessage", "DispatchMessageA",  "BeginPaint",          "EndPaint",     "ProcessEnd"};
+    "TranslateMessage", "DispatchMessageA",  "BeginPaint",          "EndPaint",     "ProcessEnd",      "Sleep"};
 
 // How the call goes wrong: its usual failure, the same failure with last error 0 (a failure no
 // code may take for success), or a success that did nothing.
@@ -274,6 +277,18 @@ void StartLauncher() {
     LayOut(Layout::FreeAlone, program::Phase::Launch);
 }
 
+// Whether the injection was the close of the handle that created the copy (CREATE_NEW).
+bool ClosedNothingOfCreatedCopy(const Injection& injection) {
+    if (injection.op != "CloseHandle") return false;
+    const std::vector<sim::Call> closes = sim::CallsOf("CloseHandle");
+    if ((int)closes.size() < injection.nth) return false;
+    for (const sim::Call& open : sim::CallsOf("CreateFileA"))
+        if (open.args[4] == std::to_string(CREATE_NEW) &&
+            std::to_string(open.result) == closes[injection.nth - 1].args[0])
+            return true;
+    return false;
+}
+
 TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
     std::vector<Injection> injections = CallsOfCleanRun([] {
         StartLauncher();
@@ -304,7 +319,11 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
         const bool confirmed = sim::CallsOf("MessageBoxA").size() > 0 && sim::CallsOf("MessageBoxA")[0].result == IDOK;
         if (confirmed && !started) {
             EXPECT_EQ(2u, sim::CallsOf("MessageBoxA").size()) << "a hand-over that started nothing is told";
-            EXPECT_TRUE(flow_fixture::TempCopies().empty());
+            // Only a creating handle that does not close (which Windows never does to a valid
+            // handle) keeps the fresh copy open for writing: then it can be neither held nor deleted.
+            if (!ClosedNothingOfCreatedCopy(injection)) {
+                EXPECT_TRUE(flow_fixture::TempCopies().empty());
+            }
         }
     }
 }

@@ -283,13 +283,13 @@ bool GoneWithin(const std::string& path, DWORD milliseconds) {
     }
 }
 
-// The launcher's sequence: a temporary name, the copy, a delete-on-close hold, the start.
-std::string StartedCopyDeletedOnClose() {
+// A temporary name, the copy, a delete-on-close hold with the given access, the start.
+std::string StartedCopyHeld(DWORD access, DWORD flags) {
     char copy[MAX_PATH] = "";
     if (!GetTempFileNameA((machine::Scratch() + "\\").c_str(), "Del", 0, copy) ||
         !CopyFileA(machine::RunnerPath().c_str(), copy, FALSE))
         return "set-up: no copy";
-    HANDLE hold = CreateFileA(copy, 0, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    HANDLE hold = CreateFileA(copy, access, FILE_SHARE_READ, NULL, OPEN_EXISTING, flags, NULL);
     std::string out = hold != INVALID_HANDLE_VALUE ? "held" : "not held (" + Num(GetLastError()) + ")";
     machine::Child child;
     out += machine::Start(copy, machine::Scratch(), machine::ChildMode::Idle, &child) ? "; started" : "; not started";
@@ -298,6 +298,158 @@ std::string StartedCopyDeletedOnClose() {
     machine::End(&child);
     out += GoneWithin(copy, 2000) ? "; gone once it ended" : "; still there after it ended";
     return out;
+}
+
+// ---- Sharing, holds, hard links and renames: what the hand-over's copy relies on -----------------
+
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The launcher's hold on its copy: reading, sharing reading only, deleted on close, as itself.
+const DWORD kHoldFlags = FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT;
+
+HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING, DWORD flags = 0) {
+    return CreateFileA(path.c_str(), access, share, NULL, disposition, flags, NULL);
+}
+HANDLE HoldAsTheLauncher(const std::string& path) {
+    return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, kHoldFlags);
+}
+
+// "ok", or the error an open, a call or a close left.
+std::string Outcome(BOOL done) {
+    return done ? "ok" : Num(GetLastError());
+}
+// Opens, closes at once, and says how it went.
+std::string TryOpen(const std::string& path, DWORD access, DWORD share) {
+    HANDLE file = Open(path, access, share);
+    if (file == INVALID_HANDLE_VALUE) return Num(GetLastError());
+    CloseHandle(file);
+    return "ok";
+}
+
+// What is in a file, as text; "(gone)" when it cannot be opened.
+std::string Content(const std::string& path) {
+    HANDLE file = Open(path, GENERIC_READ, kShareAll);
+    if (file == INVALID_HANDLE_VALUE) return "(gone)";
+    char text[512];
+    DWORD got = 0;
+    BOOL read = ReadFile(file, text, sizeof text, &got, NULL);
+    CloseHandle(file);
+    return read ? std::string(text, got) : "(unreadable)";
+}
+
+std::string StartOf(const std::string& program) {
+    machine::Child child;
+    if (!machine::Start(program, machine::Scratch(), machine::ChildMode::Idle, &child)) return "not started";
+    machine::End(&child);
+    return "started";
+}
+
+std::string StartWhileAWriterHoldsIt() {
+    std::string program = machine::Scratch() + "\\run.exe";
+    if (!CopyFileA(machine::RunnerPath().c_str(), program.c_str(), FALSE))
+        return "set-up: no program, " + Num(GetLastError());
+    HANDLE writer = Open(program, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    if (writer == INVALID_HANDLE_VALUE) return "set-up: no writer";
+    std::string out = "while a writer sharing reading and deletion holds it: " + StartOf(program);
+    CloseHandle(writer);
+    return out + "; once it let go: " + StartOf(program);
+}
+
+std::string CreateNewOnTakenNames() {
+    std::string folder = Tree("names", {"taken.tmp", "target.txt"});
+    std::string out = "a file: ";
+    HANDLE file = Open(folder + "\\taken.tmp", GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    out += file == INVALID_HANDLE_VALUE ? Num(GetLastError()) : "created";
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!machine::MakeFileLink(folder + "\\link.tmp", folder + "\\target.txt")) return "set-up: no link";
+    file = Open(folder + "\\link.tmp", GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    out += "; a file link: " + (file == INVALID_HANDLE_VALUE ? Num(GetLastError()) : std::string("created"));
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    bool kept = Content(folder + "\\target.txt") == folder + "\\target.txt";
+    return out + (kept ? ", its target unchanged" : ", its target changed");
+}
+
+// Another handle's attempts on a file the launcher holds, then what is left once it lets go.
+std::string HeldCopyAgainstOthers() {
+    std::string folder = Tree("held", {"copy.exe"});
+    std::string copy = folder + "\\copy.exe", second = folder + "\\second.exe";
+    HANDLE hold = HoldAsTheLauncher(copy);
+    if (hold == INVALID_HANDLE_VALUE) return "not held, " + Num(GetLastError());
+    std::string out = "write " + TryOpen(copy, GENERIC_WRITE, kShareAll);
+    out += "; read " + TryOpen(copy, GENERIC_READ, kShareAll);
+    out += "; rename " + Outcome(MoveFileA(copy.c_str(), (folder + "\\moved.exe").c_str()));
+    out += "; delete " + Outcome(DeleteFileA(copy.c_str()));
+    out += "; hard link " + Outcome(CreateHardLinkA(second.c_str(), copy.c_str(), NULL));
+    out += "; write through it " + TryOpen(second, GENERIC_WRITE, kShareAll);
+    CloseHandle(hold);
+    return out + "; released: left " + Left(folder);
+}
+
+std::string RenameFolderHoldingAHeldFile() {
+    std::string folder = Tree("temp", {"copy.exe"});
+    HANDLE hold = HoldAsTheLauncher(folder + "\\copy.exe");
+    if (hold == INVALID_HANDLE_VALUE) return "not held, " + Num(GetLastError());
+    std::string out =
+        MoveFileA(folder.c_str(), (folder + "-moved").c_str()) ? "renamed" : "not renamed, " + Num(GetLastError());
+    CloseHandle(hold);
+    return out;
+}
+
+std::string HoldWhileAnotherHolds() {
+    std::string folder = Tree("scanned", {"a.exe", "b.exe", "c.exe"});
+    auto holdNow = [](const std::string& path) {
+        HANDLE hold = HoldAsTheLauncher(path);
+        if (hold == INVALID_HANDLE_VALUE) return Num(GetLastError());
+        CloseHandle(hold);
+        return std::string("held");
+    };
+    int reader = machine::Hold(folder + "\\a.exe", false);
+    if (!reader) return "set-up: no reader";
+    std::string out = "a reader sharing reading: " + holdNow(folder + "\\a.exe");
+    machine::Release(reader);
+    reader = machine::Hold(folder + "\\b.exe", true);
+    if (!reader) return "set-up: no reader";
+    out += "; a reader sharing reading and deletion: " + holdNow(folder + "\\b.exe");
+    machine::Release(reader);
+    HANDLE writer = Open(folder + "\\c.exe", GENERIC_WRITE, kShareAll);
+    if (writer == INVALID_HANDLE_VALUE) return "set-up: no writer";
+    out += "; a writer sharing everything: " + holdNow(folder + "\\c.exe");
+    CloseHandle(writer);
+    return out;
+}
+
+// The identity GetFileInformationByHandle gives: volume and file index.
+std::string IdentityOf(const std::string& path) {
+    HANDLE file = Open(path, 0, kShareAll);
+    if (file == INVALID_HANDLE_VALUE) return "(not opened)";
+    BY_HANDLE_FILE_INFORMATION information;
+    BOOL got = GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    if (!got) return "(no information)";
+    char text[40];
+    snprintf(text, sizeof text, "%lx:%lx:%lx", (unsigned long)information.dwVolumeSerialNumber,
+             (unsigned long)information.nFileIndexHigh, (unsigned long)information.nFileIndexLow);
+    return text;
+}
+
+std::string FileIdentity() {
+    std::string folder = Tree("identity", {"a.exe"});
+    std::string a = folder + "\\a.exe", b = folder + "\\b.exe", c = folder + "\\c.exe";
+    std::string first = IdentityOf(a);
+    auto same = [&first](const std::string& other) { return other == first ? "the same" : "another"; };
+    std::string out = std::string("opened again: ") + same(IdentityOf(a));
+    if (!CreateHardLinkA(c.c_str(), a.c_str(), NULL)) return "set-up: no hard link";
+    out += std::string("; a hard link: ") + same(IdentityOf(c));
+    if (!MoveFileA(a.c_str(), b.c_str()) || !machine::MakeFile(a)) return "set-up: no rename";
+    out += std::string("; renamed: ") + same(IdentityOf(b)) + "; a new file at the name: " + same(IdentityOf(a));
+    return out;
+}
+
+std::string StartedCopyDeletedOnClose() {
+    return StartedCopyHeld(0, FILE_FLAG_DELETE_ON_CLOSE);
+}
+// As the launcher holds it now: for reading, as itself.
+std::string StartedCopyHeldForReading() {
+    return StartedCopyHeld(GENERIC_READ, kHoldFlags);
 }
 
 std::string IdleWaitForPumpingChild() {
@@ -445,6 +597,17 @@ std::string FinalPathOfFileLink() {
     Linked l;
     if (!LayOutLink(false, &l)) return "set-up: no link";
     return FinalPathOf(l.link, l.target + "\\mine.txt");
+}
+
+// The launcher's hold on a file link at its copy's name, released: what goes.
+std::string HoldOnAFileLinkReleased() {
+    Linked l;
+    if (!LayOutLink(false, &l)) return "set-up: no link";
+    HANDLE hold = HoldAsTheLauncher(l.link);
+    if (hold == INVALID_HANDLE_VALUE) return "not held, " + Num(GetLastError());
+    CloseHandle(hold);
+    return std::string("held; link ") + (machine::Exists(l.link) ? "kept" : "gone") + "; target " +
+           (machine::Exists(l.target + "\\mine.txt") ? "kept" : "gone");
 }
 
 // The narrow forms of letters the ANSI code page (1252 here) lacks: Cyrillic, CJK, and three that
@@ -649,6 +812,30 @@ const std::vector<FactRow> kRows = {
     {"a started copy held delete-on-close", StartedCopyDeletedOnClose,
      "held; started; there while it runs; gone once it ended", nullptr, nullptr},
     {"WaitForInputIdle on a child that dispatches messages", IdleWaitForPumpingChild, "0", nullptr, nullptr},
+    // The hand-over's copy: a program file that a handle may write does not start; a name that is
+    // taken is never opened by CREATE_NEW; the launcher's hold keeps writers, renames and deletes
+    // out (hard links may be made, and cannot write it either); the file's identity.
+    {"CreateProcessA of a file that a handle may write", StartWhileAWriterHoldsIt,
+     "while a writer sharing reading and deletion holds it: not started; once it let go: started", nullptr, nullptr},
+    {"CREATE_NEW where the name is taken", CreateNewOnTakenNames, "a file: 80; a file link: 80, its target unchanged",
+     nullptr, nullptr},
+    {"a copy held for reading, sharing reading, delete-on-close, as itself", HeldCopyAgainstOthers,
+     "write 32; read ok; rename 32; delete 32; hard link ok; write through it 32; released: left second.exe", nullptr,
+     nullptr},
+    {"a started copy held for reading, as itself", StartedCopyHeldForReading,
+     "held; started; there while it runs; gone once it ended", nullptr, nullptr},
+    {"renaming the folder that holds a held file", RenameFolderHoldingAHeldFile, "not renamed, 5", "renamed",
+     "Wine renames a folder below which a file is open; Windows refuses"},
+    {"the launcher's hold while another handle holds the file", HoldWhileAnotherHolds,
+     "a reader sharing reading: 32; a reader sharing reading and deletion: held; a writer sharing everything: 32",
+     nullptr, nullptr},
+    {"the launcher's hold on a file link, released", HoldOnAFileLinkReleased, "held; link gone; target kept",
+     "held; link gone; target gone",
+     "Wine opens what the link points to even as itself and deletes that on close; the link stays, dangling and "
+     "unseen"},
+    {"a file's identity through GetFileInformationByHandle", FileIdentity,
+     "opened again: the same; a hard link: the same; renamed: the same; a new file at the name: another", nullptr,
+     nullptr},
     {"a window destroyed in its WM_CREATE", WindowDestroyedInCreate, "NULL; last error 1400; WM_DESTROY seen", nullptr,
      nullptr},
     // Links: the product removes them as links before any tree goes to the shell, which goes

@@ -3,6 +3,7 @@
 // It knows none of the areas. Not for tests.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,8 @@ std::vector<Call>& Log();
 int LoggedCount(const std::string& op);
 void ClearLog();
 void AddFault(const std::string& op, int nth, long long result, DWORD lastError);
+// Runs body just before the nth call of op is carried out (after it is logged).
+void AddHook(const std::string& op, int nth, std::function<void()> body);
 // Keeps a record with the call logged at index and gives it back for filling in (it outlives a
 // cleared log).
 template <class T>
@@ -139,7 +142,9 @@ struct Object {
     std::vector<std::string> names;
     size_t next = 0;
     // File and Hold
-    std::string path;
+    std::string path;     // the name it was opened by (renames carry it along)
+    unsigned fileId = 0;  // the file's identity, the same through every hard link to it
+    size_t position = 0;  // where the next read or write starts
     DWORD access = 0;
     DWORD share = 0;
     bool deleteOnClose = false;
