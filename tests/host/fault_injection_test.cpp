@@ -378,10 +378,9 @@ TEST(FaultInjectionWholeUninstall, EveryCallOfBothProcessesFailingInTurn) {
     });
     std::set<std::string> ops;
     for (const Injection& injection : injections) ops.insert(injection.op);
-    for (const char* op :
-         {"MsgWaitForMultipleObjects", "PeekMessageA", "GetMessageA", "TranslateAcceleratorA", "LoadAcceleratorsA",
-          "GetProcessId", "RemoveDirectoryW", "SetFileAttributesW", "GetFinalPathNameByHandleW", "RegEnumKeyExA",
-          "RegQueryValueExA", "NtDeleteKey"})
+    for (const char* op : {"MsgWaitForMultipleObjects", "PeekMessageA", "GetMessageA", "TranslateAcceleratorA",
+                           "LoadAcceleratorsA", "GetProcessId", "RemoveDirectoryW", "SetFileAttributesW",
+                           "GetFinalPathNameByHandleW", "RegEnumKeyExA", "RegQueryValueExA", "NtDeleteKey"})
         EXPECT_EQ(1u, ops.count(op)) << op << " is not reached by the clean run";
     for (const Injection& injection : injections) {
         SCOPED_TRACE(Describe(injection));

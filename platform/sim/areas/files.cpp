@@ -518,7 +518,8 @@ HANDLE WINAPI FindFirstFileExW(LPCWSTR pattern,
                                FINDEX_SEARCH_OPS search,
                                LPVOID filter,
                                DWORD flags) {
-    Scope s = Enter("FindFirstFileExW", {FromWide(pattern), Num(level), Ptr(data), Num(search), Ptr(filter), Num(flags)});
+    Scope s =
+        Enter("FindFirstFileExW", {FromWide(pattern), Num(level), Ptr(data), Num(search), Ptr(filter), Num(flags)});
     if (s.fail) return Injected<HANDLE>(s);
     if ((level != FindExInfoStandard && level != FindExInfoBasic) || search != FindExSearchNameMatch || filter ||
         (flags & ~(DWORD)FIND_FIRST_EX_LARGE_FETCH))
