@@ -200,6 +200,15 @@ const std::vector<RemovalRow> kRows = {
         .Link("ProgramFiles\\Kestrune\\", "ProgramFiles\\Brushwick\\")
         .Kept({"ProgramFiles\\Kestrune\\"})
         .ErrorBox(),
+    // Where a link leads is its whole final path: the file it points to has the same name and a
+    // path of the same length, in another product's folder beside ours.
+    Row("a file link in the program folder to a like-named file beside it")
+        .Extra({"ProgramFiles\\Kestrune\\Pictora\\shared.dll"})
+        .Link(FILES "shared.dll", "ProgramFiles\\Kestrune\\Pictora\\shared.dll")
+        .OnWine("Wine does not mark a file link; it leads to a path as long as its own, elsewhere, and its tree is "
+                "kept whole and counted",
+                {FILES "*"},
+                true),
 };
 
 bool StartsWith(const std::string& s, const std::string& start) {
