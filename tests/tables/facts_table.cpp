@@ -605,27 +605,43 @@ std::string SearchBasicLargeFetch() {
     return names + (shortNames ? "; short names given" : "; no short names");
 }
 
-// The wide final path of a file opened as itself, as the link check opens it: its own place, in
-// the "\\?\" DOS form, the name outside the code page kept.
-std::string WideFinalPathOfFile() {
-    std::string path = Tree("tree", {kCyrillicName}) + "\\" + kCyrillicName;
+// The wide final path of an entry opened as itself, as the link check opens it: its own place (the
+// "\\?\" DOS form with the name as written), or the name it gives instead.
+std::string WideFinalPath(const std::string& path) {
     HANDLE entry =
         CreateFileW(Literal(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (entry == INVALID_HANDLE_VALUE) return "not opened, " + Num(GetLastError());
-    WCHAR finalPath[1024] = {};
-    DWORD length = GetFinalPathNameByHandleW(entry, finalPath, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    static WCHAR finalPath[32768];
+    finalPath[0] = 0;
+    DWORD length = GetFinalPathNameByHandleW(entry, finalPath, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     CloseHandle(entry);
-    if (length == 0 || length >= 1024) return "no final path, " + Num(GetLastError());
+    if (length == 0 || length >= 32768) return "no final path, " + Num(GetLastError());
     std::string seen = Utf8Of(finalPath), expected = "\\\\?\\" + path;
-    bool same =
-        seen.size() == expected.size() && std::equal(seen.begin(), seen.end(), expected.begin(), [](char x, char y) {
-            return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
-        });
+    auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+               });
+    };
     size_t written = 0;
     while (finalPath[written]) ++written;
-    return (same ? "its own place" : "elsewhere: " + seen) + ", length " +
-           (length == written ? "right" : Num(length) + " for " + Num(written));
+    std::string folder = expected.substr(0, expected.rfind('\\') + 1);
+    std::string where = same(seen, expected)                          ? "its own place"
+                        : same(seen.substr(0, folder.size()), folder) ? "named '" + seen.substr(folder.size()) + "'"
+                                                                      : "elsewhere";
+    return where + (length == written ? "" : ", length " + Num(length) + " for " + Num(written));
+}
+
+std::string WideFinalPathOfFile() {
+    std::string folder = Tree("tree", {kCyrillicName, "notes.", "readme ", "con", "Extras.\\"});
+    std::string out;
+    for (const char* name : {kCyrillicName, "notes.", "readme ", "con", "Extras."})
+        out += std::string(out.empty() ? "" : "; ") + "'" + name + "' " + WideFinalPath(folder + "\\" + name);
+    std::string deep = folder + "\\";
+    while (deep.size() < MAX_PATH - 5) deep += 'x';
+    machine::MakeFile(deep + "\\abc");
+    machine::MakeFile(deep + "\\abcd");
+    return out + "; a path of 259 " + WideFinalPath(deep + "\\abc") + "; of 260 " + WideFinalPath(deep + "\\abcd");
 }
 
 const std::vector<FactRow> kRows = {
@@ -725,8 +741,12 @@ const std::vector<FactRow> kRows = {
      nullptr, nullptr},
     {"FindFirstFileExW, basic information and large fetch", SearchBasicLargeFetch,
      ". .. a.txt sub \u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt; then 18; no short names", nullptr, nullptr},
-    {"GetFinalPathNameByHandleW of a file opened as itself", WideFinalPathOfFile, "its own place, length right",
-     nullptr, nullptr},
+    {"GetFinalPathNameByHandleW of a file opened as itself", WideFinalPathOfFile,
+     "'\u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt' its own place; 'notes.' its own place; 'readme ' its own "
+     "place; 'con' its own place; 'Extras.' its own place; a path of 259 its own place; of 260 its own place",
+     "'\u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt' its own place; 'notes.' named 'notes'; 'readme ' named "
+     "'readme'; 'con' its own place; 'Extras.' named 'Extras'; a path of 259 its own place; of 260 no final path, 234",
+     "Wine drops a trailing dot or blank from the final path and gives none of MAX_PATH characters or more"},
 };
 
 }  // namespace

@@ -47,14 +47,14 @@ bool RunUnix(const std::string& script) {
     std::string unixDone = UnixPath(done);
     if (unixDone.empty()) return false;
     std::string line = "/bin/sh -c \"" + script + "; : > '" + unixDone + "'\"";
-    std::vector<char> commandLine(line.begin(), line.end());
-    commandLine.push_back('\0');
-    STARTUPINFOA startup = {};
+    // Wide, so that names outside the code page reach the script as written.
+    WideString commandLine = WideOf(line);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     // The handles Wine fills in for a Unix program are no handles of ours: closing them closes
     // whatever else has that value.
-    if (!CreateProcessA(NULL, commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return false;
+    if (!CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return false;
     for (int waited = 0; waited < 10000; waited += 10) {
         if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) return DeleteFileA(done.c_str()) != 0;
         Sleep(10);

@@ -136,6 +136,7 @@ const std::map<std::string, void (*)()> kWineModes = {
     {"a file link's attributes", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"DeleteFileA on a file link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"final path of a file link opened as itself", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
+    {"GetFinalPathNameByHandleW of a file opened as itself", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
 };
 
 // Rows where the simulation's Wine mode is known to differ from the real Wine run.
