@@ -27,7 +27,8 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            read_only_shortcuts read_only_plus_files
            temp_missing temp_outside_code_page
            marker_quoted_argument_with_blanks marker_quoted marker_unquoted_path_with_blanks
-           marker_handle_current_process marker_handle_small_number)
+           marker_handle_current_process marker_handle_small_number
+           names_outside_code_page device_name_in_program_folder)
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${SCENARIOS[@]}"
@@ -709,6 +710,40 @@ scenario_marker_handle_current_process() { handle_scenario 4294967295; }
 
 # A small number: a handle of the started process, if any, never a launcher's.
 scenario_marker_handle_small_number() { handle_scenario 4; }
+
+# ---- Names: any name a file can have -----------------------------------------------------------
+
+# A Cyrillic file and folder in the program folder: the ANSI forms would have '?' for them; the
+# removal names them exactly, and they go with the rest.
+scenario_names_outside_code_page() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_file "$W_PROGRAM\\Справка.txt"
+    fixture_file "$W_PROGRAM\\Кисти\\мягкая.brush"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+
+# A file named con in the program folder (made by another tool): the shell's delete, which names
+# it by its plain path, meets the device and stops there. The error box; nothing outside the
+# product is touched, and con is still there.
+scenario_device_name_in_program_folder() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_file "$W_PROGRAM\\con"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" "$W_PROGRAMS\\$FIXTURE_MAKER"
+    [ -f "$L_PROGRAM/con" ] || fail "the file con is gone"
+    note_left "$W_PROGRAM"
+}
 
 # ---- Main ------------------------------------------------------------------------------------
 
