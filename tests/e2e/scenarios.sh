@@ -29,7 +29,9 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            temp_missing temp_outside_code_page temp_look_alike
            marker_quoted_argument_with_blanks marker_quoted marker_unquoted_path_with_blanks
            marker_handle_current_process marker_handle_small_number
-           race_overwrite race_rename race_replace race_hardlink race_scanner)
+           race_overwrite race_rename race_replace race_hardlink race_scanner
+           names_outside_code_page device_name_in_program_folder
+           lookalike_desktop)
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${SCENARIOS[@]}"
@@ -818,6 +820,62 @@ scenario_race_replace() { race replace; }
 scenario_race_hardlink() { race hardlink; }
 # A scanner that holds the fresh copy for 300 ms is waited out: the removal, or the error box.
 scenario_race_scanner() { race scan; }
+# ---- Names: any name a file can have -----------------------------------------------------------
+
+# A Cyrillic file and folder in the program folder: the ANSI forms would have '?' for them; the
+# removal names them exactly, and they go with the rest.
+scenario_names_outside_code_page() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_file "$W_PROGRAM\\Справка.txt"
+    fixture_file "$W_PROGRAM\\Кисти\\мягкая.brush"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+
+# A file named con in the program folder (made by another tool): the shell's delete, which names
+# it by its plain path, meets the device and stops there. The error box; nothing outside the
+# product is touched, and con is still there.
+scenario_device_name_in_program_folder() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_file "$W_PROGRAM\\con"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" "$W_PROGRAMS\\$FIXTURE_MAKER"
+    [ -f "$L_PROGRAM/con" ] || fail "the file con is gone"
+    note_left "$W_PROGRAM"
+}
+
+# The all-users desktop is really "Desktōp"; its narrow name is that of the plain "Desktop" beside
+# it, a look-alike holding a shortcut named like the product's and a user's file. Neither is
+# touched, the product's shortcut on the real desktop cannot be named narrowly and stays too: the
+# error box. The rest of the product goes.
+scenario_lookalike_desktop() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_file "$W_DESKTOP\\My notes.txt"
+    fixture_lookalike_desktop || { fail "could not rename the all-users desktop"; return; }
+    local real="$FIXTURE_LOOKALIKE_DESKTOP/$FIXTURE_DISPLAY.lnk"
+    printf 'shortcut\n' >"$real"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    local gone=() part
+    for part in "${FREE_PARTS[@]}"; do [ "$part" = "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" ] || gone+=("$part"); done
+    expect_changes before "${gone[@]}" "${MAKER_FOLDERS[@]}"
+    [ -f "$real" ] || fail "the shortcut on the real desktop is gone"
+    fixture_reset
+}
 
 # ---- Main ------------------------------------------------------------------------------------
 

@@ -112,11 +112,22 @@ const std::map<std::string, Failure> kFailures = {
     {"MessageBoxA", {0, ERROR_NOT_ENOUGH_MEMORY}},
 };
 // Calls that may say they did their work and have done none (a file system that drops the
-// change, a delete that came back before it happened), with the result that says so.
+// change, a delete that came back before it happened), with the result that says so; a final
+// path's length with nothing written to the buffer.
 const std::map<std::string, long long> kHollowSuccesses = {
-    {"DeleteFileA", TRUE},          {"RemoveDirectoryA", TRUE},      {"SetFileAttributesA", TRUE},
-    {"SHFileOperationA", 0},        {"SHDeleteKeyA", ERROR_SUCCESS}, {"FindClose", TRUE},
-    {"RegCloseKey", ERROR_SUCCESS}, {"CloseHandle", TRUE},           {"CopyFileA", TRUE},
+    {"DeleteFileA", TRUE},
+    {"RemoveDirectoryA", TRUE},
+    {"SetFileAttributesA", TRUE},
+    {"SHFileOperationA", 0},
+    {"SHDeleteKeyA", ERROR_SUCCESS},
+    {"FindClose", TRUE},
+    {"RegCloseKey", ERROR_SUCCESS},
+    {"CloseHandle", TRUE},
+    {"CopyFileA", TRUE},
+    {"DeleteFileW", TRUE},
+    {"RemoveDirectoryW", TRUE},
+    {"SetFileAttributesW", TRUE},
+    {"GetFinalPathNameByHandleW", 40},
 };
 const std::set<std::string> kCannotFail = {
     "GetCommandLineA",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/tables/machine.h"
+#include "tests/tables/wide.h"
 
 namespace {
 
@@ -767,6 +768,174 @@ std::string ShellDeleteKeyHoldingLink() {
     return ShellDeleteKey(true);
 }
 
+// ---- Names, exactly ---------------------------------------------------------------------------
+
+using machine::Literal;
+using machine::Utf8Of;
+
+// What a "\\?\" path shows of the entry: a file, a folder, or nothing.
+std::string Kind(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(Literal(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return "not found";
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? "folder" : "file";
+}
+
+// Left() by the wide search on "\\?\" paths, names in UTF-8: every name as it is.
+void ListExactly(const std::string& folder, const std::string& prefix, std::vector<std::string>* names) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search =
+        FindFirstFileExW(Literal(folder + "\\*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch, NULL, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = Utf8Of(entry.cFileName);
+        if (name == "." || name == "..") continue;
+        bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        names->push_back(prefix + name + (isFolder ? "\\" : ""));
+        if (isFolder) ListExactly(folder + "\\" + name, prefix + name + "\\", names);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+std::string LeftExactly(const std::string& folder) {
+    if (Kind(folder) == "not found") return "(gone)";
+    std::vector<std::string> names;
+    ListExactly(folder, "", &names);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower((unsigned char)x) < std::tolower((unsigned char)y);
+        });
+    });
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
+    return out.empty() ? "-" : out;
+}
+
+const char kCyrillicName[] = "\u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt";  // Зеркало.txt
+const char kCjkFolder[] = "\u674E";                                             // 李
+
+// A "\\?\" path names each entry as written: '/' is no separator, a trailing dot or blank stays,
+// a device's name is an ordinary name.
+std::string LiteralPaths() {
+    std::string folder = Tree("literal", {"notes.", "readme ", "con", "aux.txt", "nul", "Extras.\\", "sub\\"});
+    std::string out;
+    for (const char* name : {"notes.", "readme ", "con", "aux.txt", "nul", "Extras."})
+        out += std::string(out.empty() ? "" : "; ") + "'" + name + "' " + Kind(folder + "\\" + name);
+    return out + "; 'literal/sub' " + Kind(folder + "/sub");
+}
+
+// Without the prefix the last part loses a trailing dot or blank, and a device's name (with any
+// extension) is the device: those files cannot be named so.
+std::string RewrittenNames() {
+    std::string folder = Tree("rewritten", {"notes", "notes.", "readme", "readme ", "con", "aux.txt", "nul"});
+    std::string out;
+    for (const char* name : {"notes.", "readme ", "con", "aux.txt", "nul"}) {
+        BOOL deleted = DeleteFileW(machine::WideOf(folder + "\\" + name).c_str());
+        out += std::string(out.empty() ? "" : "; ") + "'" + name + "' " + (deleted ? "deleted" : "not deleted");
+    }
+    return out + "; left " + LeftExactly(folder);
+}
+
+std::string ShellDeleteOf(const std::vector<std::string>& entries) {
+    std::string folder = Tree("tree", entries);
+    std::string result = ShellDelete(folder);
+    return result.substr(0, result.find(';')) + "; left " + LeftExactly(folder);
+}
+std::string ShellDeleteNamesOutsideCodePage() {
+    return ShellDeleteOf({kCyrillicName, std::string(kCjkFolder) + "\\", std::string(kCjkFolder) + "\\a.txt"});
+}
+std::string ShellDeleteFolderTrailingDot() {
+    return ShellDeleteOf({"a.txt", "Extras.\\", "Extras.\\b.txt", "z.txt"});
+}
+// Each name alone, between two plain files: where the delete stops, and what it took before.
+std::string ShellDeleteRewrittenFiles() {
+    std::string out;
+    int tree = 0;
+    for (const char* name : {"notes.", "readme ", "con", "aux.txt"}) {
+        std::string folder = Tree("tree" + Num(++tree), {"a.txt", name, "z.txt"});
+        std::string result = ShellDelete(folder);
+        out += std::string(out.empty() ? "" : "; ") + "'" + name + "' " + result.substr(0, result.find(';')) +
+               ", left " + LeftExactly(folder);
+    }
+    return out;
+}
+
+// The narrow search gives '?' for each letter the code page lacks; no file has that name.
+std::string NarrowSearchOutsideCodePage() {
+    std::string folder = Tree("narrow", {kCyrillicName});
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return "INVALID_HANDLE_VALUE; last error " + Num(GetLastError());
+    std::string names, last;
+    do {
+        names += (names.empty() ? "" : " ") + std::string(entry.cFileName);
+        last = entry.cFileName;
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    SetLastError(0);
+    HANDLE file = CreateFileA((folder + "\\" + last).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING, 0, NULL);
+    std::string open = file == INVALID_HANDLE_VALUE ? "not opened, " + Num(GetLastError()) : "opened";
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return names + "; " + open;
+}
+
+// The walk's search: the basic level (no short names) with the large fetch.
+std::string SearchBasicLargeFetch() {
+    std::string folder = Tree("basic", {"a.txt", kCyrillicName, "sub\\"});
+    WIN32_FIND_DATAW entry;
+    SetLastError(0);
+    HANDLE search = FindFirstFileExW(Literal(folder + "\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     NULL, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) return "INVALID_HANDLE_VALUE; last error " + Num(GetLastError());
+    std::string names;
+    bool shortNames = false;
+    do {
+        names += (names.empty() ? "" : " ") + Utf8Of(entry.cFileName);
+        shortNames = shortNames || entry.cAlternateFileName[0] != 0;
+    } while (FindNextFileW(search, &entry));
+    names += "; then " + Num(GetLastError());
+    FindClose(search);
+    return names + (shortNames ? "; short names given" : "; no short names");
+}
+
+// The wide final path of an entry opened as itself, as the link check opens it: its own place (the
+// "\\?\" DOS form with the name as written), or the name it gives instead.
+std::string WideFinalPath(const std::string& path) {
+    HANDLE entry =
+        CreateFileW(Literal(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (entry == INVALID_HANDLE_VALUE) return "not opened, " + Num(GetLastError());
+    static WCHAR finalPath[32768];
+    finalPath[0] = 0;
+    DWORD length = GetFinalPathNameByHandleW(entry, finalPath, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(entry);
+    if (length == 0 || length >= 32768) return "no final path, " + Num(GetLastError());
+    std::string seen = Utf8Of(finalPath), expected = "\\\\?\\" + path;
+    auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+               });
+    };
+    size_t written = 0;
+    while (finalPath[written]) ++written;
+    std::string folder = expected.substr(0, expected.rfind('\\') + 1);
+    std::string where = same(seen, expected)                          ? "its own place"
+                        : same(seen.substr(0, folder.size()), folder) ? "named '" + seen.substr(folder.size()) + "'"
+                                                                      : "elsewhere";
+    return where + (length == written ? "" : ", length " + Num(length) + " for " + Num(written));
+}
+
+std::string WideFinalPathOfFile() {
+    std::string folder = Tree("tree", {kCyrillicName, "notes.", "readme ", "con", "Extras.\\"});
+    std::string out;
+    for (const char* name : {kCyrillicName, "notes.", "readme ", "con", "Extras."})
+        out += std::string(out.empty() ? "" : "; ") + "'" + name + "' " + WideFinalPath(folder + "\\" + name);
+    std::string deep = folder + "\\";
+    while (deep.size() < MAX_PATH - 5) deep += 'x';
+    machine::MakeFile(deep + "\\abc");
+    machine::MakeFile(deep + "\\abcd");
+    return out + "; a path of 259 " + WideFinalPath(deep + "\\abc") + "; of 260 " + WideFinalPath(deep + "\\abcd");
+}
+
 const std::vector<FactRow> kRows = {
     // The shell delete with the product's flags; ERROR_INVALID_HANDLE is set before each.
     {"shell delete: an existing tree", DeleteExistingTree, "0; last error 6; left (gone)",
@@ -880,6 +1049,35 @@ const std::vector<FactRow> kRows = {
     {"SHDeleteKeyA on a registry link", ShellDeleteKeyLink, "holder there; link there; target gone", nullptr, nullptr},
     {"SHDeleteKeyA on a key holding a registry link", ShellDeleteKeyHoldingLink,
      "holder there; link there; target gone", nullptr, nullptr},
+    // Names exactly: the walk names every entry by its "\\?\" path.
+    {"\\\\?\\ paths take every name as written", LiteralPaths,
+     "'notes.' file; 'readme ' file; 'con' file; 'aux.txt' file; 'nul' file; 'Extras.' folder; 'literal/sub' not found",
+     nullptr, nullptr},
+    {"paths without the prefix: trailing dot and blank dropped, device names", RewrittenNames,
+     "'notes.' deleted; 'readme ' deleted; 'con' not deleted; 'aux.txt' not deleted; 'nul' not deleted; left aux.txt "
+     "con notes. nul readme ",
+     nullptr, nullptr},
+    // The shell's tree delete of such names: Windows documents nothing here, so the simulation
+    // does what Wine was measured to do, and these rows hold it to that. In sorted order, it stops
+    // at the first such name, what came before it gone.
+    {"shell delete of a tree with names outside the code page", ShellDeleteNamesOutsideCodePage, "0; left (gone)",
+     nullptr, nullptr},
+    {"shell delete of a tree with a folder whose name ends in a dot", ShellDeleteFolderTrailingDot,
+     "2; left Extras.\\ Extras.\\b.txt z.txt", nullptr, nullptr},
+    {"shell delete of a tree with files named as Win32 rewrites", ShellDeleteRewrittenFiles,
+     "'notes.' 2, left notes. z.txt; 'readme ' 2, left readme  z.txt; 'con' 6, left con z.txt; 'aux.txt' 87, left "
+     "aux.txt z.txt",
+     nullptr, nullptr},
+    {"FindFirstFileA of a name outside the code page", NarrowSearchOutsideCodePage, ". .. ???????.txt; not opened, 123",
+     nullptr, nullptr},
+    {"FindFirstFileExW, basic information and large fetch", SearchBasicLargeFetch,
+     ". .. a.txt sub \u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt; then 18; no short names", nullptr, nullptr},
+    {"GetFinalPathNameByHandleW of a file opened as itself", WideFinalPathOfFile,
+     "'\u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt' its own place; 'notes.' its own place; 'readme ' its own "
+     "place; 'con' its own place; 'Extras.' its own place; a path of 259 its own place; of 260 its own place",
+     "'\u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt' its own place; 'notes.' named 'notes'; 'readme ' named "
+     "'readme'; 'con' its own place; 'Extras.' named 'Extras'; a path of 259 its own place; of 260 no final path, 234",
+     "Wine drops a trailing dot or blank from the final path and gives none of MAX_PATH characters or more"},
 };
 
 }  // namespace

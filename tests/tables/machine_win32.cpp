@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/tables/machine.h"
+#include "tests/tables/wide.h"
 
 // After windows.h, which the machine layer's header brings.
 #include <sddl.h>
@@ -27,17 +28,19 @@ std::string KnownFolder(int csidl) {
     return path;
 }
 
-// The Unix path of a Windows path, from Wine's own kernel32 export (absent on Windows).
+// The Unix path of a Windows path, from Wine's own kernel32 export (absent on Windows). The last
+// part is appended as it is (Wine keeps Unix names in UTF-8): it may be a name that Win32 rewrites.
 std::string UnixPath(const std::string& path) {
     typedef char*(__cdecl * ToUnix)(const WCHAR*);
     ToUnix toUnix = (ToUnix)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
-    WCHAR wide[MAX_PATH];
-    if (!toUnix || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return "";
-    char* unix = toUnix(wide);
+    size_t cut = path.rfind('\\');
+    std::string folder = cut == std::string::npos || cut < 3 ? path : path.substr(0, cut);
+    if (!toUnix) return "";
+    char* unix = toUnix(WideOf(folder).c_str());
     if (!unix) return "";
     std::string out = unix;
     HeapFree(GetProcessHeap(), 0, unix);
-    return out;
+    return folder == path ? out : out + "/" + path.substr(cut + 1);
 }
 
 // Runs a shell script on the Unix side. Wine starts Unix programs but gives no handle to wait on,
@@ -48,14 +51,14 @@ bool RunUnix(const std::string& script) {
     std::string unixDone = UnixPath(done);
     if (unixDone.empty()) return false;
     std::string line = "/bin/sh -c \"" + script + "; : > '" + unixDone + "'\"";
-    std::vector<char> commandLine(line.begin(), line.end());
-    commandLine.push_back('\0');
-    STARTUPINFOA startup = {};
+    // Wide, so that names outside the code page reach the script as written.
+    WideString commandLine = WideOf(line);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     // The handles Wine fills in for a Unix program are no handles of ours: closing them closes
     // whatever else has that value.
-    if (!CreateProcessA(NULL, commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return false;
+    if (!CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return false;
     for (int waited = 0; waited < 10000; waited += 10) {
         if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) return DeleteFileA(done.c_str()) != 0;
         Sleep(10);
@@ -227,13 +230,13 @@ bool MakeFolder(const std::string& path) {
     if (Exists(path)) return true;
     size_t cut = path.rfind('\\');
     if (cut != std::string::npos && cut > 2 && !MakeFolder(path.substr(0, cut))) return false;
-    return CreateDirectoryA(path.c_str(), NULL) != 0;
+    return CreateDirectoryW(Literal(path).c_str(), NULL) != 0;
 }
 
 bool MakeFile(const std::string& path) {
     size_t cut = path.rfind('\\');
     if (cut != std::string::npos && !MakeFolder(path.substr(0, cut))) return false;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileW(Literal(path).c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     bool ok = WriteFile(file, path.c_str(), (DWORD)path.size(), &written, NULL) && written == path.size();
@@ -241,7 +244,7 @@ bool MakeFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Literal(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool MakeKey(HKEY root, const std::string& key, const std::string& value) {

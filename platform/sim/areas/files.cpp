@@ -495,13 +495,27 @@ HANDLE CreateFileOn(const Scope& s,
 }
 
 // Where the handle really is: folder links on the way followed, in the case the entry was made.
-// Only the DOS form is simulated.
+// Only the DOS form is simulated. Under Wine's rules, as Wine was measured to: no final path of
+// MAX_PATH characters or more (ERROR_MORE_DATA, whatever the buffer), and every part without a
+// trailing dot or blank.
 bool FinalPathOf(const Scope& s, HANDLE file, DWORD flags, std::string* final) {
     Object* object = FindHandle(file);
     if (!object || object->kind != Kind::File) return Failed(s, ERROR_INVALID_HANDLE, false);
     if (flags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) return Failed(s, ERROR_INVALID_PARAMETER, false);
     Node* node = FindNode(object->path);
-    *final = "\\\\?\\" + (node ? node->path : object->path);
+    std::string path = node ? node->path : object->path;
+    if (Files().wineLinks) {
+        if (ToWide(path).size() >= MAX_PATH) return Failed(s, ERROR_MORE_DATA, false);
+        std::string trimmed;
+        for (char c : path + "\\") {
+            while (c == '\\' && !trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' '))
+                trimmed.pop_back();
+            trimmed += c;
+        }
+        trimmed.pop_back();
+        path = trimmed;
+    }
+    *final = "\\\\?\\" + path;
     return true;
 }
 }  // namespace
