@@ -1,16 +1,31 @@
 // The hand-over of the launch phase: the removal runs from a copy in the temporary folder, so that
 // the program folder, which holds the executable the user started, can be removed.
+//
+// The temporary folder is open to every program of the user while this one may run elevated, so
+// the copy is a file we create and write ourselves, held from before the child's start until the
+// child has it so that nobody can write, rename or delete it, and checked through that hold to be
+// the file we made, holding our image, before anything runs from it.
 #include <cstring>
 
 #include "flow/flow.h"
-#include "removal/removal.h"
 
 static const DWORD kIdleWaitMs = 1000;
+// Names tried when the fresh one is taken: enough to pass what earlier runs left; a folder
+// filled on purpose only ends in the error box.
+static const int kNameTries = 64;
+// A scanner that opened the fresh copy is waited out for at most 2 s.
+static const int kHoldTries = 40;
+static const DWORD kHoldPauseMs = 50;
+// The largest image the copy can be made of (the program is far smaller).
+static const DWORD kImageLimit = 1024 * 1024;
 
 static char g_modulePath[kPathBufferSize];
 static char g_tempFolder[kPathBufferSize];
 static char g_copyPath[kPathBufferSize];
 static char g_childCommandLine[kPathBufferSize];
+static WCHAR g_widePath[kPathBufferSize];
+static char g_image[kImageLimit];
+static char g_readBack[kImageLimit];
 
 // The child waits on this handle and checks that it names another process, hence the query right.
 static HANDLE DuplicateSelfForChild(void) {
@@ -21,15 +36,60 @@ static HANDLE DuplicateSelfForChild(void) {
     return self;
 }
 
-// Starts the child from the copy; false when no child runs, after the copy is gone again.
+// The whole file from the handle's position into buffer: its length, 0 when it cannot be read or
+// does not fit (a length of size). A synchronous read of a disk file stops short only at its end.
+static DWORD ReadWhole(HANDLE file, char* buffer, DWORD size) {
+    DWORD got = 0;
+    return ReadFile(file, buffer, size, &got, NULL) && got < size ? got : 0;
+}
+
+// Our own program file, read through a handle that lets nobody write it meanwhile.
+static DWORD ReadOwnImage(void) {
+    HANDLE module = CreateFileA(g_modulePath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (module == INVALID_HANDLE_VALUE) return 0;
+    DWORD length = ReadWhole(module, g_image, sizeof g_image);
+    CloseHandle(module);
+    return length;
+}
+
+// A fresh "Del<hex>.tmp" in the temporary folder, created here and shared with nobody: a name
+// that exists (a planted file, a link, a hard link) is never opened, the next number is tried.
+static HANDLE CreateCopy(void) {
+    DWORD number = GetTickCount();
+    for (int tries = 0; tries < kNameTries; ++tries, ++number) {
+        FormatText(g_copyPath, sizeof g_copyPath, "%sDel%X.tmp", g_tempFolder, (unsigned)(number & 0xFFFF));
+        HANDLE copy = CreateFileA(g_copyPath, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (copy != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return copy;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The hold: reading for the check, sharing only reading (no writer, no rename, no delete while it
+// lasts), the entry opened as itself and deleted when the last handle on it goes, so that what
+// goes is always the entry at our name, never what a link there points to.
+static HANDLE HoldCopy(void) {
+    for (int tries = 1;; ++tries) {
+        HANDLE hold = CreateFileA(g_copyPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+        if (hold != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || tries == kHoldTries)
+            return hold;
+        Sleep(kHoldPauseMs);
+    }
+}
+
+// The held file is the one we created, and holds exactly our image.
+static bool IsOurCopy(HANDLE hold, const BY_HANDLE_FILE_INFORMATION* made, DWORD length) {
+    BY_HANDLE_FILE_INFORMATION held;
+    return GetFileInformationByHandle(hold, &held) && held.dwVolumeSerialNumber == made->dwVolumeSerialNumber &&
+           held.nFileIndexHigh == made->nFileIndexHigh && held.nFileIndexLow == made->nFileIndexLow &&
+           ReadWhole(hold, g_readBack, sizeof g_readBack) == length && memcmp(g_readBack, g_image, length) == 0;
+}
+
+// Starts the child from the held copy; false when no child runs.
 static bool StartChild(void) {
-    // No access and no security attributes: a hold the child does not inherit, only there to have
-    // the platform delete the copy once the last user of it is gone.
-    HANDLE copy = CreateFileA(g_copyPath, 0, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, NULL);
     // An inheritable handle on this process, so that the child can wait for it to end: until
     // then this process's program file and current folder keep the program folder from going.
     HANDLE self = DuplicateSelfForChild();
-
     BOOL started = FALSE;
     if (ComposeChildCommandLine(g_childCommandLine, sizeof g_childCommandLine, g_copyPath, self)) {
         STARTUPINFOA startup;
@@ -37,40 +97,50 @@ static bool StartChild(void) {
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process;
         memset(&process, 0, sizeof process);
-        // The child's current folder is the temporary folder, not ours, which may be the program
-        // folder it is to remove.
-        started = CreateProcessA(NULL, g_childCommandLine, NULL, NULL, TRUE, 0, NULL, g_tempFolder, &startup, &process);
+        // Exactly the held file is what starts. The child's current folder is the temporary
+        // folder, not ours, which may be the program folder it is to remove.
+        started =
+            CreateProcessA(g_copyPath, g_childCommandLine, NULL, NULL, TRUE, 0, NULL, g_tempFolder, &startup, &process);
         if (started) WaitForInputIdle(process.hProcess, kIdleWaitMs);
         // The child's process and thread handles go with this process, which ends right after.
     }
-    if (copy != INVALID_HANDLE_VALUE)
-        CloseHandle(copy);  // without a child, this last close deletes the copy
-    else if (!started)
-        DeleteFileA(g_copyPath);
     if (self) CloseHandle(self);
     return started != FALSE;
 }
 
+// Called once per process: the buffers are still as the program started, zero-filled.
 bool RelaunchFromTempCopy(void) {
-    memset(g_modulePath, 0, sizeof g_modulePath);
-    memset(g_tempFolder, 0, sizeof g_tempFolder);
-    memset(g_copyPath, 0, sizeof g_copyPath);
-    memset(g_childCommandLine, 0, sizeof g_childCommandLine);
+    // One less than the buffers, so their last character always stays the terminator. Each path
+    // is learnt in its wide form and used only when its narrow form names exactly the same place:
+    // a letter the code page lacks would give '?' or a look-alike letter, the path of another,
+    // perhaps planted, file or folder. Without our own path, the temporary folder or a copy there,
+    // there is nothing sound to start: an empty folder would put the copy into the current folder,
+    // which may be the program folder. A folder longer than MAX_PATH - 14 leaves no room for a
+    // temporary name.
+    DWORD length = GetModuleFileNameW(NULL, g_widePath, kPathBufferSize - 1);
+    if (length == 0 || length >= kPathBufferSize - 1 || !NarrowExactly(g_widePath, g_modulePath, sizeof g_modulePath))
+        return false;
+    length = GetTempPathW(kPathBufferSize - 1, g_widePath);
+    if (length == 0 || length > MAX_PATH - 14 || !NarrowExactly(g_widePath, g_tempFolder, sizeof g_tempFolder))
+        return false;
+    DWORD imageLength = ReadOwnImage();
+    if (imageLength == 0) return false;
 
-    // One less than the buffers, so their last character always stays the terminator. Without our
-    // own path, the temporary folder or a copy there, there is nothing sound to start: an empty
-    // folder would put the copy into the current folder, which may be the program folder.
-    DWORD length = GetModuleFileNameA(NULL, g_modulePath, sizeof g_modulePath - 1);
-    if (length == 0 || length >= sizeof g_modulePath - 1) return false;
-    length = GetTempPathA(sizeof g_tempFolder - 1, g_tempFolder);
-    if (length == 0 || length >= sizeof g_tempFolder - 1) return false;
-    if (GetTempFileNameA(g_tempFolder, "Del", 0, g_copyPath) == 0) return false;
-    if (!CopyFileA(g_modulePath, g_copyPath, FALSE)) {
-        DeleteFileA(g_copyPath);  // the empty file the name was reserved with
+    HANDLE created = CreateCopy();
+    if (created == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION made;
+    DWORD written = 0;
+    bool filled = GetFileInformationByHandle(created, &made) &&
+                  WriteFile(created, g_image, imageLength, &written, NULL) && written == imageLength;
+    // A handle that may write keeps the platform from starting the file, so the copy is closed
+    // and held anew; what another program did to it meanwhile shows in the check.
+    CloseHandle(created);
+    HANDLE hold = HoldCopy();
+    if (hold == INVALID_HANDLE_VALUE) {
+        DeleteFileA(g_copyPath);  // goes now, or once whoever holds it lets go, if that holder allows it
         return false;
     }
-    // The copy takes a read-only program's attribute, and a read-only file cannot be held
-    // delete-on-close: it would stay in the temporary folder for good.
-    ClearReadOnly(g_copyPath);
-    return StartChild();
+    bool started = filled && IsOurCopy(hold, &made, imageLength) && StartChild();
+    CloseHandle(hold);  // without a child, this last close deletes the copy
+    return started;
 }

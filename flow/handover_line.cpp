@@ -13,9 +13,9 @@ static char g_argument[32768];
 bool ComposeChildCommandLine(char* out, size_t size, const char* copyPath, HANDLE launcher) {
     int written;
     if (launcher)
-        written = snprintf(out, size, "\"%s\" %s %lu", copyPath, kMarker, (unsigned long)(ULONG_PTR)launcher);
+        written = FormatText(out, size, "\"%s\" %s %lu", copyPath, kMarker, (unsigned long)(ULONG_PTR)launcher);
     else
-        written = snprintf(out, size, "\"%s\" %s", copyPath, kMarker);
+        written = FormatText(out, size, "\"%s\" %s", copyPath, kMarker);
     // A cut line would lose the marker and start the launch phase again.
     return written >= 0 && (size_t)written < size;
 }

@@ -2,6 +2,9 @@
 // the host build gets our simulated Windows under the same names instead.
 #pragma once
 
+#include <stdarg.h>
+#include <stdio.h>
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -30,4 +33,22 @@ inline bool NarrowExactly(const WCHAR* wide, char* narrow, int size) {
     BOOL usedDefault = FALSE;
     int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, narrow, size, NULL, &usedDefault);
     return length > 0 && !usedDefault;
+}
+
+// snprintf's contract, always terminated, and -1 when the text did not fit whole. Windows gets it
+// from msvcrt's _vsnprintf directly: the toolchain's C99 wrapper around it, with its unwind
+// tables, would cost a tenth of the program's size budget.
+inline int FormatText(char* out, size_t size, const char* format, ...) {
+    if (size == 0) return -1;
+    va_list arguments;
+    va_start(arguments, format);
+#ifdef _WIN32
+    int written = _vsnprintf(out, size, format, arguments);  // a cut text: -1 or size, unterminated
+#else
+    int written = vsnprintf(out, size, format, arguments);
+#endif
+    va_end(arguments);
+    if (written >= 0 && (size_t)written < size) return written;
+    out[size - 1] = '\0';
+    return -1;
 }

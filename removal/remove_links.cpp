@@ -17,14 +17,16 @@ static DWORD g_rootFinalLength;
 static size_t g_rootLength;  // of the tree's path in g_widePath
 
 // The final path's length, 0 when it cannot be learnt. Attribute access is all the call needs, and
-// the DOS form was the cheapest under Wine.
+// the DOS form was the cheapest under Wine. A length without a path written is no answer: the
+// buffer would still hold an earlier place.
 static DWORD FinalPath(WCHAR* out) {
     HANDLE entry = CreateFileW(g_widePath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (entry == INVALID_HANDLE_VALUE) return 0;
+    out[0] = '\0';
     DWORD length = g_finalPathOf(entry, out, kWidePathChars, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     CloseHandle(entry);
-    return length < kWidePathChars ? length : 0;
+    return length < kWidePathChars && out[0] != '\0' ? length : 0;
 }
 
 // The tree is g_widePath's first `length` characters, terminated there. False when its own final

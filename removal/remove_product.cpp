@@ -54,7 +54,7 @@ static bool LookUpFolder(int csidl, char* folder, int* outcome) {
 // written as a double-NUL list: "%c" with 0 gives the first NUL, the formatting's end the second.
 static bool Compose(char* out, size_t size, const char* knownFolder, const char* below) {
     if (knownFolder[0] == '\0') return false;
-    snprintf(out, size, "%s\\%s%c", knownFolder, below, 0);
+    FormatText(out, size, "%s\\%s%c", knownFolder, below, 0);
     return true;
 }
 

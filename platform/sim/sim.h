@@ -32,9 +32,6 @@ void ClearCalls();
 // Pointer and handle results are given as integers (-1 for INVALID_HANDLE_VALUE, 0 for NULL).
 // An unknown op aborts, as for CallCount.
 void FailCall(const std::string& op, int nth, long long result, DWORD lastError);
-// Another program acts at every call of op, just before the call: action runs then (it uses the
-// controls here, never the simulated calls). One action per op; Reset() drops them.
-void BeforeCall(const std::string& op, std::function<void()> action);
 
 // Standard locations of the machine Reset() makes.
 extern const char* const kProgramsFolder;      // CSIDL_COMMON_PROGRAMS
@@ -70,6 +67,20 @@ std::vector<std::string> Tree(const std::string& below = "C:\\");
 // then goes when released). Returns a token for Release.
 int HoldOpen(const std::string& path, bool shareDelete);
 void Release(int token);
+
+// Another program of the user at work on the files, by the platform's rules (share modes, a held
+// file, a folder that holds an open one): the error it would get, 0 when done. Overwrite writes
+// the file in place (it stays the same file, its hard links see it); Delete is DeleteFileA's.
+DWORD Rename(const std::string& from, const std::string& to);
+DWORD AddHardLink(const std::string& link, const std::string& existing);
+DWORD Overwrite(const std::string& path, const std::string& content);
+DWORD Delete(const std::string& path);
+// The identity of the file at path (hard links share it); 0 when nothing is there.
+unsigned FileId(const std::string& path);
+
+// That other program acts just before the nth call (1-based; 0: every call) of op is carried out,
+// e.g. in the moment between two calls of the product. An unknown op aborts, as for CallCount.
+void BeforeCall(const std::string& op, int nth, std::function<void()> body);
 
 void SetSearchOrder(SearchOrder order);
 

@@ -88,3 +88,4 @@ DWORD WINAPI GetTickCount(void);
 // The process's current folder, which relative paths and a bare drive ("C:") start from.
 DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 BOOL WINAPI SetCurrentDirectoryA(LPCSTR path);
+void WINAPI Sleep(DWORD milliseconds);

@@ -54,6 +54,7 @@ fixture_use_prefix() {
     local user
     user=$(cd "$c/users" && ls | grep -vx Public | head -n 1)
     W_TEMP="C:\\users\\$user\\Temp"
+    FIXTURE_LOOKALIKE_DESKTOP=$c/users/Public/$FIXTURE_LOOKALIKE_DESKTOP_NAME
     W_MENU="$W_PROGRAMS\\$FIXTURE_MAKER\\$FIXTURE_PRODUCT"
     W_PROGRAM="$W_PROGRAM_FILES\\$FIXTURE_MAKER\\$FIXTURE_PRODUCT"
     local name
@@ -94,6 +95,21 @@ fixture_keys() {
     [ "$rc" -eq 0 ] || { echo "fixture: reg import failed ($rc)" >&2; return 1; }
 }
 
+# fixture_common_desktop VALUE: the all-users desktop's "Common Desktop" under User Shell Folders,
+# in the 32-bit view: what a 32-bit program's SHGetSpecialFolderPathA and W read in a 64-bit prefix
+# (Shell Folders and the 64-bit view they do not read).
+fixture_common_desktop() {
+    wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' /v 'Common Desktop' \
+        /t REG_EXPAND_SZ /d "$1" /f /reg:32 >/dev/null 2>&1
+}
+# The all-users desktop renamed with a letter the code page best-fits ('ō' to 'o'): its narrow
+# name is then that of the usual desktop, which stays as a look-alike.
+FIXTURE_LOOKALIKE_DESKTOP_NAME='Desktōp'
+fixture_lookalike_desktop() {
+    FIXTURE_LOOKALIKE_DESKTOP=$WINEPREFIX/drive_c/users/Public/$FIXTURE_LOOKALIKE_DESKTOP_NAME
+    mkdir -p "$FIXTURE_LOOKALIKE_DESKTOP" && fixture_common_desktop "%PUBLIC%\\$FIXTURE_LOOKALIKE_DESKTOP_NAME"
+}
+
 # Removes everything the functions below can lay out, plus copies of the uninstaller left in
 # the temporary folder and the scenarios' own folders at the drive's root.
 fixture_reset() {
@@ -108,6 +124,10 @@ fixture_reset() {
     if [ -n "${FIXTURE_KEYLINK:-}" ]; then
         wine "$FIXTURE_KEYLINK" remove 'Software\Kestrune\Orlavex' >/dev/null 2>&1 ||
             { echo "fixture: could not remove a registry link" >&2; return 1; }
+    fi
+    # A look-alike desktop a scenario made: the all-users desktop named so again.
+    if [ -d "$FIXTURE_LOOKALIKE_DESKTOP" ]; then
+        fixture_common_desktop '%PUBLIC%\Desktop' && rm -rf "$FIXTURE_LOOKALIKE_DESKTOP"
     fi
     local key
     for key in 'HKCU\Software\Kestrune' "$FIXTURE_VENDOR_KEY" "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY" \

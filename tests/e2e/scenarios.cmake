@@ -10,6 +10,10 @@ add_executable(keylink keylink.cpp)
 target_compile_options(keylink PRIVATE -Wall -Wextra)
 target_link_options(keylink PRIVATE -static-libgcc -static-libstdc++)
 target_link_libraries(keylink PRIVATE advapi32)
+# Races the hand-over in the temporary folder, for the scenarios of a hostile program of the user.
+add_executable(racer racer.cpp)
+target_compile_options(racer PRIVATE -Wall -Wextra)
+target_link_options(racer PRIVATE -static-libgcc -static-libstdc++)
 
 if(CMAKE_CROSSCOMPILING)
   if(TARGET UninstallFree)
@@ -29,7 +33,7 @@ if(CMAKE_CROSSCOMPILING)
     # All of them lay out and reset the same two prefixes. Exit code 77: skipped, for a known Wine
     # limitation the scenario names.
     set_tests_properties(e2e_${scenario} PROPERTIES
-        ENVIRONMENT "E2E_UNINSTALLER=${E2E_UNINSTALLER};E2E_DRIVER=$<TARGET_FILE:boxdriver>;E2E_HOLDER=$<TARGET_FILE:holder>;E2E_KEYLINK=$<TARGET_FILE:keylink>"
+        ENVIRONMENT "E2E_UNINSTALLER=${E2E_UNINSTALLER};E2E_DRIVER=$<TARGET_FILE:boxdriver>;E2E_HOLDER=$<TARGET_FILE:holder>;E2E_KEYLINK=$<TARGET_FILE:keylink>;E2E_RACER=$<TARGET_FILE:racer>"
         RESOURCE_LOCK e2e_wineprefix
         LABELS e2e
         SKIP_RETURN_CODE 77

@@ -5,8 +5,8 @@
 #   scenarios.sh BUILD_DIR [SCENARIO...]     all scenarios when none is named
 #   scenarios.sh --list
 #
-# BUILD_DIR holds UninstallFree.exe, boxdriver.exe, holder.exe and keylink.exe (or see find_exe
-# below).
+# BUILD_DIR holds UninstallFree.exe, boxdriver.exe, holder.exe, keylink.exe and racer.exe (or see
+# find_exe below).
 # Prefixes: $E2E_WINEPREFIX (64-bit, default BUILD_DIR/e2e-prefix) and $E2E_WINEPREFIX32
 # (32-bit, default BUILD_DIR/e2e-prefix32), made on first use. Every scenario starts from a
 # reset prefix. Prints one line per failed check and a closing "N passed, N skipped, N failed";
@@ -26,9 +26,12 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            program_folder_is_link maker_folder_is_link start_menu_folder_is_link
            file_link_in_program_folder user_key_is_registry_link
            read_only_shortcuts read_only_plus_files
-           temp_missing temp_outside_code_page
+           temp_missing temp_outside_code_page temp_look_alike
            marker_quoted_argument_with_blanks marker_quoted marker_unquoted_path_with_blanks
-           marker_handle_current_process marker_handle_small_number)
+           marker_handle_current_process marker_handle_small_number
+           race_overwrite race_rename race_replace race_hardlink race_scanner
+           names_outside_code_page device_name_in_program_folder
+           lookalike_desktop)
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${SCENARIOS[@]}"
@@ -41,8 +44,8 @@ fi
 build_dir=$(cd "$1" && pwd)
 shift
 
-# $E2E_UNINSTALLER, $E2E_DRIVER, $E2E_HOLDER, $E2E_KEYLINK name the programs; otherwise they are
-# looked for under BUILD_DIR, never inside a prefix (which holds copies of the uninstaller).
+# $E2E_UNINSTALLER, $E2E_DRIVER, $E2E_HOLDER, $E2E_KEYLINK, $E2E_RACER name the programs; otherwise
+# they are looked for under BUILD_DIR, never inside a prefix (which holds copies of the uninstaller).
 find_exe() {
     if [ -f "$build_dir/$1" ]; then echo "$build_dir/$1"
     else find "$build_dir" -name drive_c -prune -o -name "$1" -type f -print -quit; fi
@@ -51,9 +54,10 @@ UNINSTALLER=${E2E_UNINSTALLER:-$(find_exe UninstallFree.exe)}
 DRIVER=${E2E_DRIVER:-$(find_exe boxdriver.exe)}
 HOLDER=${E2E_HOLDER:-$(find_exe holder.exe)}
 KEYLINK=${E2E_KEYLINK:-$(find_exe keylink.exe)}
+RACER=${E2E_RACER:-$(find_exe racer.exe)}
 # fixture_reset removes the registry links a scenario left with it.
 FIXTURE_KEYLINK=$KEYLINK
-for tool in UNINSTALLER DRIVER HOLDER KEYLINK; do
+for tool in UNINSTALLER DRIVER HOLDER KEYLINK RACER; do
     if [ ! -f "${!tool}" ]; then
         echo "scenarios: no ${tool,,} program (${!tool:-not found under $build_dir}); build the win32 preset first" >&2
         exit 2
@@ -669,6 +673,27 @@ scenario_temp_outside_code_page() {
     temp_scenario "$temp"
 }
 
+# TEMP with a Greek sigma, which the code page fits to "s": the narrow path names the look-alike
+# folder, which another program made and filled with its own program under the name of a copy.
+# Nothing there runs or changes, nothing is made in either folder: the error box.
+scenario_temp_look_alike() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    fixture_install_free "$UNINSTALLER"
+    local temp='C:\Tools\Temp σ' look_alike='C:\Tools\Temp s' marker='C:\Tools\racer-ran.txt'
+    mkdir -p "$(fixture_linux_path "$temp")" "$(fixture_linux_path "$look_alike")"
+    cp "$RACER" "$(fixture_linux_path "$look_alike")/planted.exe"
+    keep_digest "$look_alike"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok --env "TEMP=$temp" --env "TMP=$temp" \
+        --env "RACER_MARKER=$marker" -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_failed_transcript)"
+    expect_no_temp_copy
+    expect_digest "$look_alike"
+    expect_changes before
+    [ ! -e "$(fixture_linux_path "$marker")" ] || fail "the planted program ran"
+    [ -z "$(ls -A "$(fixture_linux_path "$temp")")" ] || fail "something was made in $temp"
+}
+
 # ---- The marker is the argument "Test" as the run-time splits the command line ----------------
 
 # asks_on LINE [DRIVER_ARGS...]: the Free edition and the uninstaller in C:\Tools; LINE asks
@@ -735,6 +760,122 @@ scenario_marker_handle_current_process() { handle_scenario 4294967295; }
 
 # A small number: a handle of the started process, if any, never a launcher's.
 scenario_marker_handle_small_number() { handle_scenario 4; }
+
+# ---- Another program of the user races the hand-over -----------------------------------------
+
+# Rounds per racer ($E2E_RACE_ROUNDS, default 20).
+RACE_ROUNDS=${E2E_RACE_ROUNDS:-20}
+
+# race MODE: racer.exe attacks every fresh Del*.tmp in the temporary folder (see racer.cpp) while
+# the uninstaller, started from C:\Tools with nothing installed, is answered OK, round after round.
+# Each round ends in the removal by our own copy (its success box) or in the launcher's error box;
+# the racer's program never runs (it would write its marker), nothing outside the temporary folder
+# changes (the hard link's victim included), and no copy of ours is left there.
+race() {
+    local mode=$1 round removed=0 boxed=0 planted=0
+    use_clean_prefix "$PREFIX64" win64 || return
+    place_uninstaller 'C:\Tools'
+    local victim='C:\Tools\victim.txt' marker='C:\Tools\racer-ran.txt'
+    fixture_file "$victim" "the victim's"
+    keep_digest 'C:\Tools'
+    snapshot before
+    rm -f "$work/stop"
+    (cd "$WINEPREFIX/drive_c" && exec wine "$RACER" "$mode" "$W_TEMP\\" "$victim" "$(fixture_z_path "$work/stop")" 8>&-) \
+        >"$work/racer.out" 2>&1 &
+    local racer_pid=$! i
+    for i in $(seq 100); do grep -q racing "$work/racer.out" && break; sleep 0.1; done
+    grep -q racing "$work/racer.out" || { fail "the racer did not start: $(cat "$work/racer.out")"; touch "$work/stop"; wait "$racer_pid"; return; }
+    local removal failure
+    removal=$(handover_transcript "$SUCCESS_TEXT")
+    failure=$(handover_failed_transcript)
+    for round in $(seq "$RACE_ROUNDS"); do
+        case_note="round $round"
+        run_uninstaller --cwd 'C:\Tools' --answer ok --env "RACER_MARKER=$marker" -- 'C:\Tools\UninstallFree.exe'
+        if [ "$(cat "$work/transcript")" = "$removal" ]; then removed=$((removed + 1))
+        elif [ "$(cat "$work/transcript")" = "$failure" ]; then boxed=$((boxed + 1))
+        else expect_transcript "$removal"; fi
+        [ ! -e "$(fixture_linux_path "$marker")" ] || fail "the racer's program ran"
+        # A Del*.tmp may be the racer's own, planted after the launcher was done with the name:
+        # that one is the racer's to leave, and goes before the next round. None may be ours.
+        sleep 0.3
+        local left
+        for left in "$L_TEMP"/[Dd]el*.tmp; do
+            [ -e "$left" ] || continue
+            if cmp -s "$left" "$UNINSTALLER"; then fail "our copy was left: $left"; else planted=$((planted + 1)); fi
+            rm -f "$left"
+        done
+    done
+    case_note=""
+    touch "$work/stop"
+    wait "$racer_pid"
+    expect_digest 'C:\Tools'
+    expect_changes --outside "$W_TEMP" before
+    rm -f "$L_TEMP"/stash-*.exe
+    echo "    [$scenario] $removed removals, $boxed error boxes, $planted of the racer's files left at the name;" \
+         "attacks that landed: $(grep -vc 'gone before' "$work/racer.out" | awk '{ print $1 - 1 }')"
+}
+scenario_race_overwrite() { race overwrite; }
+scenario_race_rename() { race rename; }
+scenario_race_replace() { race replace; }
+scenario_race_hardlink() { race hardlink; }
+# A scanner that holds the fresh copy for 300 ms is waited out: the removal, or the error box.
+scenario_race_scanner() { race scan; }
+# ---- Names: any name a file can have -----------------------------------------------------------
+
+# A Cyrillic file and folder in the program folder: the ANSI forms would have '?' for them; the
+# removal names them exactly, and they go with the rest.
+scenario_names_outside_code_page() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_file "$W_PROGRAM\\Справка.txt"
+    fixture_file "$W_PROGRAM\\Кисти\\мягкая.brush"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+
+# A file named con in the program folder (made by another tool): the shell's delete, which names
+# it by its plain path, meets the device and stops there. The error box; nothing outside the
+# product is touched, and con is still there.
+scenario_device_name_in_program_folder() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_file "$W_PROGRAM\\con"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" "$W_PROGRAMS\\$FIXTURE_MAKER"
+    [ -f "$L_PROGRAM/con" ] || fail "the file con is gone"
+    note_left "$W_PROGRAM"
+}
+
+# The all-users desktop is really "Desktōp"; its narrow name is that of the plain "Desktop" beside
+# it, a look-alike holding a shortcut named like the product's and a user's file. Neither is
+# touched, the product's shortcut on the real desktop cannot be named narrowly and stays too: the
+# error box. The rest of the product goes.
+scenario_lookalike_desktop() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_file "$W_DESKTOP\\My notes.txt"
+    fixture_lookalike_desktop || { fail "could not rename the all-users desktop"; return; }
+    local real="$FIXTURE_LOOKALIKE_DESKTOP/$FIXTURE_DISPLAY.lnk"
+    printf 'shortcut\n' >"$real"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    local gone=() part
+    for part in "${FREE_PARTS[@]}"; do [ "$part" = "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" ] || gone+=("$part"); done
+    expect_changes before "${gone[@]}" "${MAKER_FOLDERS[@]}"
+    [ -f "$real" ] || fail "the shortcut on the real desktop is gone"
+    fixture_reset
+}
 
 # ---- Main ------------------------------------------------------------------------------------
 

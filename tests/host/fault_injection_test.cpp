@@ -86,6 +86,9 @@ const std::map<std::string, Failure> kFailures = {
     {"GetTempFileNameA", {0, ERROR_ACCESS_DENIED}},
     {"CopyFileA", {FALSE, ERROR_DISK_FULL}},
     {"CreateFileA", {-1, ERROR_SHARING_VIOLATION}},
+    {"ReadFile", {FALSE, ERROR_LOCK_VIOLATION}},
+    {"WriteFile", {FALSE, ERROR_DISK_FULL}},
+    {"GetFileInformationByHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"DuplicateHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"CreateProcessA", {FALSE, ERROR_FILE_NOT_FOUND}},
     {"WaitForInputIdle", {(long long)WAIT_FAILED, ERROR_INVALID_HANDLE}},
@@ -109,15 +112,26 @@ const std::map<std::string, Failure> kFailures = {
     {"MessageBoxA", {0, ERROR_NOT_ENOUGH_MEMORY}},
 };
 // Calls that may say they did their work and have done none (a file system that drops the
-// change, a delete that came back before it happened), with the result that says so.
+// change, a delete that came back before it happened), with the result that says so; a final
+// path's length with nothing written to the buffer.
 const std::map<std::string, long long> kHollowSuccesses = {
-    {"DeleteFileA", TRUE},          {"RemoveDirectoryA", TRUE},      {"SetFileAttributesA", TRUE},
-    {"SHFileOperationA", 0},        {"SHDeleteKeyW", ERROR_SUCCESS}, {"FindClose", TRUE},
-    {"RegCloseKey", ERROR_SUCCESS}, {"CloseHandle", TRUE},           {"CopyFileA", TRUE},
+    {"DeleteFileA", TRUE},
+    {"RemoveDirectoryA", TRUE},
+    {"SetFileAttributesA", TRUE},
+    {"SHFileOperationA", 0},
+    {"SHDeleteKeyW", ERROR_SUCCESS},
+    {"FindClose", TRUE},
+    {"RegCloseKey", ERROR_SUCCESS},
+    {"CloseHandle", TRUE},
+    {"CopyFileA", TRUE},
+    {"DeleteFileW", TRUE},
+    {"RemoveDirectoryW", TRUE},
+    {"SetFileAttributesW", TRUE},
+    {"GetFinalPathNameByHandleW", 40},
 };
 const std::set<std::string> kCannotFail = {
     "GetCommandLineA",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",
-    "TranslateMessage", "DispatchMessageA",  "BeginPaint",          "EndPaint",     "ProcessEnd"};
+    "TranslateMessage", "DispatchMessageA",  "BeginPaint",          "EndPaint",     "ProcessEnd",      "Sleep"};
 
 // How the call goes wrong: its usual failure, the same failure with last error 0 (a failure no
 // code may take for success), or a success that did nothing.
@@ -274,6 +288,18 @@ void StartLauncher() {
     LayOut(Layout::FreeAlone, program::Phase::Launch);
 }
 
+// Whether the injection was the close of the handle that created the copy (CREATE_NEW).
+bool ClosedNothingOfCreatedCopy(const Injection& injection) {
+    if (injection.op != "CloseHandle") return false;
+    const std::vector<sim::Call> closes = sim::CallsOf("CloseHandle");
+    if ((int)closes.size() < injection.nth) return false;
+    for (const sim::Call& open : sim::CallsOf("CreateFileA"))
+        if (open.args[4] == std::to_string(CREATE_NEW) &&
+            std::to_string(open.result) == closes[injection.nth - 1].args[0])
+            return true;
+    return false;
+}
+
 TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
     std::vector<Injection> injections = CallsOfCleanRun([] {
         StartLauncher();
@@ -304,7 +330,11 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
         const bool confirmed = sim::CallsOf("MessageBoxA").size() > 0 && sim::CallsOf("MessageBoxA")[0].result == IDOK;
         if (confirmed && !started) {
             EXPECT_EQ(2u, sim::CallsOf("MessageBoxA").size()) << "a hand-over that started nothing is told";
-            EXPECT_TRUE(flow_fixture::TempCopies().empty());
+            // Only a creating handle that does not close (which Windows never does to a valid
+            // handle) keeps the fresh copy open for writing: then it can be neither held nor deleted.
+            if (!ClosedNothingOfCreatedCopy(injection)) {
+                EXPECT_TRUE(flow_fixture::TempCopies().empty());
+            }
         }
     }
 }
@@ -359,10 +389,9 @@ TEST(FaultInjectionWholeUninstall, EveryCallOfBothProcessesFailingInTurn) {
     });
     std::set<std::string> ops;
     for (const Injection& injection : injections) ops.insert(injection.op);
-    for (const char* op :
-         {"MsgWaitForMultipleObjects", "PeekMessageA", "GetMessageA", "TranslateAcceleratorA", "LoadAcceleratorsA",
-          "GetProcessId", "RemoveDirectoryW", "SetFileAttributesW", "GetFinalPathNameByHandleW", "RegEnumKeyExW",
-          "RegQueryValueExW", "RegOpenKeyExW", "NtDeleteKey"})
+    for (const char* op : {"MsgWaitForMultipleObjects", "PeekMessageA", "GetMessageA", "TranslateAcceleratorA",
+                           "LoadAcceleratorsA", "GetProcessId", "RemoveDirectoryW", "SetFileAttributesW",
+                           "GetFinalPathNameByHandleW", "RegEnumKeyExW", "RegQueryValueExW", "RegOpenKeyExW", "NtDeleteKey"})
         EXPECT_EQ(1u, ops.count(op)) << op << " is not reached by the clean run";
     for (const Injection& injection : injections) {
         SCOPED_TRACE(Describe(injection));

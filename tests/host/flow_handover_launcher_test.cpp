@@ -27,31 +27,48 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
     const std::string copy = TempCopies()[0];
     const int child = ChildPid();
     ASSERT_NE(0, child);
-    HANDLE hold = (HANDLE)(intptr_t)sim::CallsOf("CreateFileA")[0].result;
+    const std::vector<sim::Call> opens = sim::CallsOf("CreateFileA");
+    ASSERT_EQ(3u, opens.size());
     HANDLE self = ProcessHandle(child, 1);  // what the child inherited
     HANDLE childProcess = ProcessHandle(1, child);
     ASSERT_NE(nullptr, self);
-    const std::map<std::string, std::string> names = {
-        {Value(hold), "hold"}, {Value(self), "self"}, {Value(childProcess), "child"}};
+    const std::map<std::string, std::string> names = {{std::to_string(opens[0].result), "module"},
+                                                      {std::to_string(opens[1].result), "created"},
+                                                      {std::to_string(opens[2].result), "hold"},
+                                                      {Value(self), "self"},
+                                                      {Value(childProcess), "child"}};
 
     const std::vector<std::string> expected = {
-        "GetModuleFileNameA(NULL, buffer, 2047)",
-        "GetTempPathA(2047, buffer)",
-        "GetTempFileNameA(" + kTemp + ", Del, 0, buffer)",
-        "CopyFileA(" + kFolders.Uninstaller() + ", " + copy + ", 0)",
-        // no access, FILE_SHARE_READ, no security attributes, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE
-        "CreateFileA(" + copy + ", 0, 1, NULL, 3, 67108864, NULL)",
+        "GetModuleFileNameW(NULL, buffer, 2047)",
+        "WideCharToMultiByte(0, 1024, buffer, -1, buffer, 2048, NULL, &used)",
+        "GetTempPathW(2047, buffer)",
+        "WideCharToMultiByte(0, 1024, buffer, -1, buffer, 2048, NULL, &used)",
+        // GENERIC_READ, FILE_SHARE_READ (nobody writes it meanwhile), OPEN_EXISTING
+        "CreateFileA(" + kFolders.Uninstaller() + ", 2147483648, 1, NULL, 3, 0, NULL)",
+        "ReadFile(module, buffer, 1048576, &count, NULL)",
+        "CloseHandle(module)",
+        // GENERIC_WRITE, shared with nobody, CREATE_NEW, FILE_ATTRIBUTE_NORMAL
+        "CreateFileA(" + copy + ", 1073741824, 0, NULL, 1, 128, NULL)",
+        "GetFileInformationByHandle(created, &information)",
+        "WriteFile(created, buffer, " + std::to_string(kFolders.Uninstaller().size()) + ", &count, NULL)",
+        "CloseHandle(created)",
+        // GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT
+        "CreateFileA(" + copy + ", 2147483648, 1, NULL, 3, 69206016, NULL)",
+        "GetFileInformationByHandle(hold, &information)",
+        "ReadFile(hold, buffer, 1048576, &count, NULL)",
         // this process, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION (for the child to check it), inheritable
         "DuplicateHandle(-1, -1, -1, &handle, 1052672, 1, 0)",
-        "CreateProcessA(NULL, " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " + kTemp +
+        "CreateProcessA(" + copy + ", " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " + kTemp +
             ", &startup, &process)",
         "WaitForInputIdle(child, 1000)",
-        "CloseHandle(hold)",
         "CloseHandle(self)",
+        "CloseHandle(hold)",
     };
-    EXPECT_EQ(expected, Trace({"GetModuleFileNameA", "GetTempPathA", "GetTempFileNameA", "CopyFileA", "CreateFileA",
-                               "DuplicateHandle", "CreateProcessA", "WaitForInputIdle", "CloseHandle"},
-                              1, names));
+    EXPECT_EQ(expected,
+              Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathA", "GetTempPathW", "WideCharToMultiByte",
+                     "CreateFileA", "ReadFile", "WriteFile", "GetFileInformationByHandle", "DuplicateHandle",
+                     "CreateProcessA", "WaitForInputIdle", "CloseHandle", "DeleteFileA", "Sleep"},
+                    1, names));
     EXPECT_EQ(0u, sim::Boxes().size());
 }
 
@@ -59,6 +76,8 @@ TEST(HandoverLauncher, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
     HandOver();
     const std::string copy = TempCopies().at(0);
     const sim::Start start = sim::Starts().at(0);
+    EXPECT_FALSE(start.applicationNameIsNull);
+    EXPECT_EQ(copy, start.applicationName);
     STARTUPINFOA zeroed;
     std::memset(&zeroed, 0, sizeof zeroed);
     zeroed.cb = sizeof zeroed;
@@ -114,53 +133,55 @@ TEST(HandoverLauncher, IdleWaitResultIsNotLookedAt) {
         const DWORD start = sim::Now();
         RelaunchFromTempCopy();
         const std::vector<sim::Call> closes = sim::CallsOf("CloseHandle");
-        ASSERT_EQ(2u, closes.size());
-        EXPECT_EQ(start + c.releasedAfter, closes[0].tick);
+        ASSERT_EQ(4u, closes.size());  // our program file, the creating handle, the child's handle on us, the hold
+        EXPECT_EQ(start + c.releasedAfter, closes.back().tick);
         EXPECT_EQ(1u, TempCopies().size());
     }
 }
 
-// The guards: no wait for a child that did not start (and the platform deletes the released
-// copy); a failed hold is not closed, and the child starts all the same.
+// The guards: no wait for a child that did not start, no INVALID_HANDLE_VALUE closed, and the
+// copy gone once the launcher has ended: a failed start releases the hold, which deletes it; a
+// hold that could not be taken (without a sharing violation: not retried) starts nothing and the
+// copy is deleted by name.
 TEST(HandoverLauncher, Guards) {
     struct GuardCase {
         const char* name;
-        const char* failing;
+        int nth;  // of CreateFileA, 0 for CreateProcessA
         long long result;
         DWORD error;
-        bool childStarts;
-        bool holdClosed;
+        size_t closes;
     };
     const GuardCase cases[] = {
-        {"CreateProcessA fails", "CreateProcessA", FALSE, ERROR_FILE_NOT_FOUND, false, true},
-        {"CreateFileA fails", "CreateFileA", -1, ERROR_SHARING_VIOLATION, true, false},
+        {"CreateProcessA fails", 0, FALSE, ERROR_FILE_NOT_FOUND, 4},  // module, created, self, hold
+        {"the hold is refused", 3, -1, ERROR_ACCESS_DENIED, 2},       // module, created
     };
     for (const GuardCase& c : cases) {
         SCOPED_TRACE(c.name);
         LayOutLauncher();
         const std::vector<std::string> installed = sim::Tree(kFolders.ProgramFolder());
-        sim::FailCall(c.failing, 1, c.result, c.error);
-        RelaunchFromTempCopy();
-        EXPECT_EQ(c.childStarts, ChildPid() != 0);
-        EXPECT_EQ(c.childStarts ? 1 : 0, sim::CallCount("WaitForInputIdle"));
+        if (c.nth)
+            sim::FailCall("CreateFileA", c.nth, c.result, c.error);
+        else
+            sim::FailCall("CreateProcessA", 1, c.result, c.error);
+        EXPECT_FALSE(RelaunchFromTempCopy());
+        EXPECT_EQ(0, ChildPid());
+        EXPECT_EQ(0, sim::CallCount("WaitForInputIdle"));
+        EXPECT_EQ(0, sim::CallCount("Sleep")) << "only a sharing violation is waited out";
         std::vector<std::string> closed;
         for (const sim::Call& call : sim::CallsOf("CloseHandle")) closed.push_back(call.args[0]);
         EXPECT_EQ(std::find(closed.begin(), closed.end(), "-1"), closed.end()) << "CloseHandle(INVALID_HANDLE_VALUE)";
-        EXPECT_EQ(c.holdClosed ? 2u : 1u, closed.size());  // the hold, and the launcher's own handle
+        EXPECT_EQ(c.closes, closed.size());
         EXPECT_EQ(0u, sim::Boxes().size());
-
-        if (c.childStarts) sim::RunAs(ChildPid(), [] {});
         sim::EndProcess(1);
-        // Delete-on-close removes the copy only when the hold was taken.
-        EXPECT_EQ(c.holdClosed ? 0u : 1u, TempCopies().size());
+        EXPECT_EQ(0u, TempCopies().size());
         EXPECT_EQ(installed, sim::Tree(kFolders.ProgramFolder()));
     }
 }
 
 // The child's command line holds the quoted copy path, so the copy is what starts and the marker
 // is its own argument, whatever the temporary folder's path holds: blanks, the marker, or as many
-// characters as GetTempFileNameA's result can have (MAX_PATH-1: a 248-character folder, as Wine
-// takes it; Windows takes at most MAX_PATH-14).
+// characters as a temporary name leaves room for (MAX_PATH-14, as Windows documents it; a longer
+// one is refused, see the failures).
 TEST(HandoverLauncher, AnyTemporaryFolder) {
     struct TempCase {
         const char* name;
@@ -168,14 +189,12 @@ TEST(HandoverLauncher, AnyTemporaryFolder) {
         sim::TempNameLimit limit;
         size_t copyLength;  // 0: whatever it is
     };
-    const std::string padded = "C:\\" + std::string(MAX_PATH - 14 - 4, 'x') + "\\";   // 246 characters
-    const std::string longest = "C:\\" + std::string(MAX_PATH - 12 - 4, 'y') + "\\";  // 248 characters
+    const std::string padded = "C:\\" + std::string(MAX_PATH - 14 - 4, 'x') + "\\";  // 246 characters
     const TempCase cases[] = {
         {"blanks", "C:\\Documents and Settings\\tester\\Local Settings\\Temp\\", sim::TempNameLimit::Windows, 0},
         {"the marker as a folder", "C:\\Test\\Temp\\", sim::TempNameLimit::Windows, 0},
         {"the marker between blanks", "C:\\Work Test Area\\Temp\\", sim::TempNameLimit::Windows, 0},
-        {"longest folder Windows takes", padded, sim::TempNameLimit::Windows, MAX_PATH - 3},
-        {"longest name Wine makes", longest, sim::TempNameLimit::Wine, MAX_PATH - 1},
+        {"longest folder a temporary name fits", padded, sim::TempNameLimit::Windows, MAX_PATH - 3},
     };
     for (const TempCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,15 +256,15 @@ TEST(HandoverLauncher, ChildCommandLineFitsItsBufferOrIsRefused) {
     EXPECT_EQ(kPathBufferSize - 1, std::strlen(buffer.data()));
 }
 
-// A read-only program gives a read-only copy, which could not be held delete-on-close and would
-// stay in the temporary folder for good: the copy is made writable first.
+// A read-only program must not give a read-only copy, which could not be held delete-on-close and
+// would stay in the temporary folder for good: the copy is a new file, not a copy of the entry.
 TEST(HandoverLauncher, AReadOnlyProgramsCopyIsStillHeldDeleteOnClose) {
     LayOutLauncher();
     sim::SetAttributes(kFolders.Uninstaller(), FILE_ATTRIBUTE_READONLY);
     ASSERT_TRUE(RelaunchFromTempCopy());
     const std::vector<sim::Call> opens = sim::CallsOf("CreateFileA");
-    ASSERT_EQ(1u, opens.size());
-    EXPECT_NE(-1, opens[0].result) << "the hold on the copy failed";
+    ASSERT_EQ(3u, opens.size());
+    EXPECT_NE(-1, opens[2].result) << "the hold on the copy failed";
     ASSERT_EQ(1u, TempCopies().size());
     EXPECT_EQ(0u, GetFileAttributesA(TempCopies()[0].c_str()) & FILE_ATTRIBUTE_READONLY);
 }

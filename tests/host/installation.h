@@ -171,10 +171,20 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         args[0] = "key";
     } else if (call.op == "FindClose" || call.op == "FindNextFileA" || call.op == "FindNextFileW") {
         args[0] = args[0] == "-1" ? "INVALID_HANDLE_VALUE" : "search";
-    } else if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathA") {
+    } else if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathA" || call.op == "GetModuleFileNameW" ||
+               call.op == "GetTempPathW") {
         mark(1, "buffer");
+    } else if (call.op == "WideCharToMultiByte") {
+        mark(2, "buffer");
+        mark(4, "buffer");
+        mark(7, "&used");
     } else if (call.op == "GetTempFileNameA") {
         mark(3, "buffer");
+    } else if (call.op == "ReadFile" || call.op == "WriteFile") {
+        mark(1, "buffer");
+        mark(3, "&count");
+    } else if (call.op == "GetFileInformationByHandle") {
+        mark(1, "&information");
     } else if (call.op == "DuplicateHandle") {
         mark(3, "&handle");
     } else if (call.op == "CreateProcessA") {

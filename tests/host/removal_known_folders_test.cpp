@@ -141,7 +141,8 @@ TEST(UnknownKnownFolder, NoneLearntTouchesNoFile) {
     EXPECT_NE(0, RemoveProduct());
 
     EXPECT_EQ(before, sim::Tree());
-    EXPECT_EQ(0, sim::CallCount("FindFirstFileExW") + sim::CallCount("DeleteFileW") + sim::CallCount("SHFileOperationA"));
+    EXPECT_EQ(0,
+              sim::CallCount("FindFirstFileExW") + sim::CallCount("DeleteFileW") + sim::CallCount("SHFileOperationA"));
     EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
     ExpectHandlesClosed();
 }

@@ -156,7 +156,7 @@ const LinkCase kLinkCases[] = {
      [] {
          LinkToVendor("\\Z");
          auto remade = std::make_shared<int>(0);
-         sim::BeforeCall("RegEnumKeyExW", [remade] {
+         sim::BeforeCall("RegEnumKeyExW", 0, [remade] {
              if (*remade < 10000 && !sim::IsKeyLink(HKEY_CURRENT_USER, kUserKey + "\\Z")) {
                  ++*remade;
                  LinkToVendor("\\Z");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/tables/machine.h"
+#include "tests/tables/wide.h"
 
 namespace {
 
@@ -283,13 +284,13 @@ bool GoneWithin(const std::string& path, DWORD milliseconds) {
     }
 }
 
-// The launcher's sequence: a temporary name, the copy, a delete-on-close hold, the start.
-std::string StartedCopyDeletedOnClose() {
+// A temporary name, the copy, a delete-on-close hold with the given access, the start.
+std::string StartedCopyHeld(DWORD access, DWORD flags) {
     char copy[MAX_PATH] = "";
     if (!GetTempFileNameA((machine::Scratch() + "\\").c_str(), "Del", 0, copy) ||
         !CopyFileA(machine::RunnerPath().c_str(), copy, FALSE))
         return "set-up: no copy";
-    HANDLE hold = CreateFileA(copy, 0, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    HANDLE hold = CreateFileA(copy, access, FILE_SHARE_READ, NULL, OPEN_EXISTING, flags, NULL);
     std::string out = hold != INVALID_HANDLE_VALUE ? "held" : "not held (" + Num(GetLastError()) + ")";
     machine::Child child;
     out += machine::Start(copy, machine::Scratch(), machine::ChildMode::Idle, &child) ? "; started" : "; not started";
@@ -298,6 +299,158 @@ std::string StartedCopyDeletedOnClose() {
     machine::End(&child);
     out += GoneWithin(copy, 2000) ? "; gone once it ended" : "; still there after it ended";
     return out;
+}
+
+// ---- Sharing, holds, hard links and renames: what the hand-over's copy relies on -----------------
+
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The launcher's hold on its copy: reading, sharing reading only, deleted on close, as itself.
+const DWORD kHoldFlags = FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT;
+
+HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING, DWORD flags = 0) {
+    return CreateFileA(path.c_str(), access, share, NULL, disposition, flags, NULL);
+}
+HANDLE HoldAsTheLauncher(const std::string& path) {
+    return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, kHoldFlags);
+}
+
+// "ok", or the error an open, a call or a close left.
+std::string Outcome(BOOL done) {
+    return done ? "ok" : Num(GetLastError());
+}
+// Opens, closes at once, and says how it went.
+std::string TryOpen(const std::string& path, DWORD access, DWORD share) {
+    HANDLE file = Open(path, access, share);
+    if (file == INVALID_HANDLE_VALUE) return Num(GetLastError());
+    CloseHandle(file);
+    return "ok";
+}
+
+// What is in a file, as text; "(gone)" when it cannot be opened.
+std::string Content(const std::string& path) {
+    HANDLE file = Open(path, GENERIC_READ, kShareAll);
+    if (file == INVALID_HANDLE_VALUE) return "(gone)";
+    char text[512];
+    DWORD got = 0;
+    BOOL read = ReadFile(file, text, sizeof text, &got, NULL);
+    CloseHandle(file);
+    return read ? std::string(text, got) : "(unreadable)";
+}
+
+std::string StartOf(const std::string& program) {
+    machine::Child child;
+    if (!machine::Start(program, machine::Scratch(), machine::ChildMode::Idle, &child)) return "not started";
+    machine::End(&child);
+    return "started";
+}
+
+std::string StartWhileAWriterHoldsIt() {
+    std::string program = machine::Scratch() + "\\run.exe";
+    if (!CopyFileA(machine::RunnerPath().c_str(), program.c_str(), FALSE))
+        return "set-up: no program, " + Num(GetLastError());
+    HANDLE writer = Open(program, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    if (writer == INVALID_HANDLE_VALUE) return "set-up: no writer";
+    std::string out = "while a writer sharing reading and deletion holds it: " + StartOf(program);
+    CloseHandle(writer);
+    return out + "; once it let go: " + StartOf(program);
+}
+
+std::string CreateNewOnTakenNames() {
+    std::string folder = Tree("names", {"taken.tmp", "target.txt"});
+    std::string out = "a file: ";
+    HANDLE file = Open(folder + "\\taken.tmp", GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    out += file == INVALID_HANDLE_VALUE ? Num(GetLastError()) : "created";
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!machine::MakeFileLink(folder + "\\link.tmp", folder + "\\target.txt")) return "set-up: no link";
+    file = Open(folder + "\\link.tmp", GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    out += "; a file link: " + (file == INVALID_HANDLE_VALUE ? Num(GetLastError()) : std::string("created"));
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    bool kept = Content(folder + "\\target.txt") == folder + "\\target.txt";
+    return out + (kept ? ", its target unchanged" : ", its target changed");
+}
+
+// Another handle's attempts on a file the launcher holds, then what is left once it lets go.
+std::string HeldCopyAgainstOthers() {
+    std::string folder = Tree("held", {"copy.exe"});
+    std::string copy = folder + "\\copy.exe", second = folder + "\\second.exe";
+    HANDLE hold = HoldAsTheLauncher(copy);
+    if (hold == INVALID_HANDLE_VALUE) return "not held, " + Num(GetLastError());
+    std::string out = "write " + TryOpen(copy, GENERIC_WRITE, kShareAll);
+    out += "; read " + TryOpen(copy, GENERIC_READ, kShareAll);
+    out += "; rename " + Outcome(MoveFileA(copy.c_str(), (folder + "\\moved.exe").c_str()));
+    out += "; delete " + Outcome(DeleteFileA(copy.c_str()));
+    out += "; hard link " + Outcome(CreateHardLinkA(second.c_str(), copy.c_str(), NULL));
+    out += "; write through it " + TryOpen(second, GENERIC_WRITE, kShareAll);
+    CloseHandle(hold);
+    return out + "; released: left " + Left(folder);
+}
+
+std::string RenameFolderHoldingAHeldFile() {
+    std::string folder = Tree("temp", {"copy.exe"});
+    HANDLE hold = HoldAsTheLauncher(folder + "\\copy.exe");
+    if (hold == INVALID_HANDLE_VALUE) return "not held, " + Num(GetLastError());
+    std::string out =
+        MoveFileA(folder.c_str(), (folder + "-moved").c_str()) ? "renamed" : "not renamed, " + Num(GetLastError());
+    CloseHandle(hold);
+    return out;
+}
+
+std::string HoldWhileAnotherHolds() {
+    std::string folder = Tree("scanned", {"a.exe", "b.exe", "c.exe"});
+    auto holdNow = [](const std::string& path) {
+        HANDLE hold = HoldAsTheLauncher(path);
+        if (hold == INVALID_HANDLE_VALUE) return Num(GetLastError());
+        CloseHandle(hold);
+        return std::string("held");
+    };
+    int reader = machine::Hold(folder + "\\a.exe", false);
+    if (!reader) return "set-up: no reader";
+    std::string out = "a reader sharing reading: " + holdNow(folder + "\\a.exe");
+    machine::Release(reader);
+    reader = machine::Hold(folder + "\\b.exe", true);
+    if (!reader) return "set-up: no reader";
+    out += "; a reader sharing reading and deletion: " + holdNow(folder + "\\b.exe");
+    machine::Release(reader);
+    HANDLE writer = Open(folder + "\\c.exe", GENERIC_WRITE, kShareAll);
+    if (writer == INVALID_HANDLE_VALUE) return "set-up: no writer";
+    out += "; a writer sharing everything: " + holdNow(folder + "\\c.exe");
+    CloseHandle(writer);
+    return out;
+}
+
+// The identity GetFileInformationByHandle gives: volume and file index.
+std::string IdentityOf(const std::string& path) {
+    HANDLE file = Open(path, 0, kShareAll);
+    if (file == INVALID_HANDLE_VALUE) return "(not opened)";
+    BY_HANDLE_FILE_INFORMATION information;
+    BOOL got = GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    if (!got) return "(no information)";
+    char text[40];
+    snprintf(text, sizeof text, "%lx:%lx:%lx", (unsigned long)information.dwVolumeSerialNumber,
+             (unsigned long)information.nFileIndexHigh, (unsigned long)information.nFileIndexLow);
+    return text;
+}
+
+std::string FileIdentity() {
+    std::string folder = Tree("identity", {"a.exe"});
+    std::string a = folder + "\\a.exe", b = folder + "\\b.exe", c = folder + "\\c.exe";
+    std::string first = IdentityOf(a);
+    auto same = [&first](const std::string& other) { return other == first ? "the same" : "another"; };
+    std::string out = std::string("opened again: ") + same(IdentityOf(a));
+    if (!CreateHardLinkA(c.c_str(), a.c_str(), NULL)) return "set-up: no hard link";
+    out += std::string("; a hard link: ") + same(IdentityOf(c));
+    if (!MoveFileA(a.c_str(), b.c_str()) || !machine::MakeFile(a)) return "set-up: no rename";
+    out += std::string("; renamed: ") + same(IdentityOf(b)) + "; a new file at the name: " + same(IdentityOf(a));
+    return out;
+}
+
+std::string StartedCopyDeletedOnClose() {
+    return StartedCopyHeld(0, FILE_FLAG_DELETE_ON_CLOSE);
+}
+// As the launcher holds it now: for reading, as itself.
+std::string StartedCopyHeldForReading() {
+    return StartedCopyHeld(GENERIC_READ, kHoldFlags);
 }
 
 std::string IdleWaitForPumpingChild() {
@@ -445,6 +598,17 @@ std::string FinalPathOfFileLink() {
     Linked l;
     if (!LayOutLink(false, &l)) return "set-up: no link";
     return FinalPathOf(l.link, l.target + "\\mine.txt");
+}
+
+// The launcher's hold on a file link at its copy's name, released: what goes.
+std::string HoldOnAFileLinkReleased() {
+    Linked l;
+    if (!LayOutLink(false, &l)) return "set-up: no link";
+    HANDLE hold = HoldAsTheLauncher(l.link);
+    if (hold == INVALID_HANDLE_VALUE) return "not held, " + Num(GetLastError());
+    CloseHandle(hold);
+    return std::string("held; link ") + (machine::Exists(l.link) ? "kept" : "gone") + "; target " +
+           (machine::Exists(l.target + "\\mine.txt") ? "kept" : "gone");
 }
 
 // The narrow forms of letters the ANSI code page (1252 here) lacks: Cyrillic, CJK, and three that
@@ -606,15 +770,6 @@ std::string ShellDeleteKeyHoldingLink() {
 
 // A key named with a letter the code page lacks ('\u03c3'), beside a key named as its best fit
 // ('s'): how each form lists both, and what the second listed name opens (it has a value Sigma).
-std::string WideName(const WCHAR* name) {
-    std::string out;
-    for (const WCHAR* c = name; *c; ++c) {
-        char letter[8];
-        snprintf(letter, sizeof letter, *c < 0x80 ? "%c" : "U+%04X", (unsigned)*c);
-        out += letter;
-    }
-    return out;
-}
 std::string KeyNamedOutsideCodePage() {
     machine::RemoveKeyOnFresh(HKEY_CURRENT_USER, kFactsKey);
     std::string names = std::string(kFactsKey) + "\\Names";
@@ -634,7 +789,7 @@ std::string KeyNamedOutsideCodePage() {
     for (DWORD i = 0;; ++i) {
         DWORD length = 256;
         if (RegEnumKeyExW(key, i, wide, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        wideList += (i ? " " : "") + WideName(wide);
+        wideList += (i ? " " : "") + machine::Utf8Of(wide);
     }
     // The last names listed are the second key's.
     HKEY second;
@@ -651,6 +806,174 @@ std::string KeyNamedOutsideCodePage() {
     RegCloseKey(key);
     return "narrow " + narrowList + "; wide " + wideList + "; value Sigma by the narrow name " + Num(narrowValue) +
            ", by the wide name " + Num(wideValue);
+}
+
+// ---- Names, exactly ---------------------------------------------------------------------------
+
+using machine::Literal;
+using machine::Utf8Of;
+
+// What a "\\?\" path shows of the entry: a file, a folder, or nothing.
+std::string Kind(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(Literal(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return "not found";
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? "folder" : "file";
+}
+
+// Left() by the wide search on "\\?\" paths, names in UTF-8: every name as it is.
+void ListExactly(const std::string& folder, const std::string& prefix, std::vector<std::string>* names) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search =
+        FindFirstFileExW(Literal(folder + "\\*").c_str(), FindExInfoStandard, &entry, FindExSearchNameMatch, NULL, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = Utf8Of(entry.cFileName);
+        if (name == "." || name == "..") continue;
+        bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        names->push_back(prefix + name + (isFolder ? "\\" : ""));
+        if (isFolder) ListExactly(folder + "\\" + name, prefix + name + "\\", names);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+std::string LeftExactly(const std::string& folder) {
+    if (Kind(folder) == "not found") return "(gone)";
+    std::vector<std::string> names;
+    ListExactly(folder, "", &names);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower((unsigned char)x) < std::tolower((unsigned char)y);
+        });
+    });
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
+    return out.empty() ? "-" : out;
+}
+
+const char kCyrillicName[] = "\u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt";  // Зеркало.txt
+const char kCjkFolder[] = "\u674E";                                             // 李
+
+// A "\\?\" path names each entry as written: '/' is no separator, a trailing dot or blank stays,
+// a device's name is an ordinary name.
+std::string LiteralPaths() {
+    std::string folder = Tree("literal", {"notes.", "readme ", "con", "aux.txt", "nul", "Extras.\\", "sub\\"});
+    std::string out;
+    for (const char* name : {"notes.", "readme ", "con", "aux.txt", "nul", "Extras."})
+        out += std::string(out.empty() ? "" : "; ") + "'" + name + "' " + Kind(folder + "\\" + name);
+    return out + "; 'literal/sub' " + Kind(folder + "/sub");
+}
+
+// Without the prefix the last part loses a trailing dot or blank, and a device's name (with any
+// extension) is the device: those files cannot be named so.
+std::string RewrittenNames() {
+    std::string folder = Tree("rewritten", {"notes", "notes.", "readme", "readme ", "con", "aux.txt", "nul"});
+    std::string out;
+    for (const char* name : {"notes.", "readme ", "con", "aux.txt", "nul"}) {
+        BOOL deleted = DeleteFileW(machine::WideOf(folder + "\\" + name).c_str());
+        out += std::string(out.empty() ? "" : "; ") + "'" + name + "' " + (deleted ? "deleted" : "not deleted");
+    }
+    return out + "; left " + LeftExactly(folder);
+}
+
+std::string ShellDeleteOf(const std::vector<std::string>& entries) {
+    std::string folder = Tree("tree", entries);
+    std::string result = ShellDelete(folder);
+    return result.substr(0, result.find(';')) + "; left " + LeftExactly(folder);
+}
+std::string ShellDeleteNamesOutsideCodePage() {
+    return ShellDeleteOf({kCyrillicName, std::string(kCjkFolder) + "\\", std::string(kCjkFolder) + "\\a.txt"});
+}
+std::string ShellDeleteFolderTrailingDot() {
+    return ShellDeleteOf({"a.txt", "Extras.\\", "Extras.\\b.txt", "z.txt"});
+}
+// Each name alone, between two plain files: where the delete stops, and what it took before.
+std::string ShellDeleteRewrittenFiles() {
+    std::string out;
+    int tree = 0;
+    for (const char* name : {"notes.", "readme ", "con", "aux.txt"}) {
+        std::string folder = Tree("tree" + Num(++tree), {"a.txt", name, "z.txt"});
+        std::string result = ShellDelete(folder);
+        out += std::string(out.empty() ? "" : "; ") + "'" + name + "' " + result.substr(0, result.find(';')) +
+               ", left " + LeftExactly(folder);
+    }
+    return out;
+}
+
+// The narrow search gives '?' for each letter the code page lacks; no file has that name.
+std::string NarrowSearchOutsideCodePage() {
+    std::string folder = Tree("narrow", {kCyrillicName});
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return "INVALID_HANDLE_VALUE; last error " + Num(GetLastError());
+    std::string names, last;
+    do {
+        names += (names.empty() ? "" : " ") + std::string(entry.cFileName);
+        last = entry.cFileName;
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    SetLastError(0);
+    HANDLE file = CreateFileA((folder + "\\" + last).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING, 0, NULL);
+    std::string open = file == INVALID_HANDLE_VALUE ? "not opened, " + Num(GetLastError()) : "opened";
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return names + "; " + open;
+}
+
+// The walk's search: the basic level (no short names) with the large fetch.
+std::string SearchBasicLargeFetch() {
+    std::string folder = Tree("basic", {"a.txt", kCyrillicName, "sub\\"});
+    WIN32_FIND_DATAW entry;
+    SetLastError(0);
+    HANDLE search = FindFirstFileExW(Literal(folder + "\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     NULL, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) return "INVALID_HANDLE_VALUE; last error " + Num(GetLastError());
+    std::string names;
+    bool shortNames = false;
+    do {
+        names += (names.empty() ? "" : " ") + Utf8Of(entry.cFileName);
+        shortNames = shortNames || entry.cAlternateFileName[0] != 0;
+    } while (FindNextFileW(search, &entry));
+    names += "; then " + Num(GetLastError());
+    FindClose(search);
+    return names + (shortNames ? "; short names given" : "; no short names");
+}
+
+// The wide final path of an entry opened as itself, as the link check opens it: its own place (the
+// "\\?\" DOS form with the name as written), or the name it gives instead.
+std::string WideFinalPath(const std::string& path) {
+    HANDLE entry =
+        CreateFileW(Literal(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (entry == INVALID_HANDLE_VALUE) return "not opened, " + Num(GetLastError());
+    static WCHAR finalPath[32768];
+    finalPath[0] = 0;
+    DWORD length = GetFinalPathNameByHandleW(entry, finalPath, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(entry);
+    if (length == 0 || length >= 32768) return "no final path, " + Num(GetLastError());
+    std::string seen = Utf8Of(finalPath), expected = "\\\\?\\" + path;
+    auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+               });
+    };
+    size_t written = 0;
+    while (finalPath[written]) ++written;
+    std::string folder = expected.substr(0, expected.rfind('\\') + 1);
+    std::string where = same(seen, expected)                          ? "its own place"
+                        : same(seen.substr(0, folder.size()), folder) ? "named '" + seen.substr(folder.size()) + "'"
+                                                                      : "elsewhere";
+    return where + (length == written ? "" : ", length " + Num(length) + " for " + Num(written));
+}
+
+std::string WideFinalPathOfFile() {
+    std::string folder = Tree("tree", {kCyrillicName, "notes.", "readme ", "con", "Extras.\\"});
+    std::string out;
+    for (const char* name : {kCyrillicName, "notes.", "readme ", "con", "Extras."})
+        out += std::string(out.empty() ? "" : "; ") + "'" + name + "' " + WideFinalPath(folder + "\\" + name);
+    std::string deep = folder + "\\";
+    while (deep.size() < MAX_PATH - 5) deep += 'x';
+    machine::MakeFile(deep + "\\abc");
+    machine::MakeFile(deep + "\\abcd");
+    return out + "; a path of 259 " + WideFinalPath(deep + "\\abc") + "; of 260 " + WideFinalPath(deep + "\\abcd");
 }
 
 const std::vector<FactRow> kRows = {
@@ -698,6 +1021,30 @@ const std::vector<FactRow> kRows = {
     {"a started copy held delete-on-close", StartedCopyDeletedOnClose,
      "held; started; there while it runs; gone once it ended", nullptr, nullptr},
     {"WaitForInputIdle on a child that dispatches messages", IdleWaitForPumpingChild, "0", nullptr, nullptr},
+    // The hand-over's copy: a program file that a handle may write does not start; a name that is
+    // taken is never opened by CREATE_NEW; the launcher's hold keeps writers, renames and deletes
+    // out (hard links may be made, and cannot write it either); the file's identity.
+    {"CreateProcessA of a file that a handle may write", StartWhileAWriterHoldsIt,
+     "while a writer sharing reading and deletion holds it: not started; once it let go: started", nullptr, nullptr},
+    {"CREATE_NEW where the name is taken", CreateNewOnTakenNames, "a file: 80; a file link: 80, its target unchanged",
+     nullptr, nullptr},
+    {"a copy held for reading, sharing reading, delete-on-close, as itself", HeldCopyAgainstOthers,
+     "write 32; read ok; rename 32; delete 32; hard link ok; write through it 32; released: left second.exe", nullptr,
+     nullptr},
+    {"a started copy held for reading, as itself", StartedCopyHeldForReading,
+     "held; started; there while it runs; gone once it ended", nullptr, nullptr},
+    {"renaming the folder that holds a held file", RenameFolderHoldingAHeldFile, "not renamed, 5", "renamed",
+     "Wine renames a folder below which a file is open; Windows refuses"},
+    {"the launcher's hold while another handle holds the file", HoldWhileAnotherHolds,
+     "a reader sharing reading: 32; a reader sharing reading and deletion: held; a writer sharing everything: 32",
+     nullptr, nullptr},
+    {"the launcher's hold on a file link, released", HoldOnAFileLinkReleased, "held; link gone; target kept",
+     "held; link gone; target gone",
+     "Wine opens what the link points to even as itself and deletes that on close; the link stays, dangling and "
+     "unseen"},
+    {"a file's identity through GetFileInformationByHandle", FileIdentity,
+     "opened again: the same; a hard link: the same; renamed: the same; a new file at the name: another", nullptr,
+     nullptr},
     {"a window destroyed in its WM_CREATE", WindowDestroyedInCreate, "NULL; last error 1400; WM_DESTROY seen", nullptr,
      nullptr},
     // Links: the product removes them as links before any tree goes to the shell, which goes
@@ -744,7 +1091,36 @@ const std::vector<FactRow> kRows = {
      "holder there; link there; target gone", nullptr, nullptr},
     // Why the walk names keys in the wide forms: the narrow name of a key can be another key's.
     {"a key named outside the code page, listed narrow and wide", KeyNamedOutsideCodePage,
-     "narrow s s; wide s U+03C3; value Sigma by the narrow name 2, by the wide name 0", nullptr, nullptr},
+     "narrow s s; wide s \u03c3; value Sigma by the narrow name 2, by the wide name 0", nullptr, nullptr},
+    // Names exactly: the walk names every entry by its "\\?\" path.
+    {"\\\\?\\ paths take every name as written", LiteralPaths,
+     "'notes.' file; 'readme ' file; 'con' file; 'aux.txt' file; 'nul' file; 'Extras.' folder; 'literal/sub' not found",
+     nullptr, nullptr},
+    {"paths without the prefix: trailing dot and blank dropped, device names", RewrittenNames,
+     "'notes.' deleted; 'readme ' deleted; 'con' not deleted; 'aux.txt' not deleted; 'nul' not deleted; left aux.txt "
+     "con notes. nul readme ",
+     nullptr, nullptr},
+    // The shell's tree delete of such names: Windows documents nothing here, so the simulation
+    // does what Wine was measured to do, and these rows hold it to that. In sorted order, it stops
+    // at the first such name, what came before it gone.
+    {"shell delete of a tree with names outside the code page", ShellDeleteNamesOutsideCodePage, "0; left (gone)",
+     nullptr, nullptr},
+    {"shell delete of a tree with a folder whose name ends in a dot", ShellDeleteFolderTrailingDot,
+     "2; left Extras.\\ Extras.\\b.txt z.txt", nullptr, nullptr},
+    {"shell delete of a tree with files named as Win32 rewrites", ShellDeleteRewrittenFiles,
+     "'notes.' 2, left notes. z.txt; 'readme ' 2, left readme  z.txt; 'con' 6, left con z.txt; 'aux.txt' 87, left "
+     "aux.txt z.txt",
+     nullptr, nullptr},
+    {"FindFirstFileA of a name outside the code page", NarrowSearchOutsideCodePage, ". .. ???????.txt; not opened, 123",
+     nullptr, nullptr},
+    {"FindFirstFileExW, basic information and large fetch", SearchBasicLargeFetch,
+     ". .. a.txt sub \u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt; then 18; no short names", nullptr, nullptr},
+    {"GetFinalPathNameByHandleW of a file opened as itself", WideFinalPathOfFile,
+     "'\u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt' its own place; 'notes.' its own place; 'readme ' its own "
+     "place; 'con' its own place; 'Extras.' its own place; a path of 259 its own place; of 260 its own place",
+     "'\u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt' its own place; 'notes.' named 'notes'; 'readme ' named "
+     "'readme'; 'con' its own place; 'Extras.' named 'Extras'; a path of 259 its own place; of 260 no final path, 234",
+     "Wine drops a trailing dot or blank from the final path and gives none of MAX_PATH characters or more"},
 };
 
 }  // namespace

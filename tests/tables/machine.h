@@ -31,7 +31,8 @@ std::string Scratch();
 // in one Wine prefix at the same time (ctest -j) then never share one.
 void NameScratch(const std::string& run);
 
-// Files and folders: parents are made as needed.
+// Files and folders: parents are made as needed. Paths are UTF-8 and name every entry exactly as
+// written (a trailing dot or blank, a device's name), as their "\\?\" forms do.
 bool MakeFolder(const std::string& path);
 bool MakeFile(const std::string& path);
 bool Exists(const std::string& path);

@@ -4,6 +4,7 @@
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_process.h"
 #include "tests/tables/machine.h"
+#include "tests/tables/wide.h"
 
 namespace machine {
 
@@ -49,9 +50,9 @@ bool MakeFile(const std::string& path) {
     sim::AddFile(path, path);
     return true;
 }
-// As a program sees it, as under Wine: a dangling link is not there for GetFileAttributesA.
+// As a program sees it, as under Wine: a dangling link is not there for GetFileAttributesW.
 bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Literal(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool MakeKey(HKEY root, const std::string& key, const std::string& value) {

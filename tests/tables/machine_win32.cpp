@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/tables/machine.h"
+#include "tests/tables/wide.h"
 
 // After windows.h, which the machine layer's header brings.
 #include <sddl.h>
@@ -27,17 +28,19 @@ std::string KnownFolder(int csidl) {
     return path;
 }
 
-// The Unix path of a Windows path, from Wine's own kernel32 export (absent on Windows).
+// The Unix path of a Windows path, from Wine's own kernel32 export (absent on Windows). The last
+// part is appended as it is (Wine keeps Unix names in UTF-8): it may be a name that Win32 rewrites.
 std::string UnixPath(const std::string& path) {
     typedef char*(__cdecl * ToUnix)(const WCHAR*);
     ToUnix toUnix = (ToUnix)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
-    WCHAR wide[MAX_PATH];
-    if (!toUnix || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return "";
-    char* unix = toUnix(wide);
+    size_t cut = path.rfind('\\');
+    std::string folder = cut == std::string::npos || cut < 3 ? path : path.substr(0, cut);
+    if (!toUnix) return "";
+    char* unix = toUnix(WideOf(folder).c_str());
     if (!unix) return "";
     std::string out = unix;
     HeapFree(GetProcessHeap(), 0, unix);
-    return out;
+    return folder == path ? out : out + "/" + path.substr(cut + 1);
 }
 
 // Runs a shell script on the Unix side. Wine starts Unix programs but gives no handle to wait on,
@@ -48,14 +51,14 @@ bool RunUnix(const std::string& script) {
     std::string unixDone = UnixPath(done);
     if (unixDone.empty()) return false;
     std::string line = "/bin/sh -c \"" + script + "; : > '" + unixDone + "'\"";
-    std::vector<char> commandLine(line.begin(), line.end());
-    commandLine.push_back('\0');
-    STARTUPINFOA startup = {};
+    // Wide, so that names outside the code page reach the script as written.
+    WideString commandLine = WideOf(line);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     // The handles Wine fills in for a Unix program are no handles of ours: closing them closes
     // whatever else has that value.
-    if (!CreateProcessA(NULL, commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return false;
+    if (!CreateProcessW(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return false;
     for (int waited = 0; waited < 10000; waited += 10) {
         if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) return DeleteFileA(done.c_str()) != 0;
         Sleep(10);
@@ -137,14 +140,6 @@ void RemoveKeyOnFresh(HKEY root, const std::string& key) {
     g_topKeys.push_back({root, key});
 }
 
-// Key and value names are UTF-8 here; the registry is named in the wide forms, which name every
-// key exactly.
-std::wstring Wide(const std::string& utf8) {
-    std::vector<WCHAR> wide(utf8.size() + 1);
-    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), (int)wide.size());
-    return length > 0 ? std::wstring(wide.data()) : std::wstring();
-}
-
 // The registry's own name of a key, as a link's SymbolicLinkValue holds it: the user's hive by the
 // token's SID; a 32-bit program on a 64-bit system has its HKLM\Software in WOW6432Node.
 std::string RegistryName(HKEY root, const std::string& key) {
@@ -174,7 +169,7 @@ bool RemoveKeyLink(HKEY root, const std::string& key) {
     typedef LONG(WINAPI * DeleteKeyFn)(HANDLE);
     DeleteKeyFn deleteKey = (DeleteKeyFn)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey");
     HKEY link;
-    LSTATUS opened = RegOpenKeyExW(root, Wide(key).c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &link);
+    LSTATUS opened = RegOpenKeyExW(root, WideOf(key).c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &link);
     if (opened == ERROR_FILE_NOT_FOUND) return true;
     if (opened != ERROR_SUCCESS) return false;
     bool removed = deleteKey && deleteKey(link) == 0;
@@ -235,13 +230,13 @@ bool MakeFolder(const std::string& path) {
     if (Exists(path)) return true;
     size_t cut = path.rfind('\\');
     if (cut != std::string::npos && cut > 2 && !MakeFolder(path.substr(0, cut))) return false;
-    return CreateDirectoryA(path.c_str(), NULL) != 0;
+    return CreateDirectoryW(Literal(path).c_str(), NULL) != 0;
 }
 
 bool MakeFile(const std::string& path) {
     size_t cut = path.rfind('\\');
     if (cut != std::string::npos && !MakeFolder(path.substr(0, cut))) return false;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileW(Literal(path).c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     bool ok = WriteFile(file, path.c_str(), (DWORD)path.size(), &written, NULL) && written == path.size();
@@ -249,14 +244,14 @@ bool MakeFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Literal(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool MakeKey(HKEY root, const std::string& key, const std::string& value) {
     HKEY open;
-    if (RegCreateKeyExW(root, Wide(key).c_str(), 0, NULL, 0, KEY_WRITE, NULL, &open, NULL) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(root, WideOf(key).c_str(), 0, NULL, 0, KEY_WRITE, NULL, &open, NULL) != ERROR_SUCCESS)
         return false;
-    std::wstring name = Wide(value);
+    WideString name = WideOf(value);
     bool ok = value.empty() || RegSetValueExW(open, name.c_str(), 0, REG_SZ, (const BYTE*)name.c_str(),
                                               (DWORD)(name.size() + 1) * sizeof(WCHAR)) == ERROR_SUCCESS;
     RegCloseKey(open);
@@ -265,19 +260,19 @@ bool MakeKey(HKEY root, const std::string& key, const std::string& value) {
 
 bool KeyThere(HKEY root, const std::string& key, const std::string& value) {
     HKEY open;
-    if (RegOpenKeyExW(root, Wide(key).c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return false;
-    bool there = value.empty() || RegQueryValueExW(open, Wide(value).c_str(), NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
+    if (RegOpenKeyExW(root, WideOf(key).c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return false;
+    bool there = value.empty() || RegQueryValueExW(open, WideOf(value).c_str(), NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
     RegCloseKey(open);
     return there;
 }
 
 bool MakeKeyLink(HKEY root, const std::string& key, HKEY targetRoot, const std::string& target) {
     size_t cut = key.rfind('\\');
-    std::wstring name = Wide(RegistryName(targetRoot, target));
+    WideString name = WideOf(RegistryName(targetRoot, target));
     if (cut == std::string::npos || name.empty() || !MakeKey(root, key.substr(0, cut), "")) return false;
     HKEY link;
     DWORD disposition = 0;
-    if (RegCreateKeyExW(root, Wide(key).c_str(), 0, NULL, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL, &link,
+    if (RegCreateKeyExW(root, WideOf(key).c_str(), 0, NULL, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, NULL, &link,
                         &disposition) != ERROR_SUCCESS)
         return false;
     if (disposition == REG_CREATED_NEW_KEY) g_keyLinks.push_back({root, key});

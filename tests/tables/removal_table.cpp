@@ -1,5 +1,7 @@
 #include "tests/tables/removal_table.h"
 
+#include <algorithm>
+
 #include "removal/removal.h"
 #include "tests/product/product.h"
 #include "tests/tables/machine.h"
@@ -76,6 +78,15 @@ std::vector<std::string> SharedWithPlus() {
 }
 const std::vector<std::string> kSharedWithPlus = SharedWithPlus();
 
+const char kFileLinkOnWine[] =
+    "Wine does not mark a file link and cannot remove it as a link; it is told by where it leads, and its tree is "
+    "kept whole and counted";
+const char kTrimmedFinalPathOnWine[] =
+    "Wine's final path of a name ending in a dot or blank lacks them: it counts as leading elsewhere, and its tree is "
+    "kept whole and counted";
+const char kNoLongFinalPathOnWine[] =
+    "Wine gives no final path of MAX_PATH characters or more (234): such a file cannot be told from a link, and its "
+    "tree is kept whole and counted";
 const char kFolderLinkOnWine[] =
     "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the tree is kept whole and counted";
 
@@ -213,11 +224,69 @@ const std::vector<RemovalRow> kRows = {
         .Extra({UNINSTALL "Brushwick Sketch Pad\\Components:Main"})
         .Absent({FREE_ENTRY "\\"})
         .Link(FREE_ENTRY "\\", UNINSTALL "Brushwick Sketch Pad\\"),
+    // Where a link leads is its whole final path: the file it points to has the same name and a
+    // path of the same length, in another product's folder beside ours.
+    Row("a file link in the program folder to a like-named file beside it")
+        .Extra({"ProgramFiles\\Kestrune\\Pictora\\shared.dll"})
+        .Link(FILES "shared.dll", "ProgramFiles\\Kestrune\\Pictora\\shared.dll")
+        .OnWine("Wine does not mark a file link; it leads to a path as long as its own, elsewhere, and its tree is "
+                "kept whole and counted",
+                {FILES "*"},
+                true),
+    // Names outside the code page: the walk names them exactly, the shell deletes them.
+    Row("names outside the code page in the product's folders")
+        .Inside({MENU "Справка.lnk", MENU "帮助\\", MENU "帮助\\说明.txt", FILES "Зеркало.dll", FILES "插件\\",
+                 FILES "插件\\滤镜.flt"}),
+    // Names Win32 rewrites: the shell's delete names them by their plain paths and stops at the
+    // first of them in sorted order, what came before it gone; the rest stays, all the product's.
+    Row("a file named aux.txt in the program folder").Inside({FILES "aux.txt"}).Kept({FILES "*"}).ErrorBox(),
+    Row("a file named con in the program folder")
+        .Inside({FILES "con"})
+        .Kept({FILES "con", FILES "Filters\\*", FILES "Help\\*", FILES "license.txt", FILES "Orlavex.ini",
+               FILES "OrlavexFree.exe", FILES "readme.txt", FILES "samples\\", FILES "UninstallFree.exe"})
+        .ErrorBox(),
+    Row("a folder whose name ends in a dot in the program folder")
+        .Inside({FILES "Extras.\\", FILES "Extras.\\extra.flt"})
+        .Kept({FILES "Extras.\\*", FILES "Filters\\*", FILES "Help\\*", FILES "license.txt", FILES "Orlavex.ini",
+               FILES "OrlavexFree.exe", FILES "readme.txt", FILES "samples\\", FILES "UninstallFree.exe"})
+        .ErrorBox()
+        .OnWine(kTrimmedFinalPathOnWine, {FILES "*"}, true),
+    Row("a file whose name ends in a dot in the program folder")
+        .Inside({FILES "notes."})
+        .Kept({FILES "notes.", FILES "Orlavex.ini", FILES "OrlavexFree.exe", FILES "readme.txt", FILES "samples\\",
+               FILES "UninstallFree.exe"})
+        .ErrorBox()
+        .OnWine(kTrimmedFinalPathOnWine, {FILES "*"}, true),
+    Row("a file whose name ends in a blank in the program folder")
+        .Inside({FILES "readme "})
+        .Kept({FILES "readme ", FILES "readme.txt", FILES "samples\\", FILES "UninstallFree.exe"})
+        .ErrorBox()
+        .OnWine(kTrimmedFinalPathOnWine, {FILES "*"}, true),
+    // Links with such names are removed as links by their exact names; Wine cannot remove them.
+    Row("a folder link named outside the code page in the program folder")
+        .Link(FILES "Зеркало\\", "ProgramFiles\\Brushwick\\")
+        .OnWine(kFolderLinkOnWine, {FILES "*"}, true),
+    Row("a file link named outside the code page in the program folder")
+        .Link(FILES "插件.dll", "ProgramFiles\\Brushwick\\Brushwick.exe")
+        .OnWine(kFileLinkOnWine, {FILES "*"}, true),
+    Row("a folder link whose name ends in a dot in the program folder")
+        .Link(FILES "Extras.\\", "ProgramFiles\\Brushwick\\")
+        .OnWine(kFolderLinkOnWine, {FILES "*"}, true),
+    Row("a file link named con in the program folder")
+        .Link(FILES "con", "ProgramFiles\\Brushwick\\Brushwick.exe")
+        .OnWine(kFileLinkOnWine, {FILES "*"}, true),
+    // Lengths: the walk's paths have no MAX_PATH limit.
+    Row("a folder of MAX_PATH - 5 characters in the program folder")
+        .Inside({FILES "{255}\\", FILES "{255}\\abcd", FILES "{255}\\a file past MAX_PATH.txt"})
+        .OnWine(kNoLongFinalPathOnWine, {FILES "*"}, true),
+    Row("a tree deeper than MAX_PATH in the program folder")
+        .Inside({FILES "{200}\\a.txt", FILES "{200}\\{400}\\b.txt", FILES "{200}\\{400}\\{600}\\deep.txt"})
+        .OnWine(kNoLongFinalPathOnWine, {FILES "*"}, true),
     // The narrow forms list a key named "\u03c3" as "s", which opens the plain key beside it: every key
     // is named in the wide forms, and the link is found.
     Row("a registry link named sigma beside a plain key named s below the per-user key")
         .Extra({"HKCU\\Software\\Brushwick\\Brushes:Size"})
-        .Added({"HKCU\\Software\\Kestrune\\Orlavex\\s\\"})
+        .Inside({"HKCU\\Software\\Kestrune\\Orlavex\\s\\"})
         .Link("HKCU\\Software\\Kestrune\\Orlavex\\\u03c3\\", "HKCU\\Software\\Brushwick\\"),
 };
 
@@ -244,10 +313,20 @@ std::string PathOf(const std::string& entry) {
     size_t cut = entry.find('\\');
     std::string base = entry.substr(0, cut), rest = entry.substr(cut + 1);
     if (!rest.empty() && rest.back() == '\\') rest.pop_back();
-    std::string folder = base == "Programs"       ? machine::ProgramsFolder()
-                         : base == "ProgramFiles" ? machine::ProgramFilesFolder()
-                                                  : machine::DesktopFolder();
-    return rest.empty() ? folder : folder + "\\" + rest;
+    std::string path = base == "Programs"       ? machine::ProgramsFolder()
+                       : base == "ProgramFiles" ? machine::ProgramFilesFolder()
+                                                : machine::DesktopFolder();
+    for (size_t at = 0; !rest.empty() && at != std::string::npos;) {
+        size_t end = rest.find('\\', at);
+        std::string part = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        path += "\\";
+        if (part.size() > 2 && part.front() == '{' && part.back() == '}')
+            path.resize(std::max(path.size() + 1, (size_t)std::stoul(part.substr(1))), 'x');
+        else
+            path += part;
+        at = end == std::string::npos ? end : end + 1;
+    }
+    return path;
 }
 
 struct KeyEntry {
@@ -306,7 +385,7 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
     std::vector<std::string> laidOut;
     for (const std::string& entry : kInstallation)
         if (!BelowAny(entry, row.absent)) laidOut.push_back(entry);
-    laidOut = Join(Join(Join(laidOut, row.added), kNeighbours), row.extra);
+    laidOut = Join(Join(Join(laidOut, kNeighbours), row.extra), row.inside);
     for (const std::string& entry : laidOut) {
         // Never lay out what the Wine run would not clean up.
         if (!BelowAny(entry, kTops)) return {"set-up: " + entry + " lies below none of the table's tops"};

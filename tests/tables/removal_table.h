@@ -9,12 +9,13 @@
 
 // Entries are written as "Programs\...", "ProgramFiles\...", "Desktop\..." (the known folders),
 // "HKCU\..." or "HKLM\..."; a trailing backslash makes a folder or key, "KEY:NAME" a value. In
-// kept, "FOLDER\*" keeps the folder and everything below it.
+// kept, "FOLDER\*" keeps the folder and everything below it. Names are UTF-8, each exactly as written;
+// a part "{N}" is a name of x's that makes the path up to its end N characters long.
 struct RemovalRow {
     const char* name = "";
     std::vector<std::string> extra;     // laid out besides the installation; all of it stays
+    std::vector<std::string> inside;    // laid out in the product's folders or keys; goes with them unless kept
     std::vector<std::string> absent;    // parts of the installation not laid out, with all below them
-    std::vector<std::string> added;     // laid out as parts of the installation: they go unless kept
     std::vector<std::string> readOnly;  // entries made read-only after the layout; those that stay, stay so
     // Links laid out last, each a pair of the link's entry and the entry it points to.
     std::vector<std::pair<std::string, std::string>> links;
@@ -29,8 +30,8 @@ struct RemovalRow {
 
     // The table's rows read as what they lay out and what they expect.
     RemovalRow Extra(std::vector<std::string> entries) const { return With(&RemovalRow::extra, entries); }
+    RemovalRow Inside(std::vector<std::string> entries) const { return With(&RemovalRow::inside, entries); }
     RemovalRow Absent(std::vector<std::string> entries) const { return With(&RemovalRow::absent, entries); }
-    RemovalRow Added(std::vector<std::string> entries) const { return With(&RemovalRow::added, entries); }
     RemovalRow ReadOnly(std::vector<std::string> entries) const { return With(&RemovalRow::readOnly, entries); }
     RemovalRow Link(const std::string& link, const std::string& target) const {
         RemovalRow row = *this;

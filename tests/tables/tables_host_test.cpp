@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "platform/sim/sim.h"
+#include "platform/sim/sim_user.h"
 #include "tests/host/installation.h"
 #include "tests/tables/machine.h"
 #include "tests/tables/facts_table.h"
@@ -48,6 +49,25 @@ TEST_P(RemovalTable, LeavesWhatTheRowSaysAndTheBox) {
         ADD_FAILURE() << row.name << ": " << misfit;
     installation::ExpectHandlesClosed();
 }
+
+// A system without GetFinalPathNameByHandleW has no file links Wine's way: every row ends as on
+// Windows, files counting as where they are.
+class RemovalTableWithoutFinalPath : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(RemovalTableWithoutFinalPath, EndsAsOnWindows) {
+    const RemovalRow& row = RemovalRows()[GetParam()];
+    if (const char* why = AwaitingTheSimulation(row.name)) GTEST_SKIP() << why;
+    for (const std::string& misfit : RunRemovalRow(
+             row, [] { sim::HideExport("GetFinalPathNameByHandleW"); }, false))
+        ADD_FAILURE() << row.name << ": " << misfit;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows,
+                         RemovalTableWithoutFinalPath,
+                         ::testing::Range<size_t>(0, RemovalRows().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return TestName(RemovalRows()[info.param].name);
+                         });
 
 // The rows where Wine departs, with the simulation's Wine link rules: the whole removal as the Wine
 // run sees it.
@@ -116,6 +136,7 @@ const std::map<std::string, void (*)()> kWineModes = {
     {"a file link's attributes", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"DeleteFileA on a file link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"final path of a file link opened as itself", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
+    {"GetFinalPathNameByHandleW of a file opened as itself", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
 };
 
 // Rows where the simulation's Wine mode is known to differ from the real Wine run.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks from link maps that a program formats through msvcrt.dll: the toolchain's small C99
-# wrapper around _vsnprintf linked in, and none of the toolchain's own printf. Given the
+# Checks from link maps that a program formats through msvcrt.dll's _vsnprintf directly: neither
+# the toolchain's C99 wrapper around it (its code and unwind tables cost a tenth of the size
+# budget) nor the toolchain's own printf linked in. Given the
 # executable's map and the formatting test's, it shows that the test proves what the product runs.
 # Usage: tests/win32/check_formatting.sh PROGRAM.map...
 set -uo pipefail
@@ -17,10 +18,10 @@ for map in "$@"; do
     fi
     members=$(grep -o 'lib[a-z0-9_]*\.a([^)]*)' "$map" | sort -u)
     if grep -q 'libmingwex_a-vsnprintf\.o' <<<"$members"; then
-        echo "ok   $map: the C99 wrapper around msvcrt.dll's _vsnprintf is linked in"
-    else
-        echo "FAIL $map: no wrapper around msvcrt.dll's _vsnprintf"
+        echo "FAIL $map: the C99 wrapper around msvcrt.dll's _vsnprintf is linked in"
         failures=1
+    else
+        echo "ok   $map: no wrapper around msvcrt.dll's _vsnprintf"
     fi
     own=$(grep -E 'mingw_(pformat|vsnprintf|snprintf|vfprintf|printf)' <<<"$members")
     if [[ -z $own ]]; then

@@ -1,13 +1,14 @@
-// snprintf as the product is compiled to call it (msvcrt.dll's _vsnprintf behind the toolchain's
-// C99 wrapper), run under Wine on the paths the product composes: a known folder at its longest
-// (MAX_PATH - 1) with each fixed part after it in the 460-byte buffers of the removal, and the
-// temporary copy's command line at and past the end of the hand-over's 2048-byte buffers. A
-// composed text must come out whole when it fits; when it does not, the buffer must end in a NUL
-// inside its size, nothing may be written past it, and the return value must be the full length,
-// which is how the hand-over sees that its line was cut.
-#include <windows.h>
-#include <stdio.h>
+// FormatText as the product calls it (msvcrt.dll's _vsnprintf, without the toolchain's C99
+// wrapper), run under Wine on the texts the product composes: a known folder at its longest
+// (MAX_PATH - 1) with each fixed part after it in the 460-byte buffers of the removal, the
+// temporary copy's name in the longest temporary folder taken, and the copy's command line at and
+// past the end of the hand-over's 2048-byte buffers. A composed text must come out whole when it
+// fits, with its length returned; when it does not, the buffer must end in a NUL inside its size,
+// nothing may be written past it, and the result must be -1, which is how the hand-over sees that
+// its line was cut.
 #include <string.h>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ void Check(const char* row, size_t size, const Text& expected, int written, cons
             Fail(row, "wrote past the end of the buffer");
             break;
         }
-    if (written != (int)expected.size) {
+    if (written != (expected.size < size ? (int)expected.size : -1)) {
         char why[96];
-        snprintf(why, sizeof why, "returned %d, the full length is %u", written, (unsigned)expected.size);
+        FormatText(why, sizeof why, "returned %d for a text of %u", written, (unsigned)expected.size);
         Fail(row, why);
     }
     size_t kept = expected.size < size ? expected.size : size - 1;
@@ -95,7 +96,7 @@ void RemovalPaths(void) {
     for (const Row& row : rows) {
         Buffer b;
         const Text folder = Folder(row.folderLength);
-        int written = snprintf(b.area, kComposedPathSize, "%s\\%s%c", folder.chars, row.below, 0);
+        int written = FormatText(b.area, kComposedPathSize, "%s\\%s%c", folder.chars, row.below, 0);
         Text expected;
         expected.Add(folder);
         expected.Add("\\");
@@ -136,10 +137,10 @@ void HandOverLines(void) {
         expected.Add(path);
         expected.Add("\" Test");
         if (row.handle) {
-            written = snprintf(b.area, kHandOverSize, "\"%s\" %s %lu", path.chars, "Test", handle);
+            written = FormatText(b.area, kHandOverSize, "\"%s\" %s %lu", path.chars, "Test", handle);
             expected.Add(" 4294967295");
         } else {
-            written = snprintf(b.area, kHandOverSize, "\"%s\" %s", path.chars, "Test");
+            written = FormatText(b.area, kHandOverSize, "\"%s\" %s", path.chars, "Test");
         }
         Check(row.name, kHandOverSize, expected, written, b.area);
         // flow/handover_line.cpp starts nothing when the line was cut; that test must see every cut.
@@ -148,10 +149,26 @@ void HandOverLines(void) {
     }
 }
 
+// The copy's name (flow/handover.cpp) in the longest temporary folder the hand-over takes
+// (MAX_PATH - 14 characters with its backslash) and the largest number: it fits MAX_PATH.
+void CopyName(void) {
+    Buffer b;
+    Text folder = Folder(MAX_PATH - 15);
+    folder.Add("\\");
+    folder.chars[folder.size] = '\0';
+    int written = FormatText(b.area, kHandOverSize, "%sDel%X.tmp", folder.chars, 0xFFFFu);
+    Text expected;
+    expected.Add(folder);
+    expected.Add("DelFFFF.tmp");
+    Check("copy name in the longest temporary folder", kHandOverSize, expected, written, b.area);
+    if (expected.size >= MAX_PATH) Fail("copy name in the longest temporary folder", "longer than MAX_PATH - 1");
+}
+
 }  // namespace
 
 int main() {
     RemovalPaths();
+    CopyName();
     HandOverLines();
     if (g_failures) printf("format_wine_test: %d failure(s)\n", g_failures);
     return g_failures ? 1 : 0;

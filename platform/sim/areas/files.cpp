@@ -16,11 +16,16 @@ FileSettings g_settings;
 const int kMaxLinkHops = 32;
 // The first number GetTempFileNameA tries (Windows takes it from the clock).
 const unsigned kFirstTempNumber = 0x1A2B;
+// The serial number every file of drive C: reports.
+const DWORD kVolumeSerial = 0x5EED0C0D;
 // The longest folder GetTempFileNameA takes, as Windows documents it: room for the name's 14.
 const size_t kLongestTempNameFolder = MAX_PATH - 14;
 
+unsigned g_nextId = 1;
+
 Node NewNode(const std::string& path, bool folder, const std::string& content = "") {
     Node node;
+    node.id = g_nextId++;
     node.path = path;
     node.folder = folder;
     node.content = content;
@@ -221,11 +226,39 @@ std::vector<Node*> ChildrenOf(const std::string& fullPath) {
     return out;
 }
 
-DWORD DeleteBlocker(const std::string& fullPath) {
+namespace {
+const DWORD kReading = GENERIC_READ | FILE_READ_DATA | FILE_EXECUTE;
+const DWORD kWriting = GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA;
+
+// Whether access asks for what share does not allow.
+bool Denied(DWORD access, DWORD share) {
+    return ((access & kReading) && !(share & FILE_SHARE_READ)) ||
+           ((access & kWriting) && !(share & FILE_SHARE_WRITE)) || ((access & DELETE) && !(share & FILE_SHARE_DELETE));
+}
+}  // namespace
+
+DWORD ShareConflict(unsigned fileId, DWORD access, DWORD share) {
+    const DWORD checked = kReading | kWriting | DELETE;
+    if (!(access & checked)) return 0;
     for (auto& [value, object] : Handles())
-        if ((object.kind == Kind::File || object.kind == Kind::Hold) && Upper(object.path) == Upper(fullPath) &&
-            !(object.share & FILE_SHARE_DELETE))
+        if ((object.kind == Kind::File || object.kind == Kind::Hold) && object.fileId == fileId &&
+            (object.access & checked) && (Denied(access, object.share) || Denied(object.access, share)))
             return ERROR_SHARING_VIOLATION;
+    return 0;
+}
+
+void SyncLinks(const Node& node) {
+    for (auto& [key, other] : g_nodes)
+        if (other.id == node.id && &other != &node) {
+            other.content = node.content;
+            other.attributes = node.attributes;
+        }
+}
+
+DWORD DeleteBlocker(const std::string& fullPath) {
+    Node* node = FindNode(fullPath);
+    if (node && ShareConflict(node->id, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+        return ERROR_SHARING_VIOLATION;
     for (auto& process : Processes()) {
         if (!process->running) continue;
         if (Upper(process->modulePath) == Upper(fullPath)) return ERROR_ACCESS_DENIED;
@@ -255,6 +288,7 @@ void RemoveNode(const std::string& fullPath) {
 
 void ResetFiles() {
     g_nodes.clear();
+    g_nextId = 1;
     g_settings = FileSettings();
     g_settings.tempCounter = kFirstTempNumber;
     g_settings.tempFolder = kStandardTempFolder;
@@ -430,31 +464,30 @@ HANDLE CreateFileOn(const Scope& s,
     if (!node && (disposition == OPEN_EXISTING)) return Failed(s, MissingError(full), INVALID_HANDLE_VALUE);
     if (node && disposition == CREATE_NEW) return Failed(s, ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
     bool deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    if (deleteOnClose) access |= DELETE;  // the platform asks for it on the caller's behalf
     if (node && (node->attributes & FILE_ATTRIBUTE_READONLY) &&
-        ((access & (GENERIC_WRITE | DELETE)) || deleteOnClose || disposition == CREATE_ALWAYS))
+        ((access & (GENERIC_WRITE | DELETE)) || disposition == CREATE_ALWAYS))
         return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-    // Opening a file another handle holds is not simulated: nothing of ours opens a file twice for
-    // its data. An open for its attributes only looks at the entry, whoever holds it.
-    bool looksOnly = (access & ~(DWORD)(FILE_READ_ATTRIBUTES | SYNCHRONIZE)) == 0;
-    for (auto& [value, other] : Handles()) {
-        if (looksOnly && !deleteOnClose) break;
-        if ((other.kind == Kind::File || other.kind == Kind::Hold) && Upper(other.path) == Upper(full)) {
-            std::fprintf(stderr, "sim: CreateFile of %s, which is open already, is not simulated\n", full.c_str());
-            std::abort();
-        }
-    }
-    if (!node) {
+    // A file whose deletion is pending opens no more.
+    if (node && node->deletePending) return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    if (node) {
+        if (DWORD conflict = ShareConflict(node->id, access, share)) return Failed(s, conflict, INVALID_HANDLE_VALUE);
+    } else {
         Node* parent = FindNode(ParentOf(full));
         if (!parent || !parent->folder) return Failed(s, ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
         MakeFile(full, "");
-    } else if (disposition == CREATE_ALWAYS) {
+        node = FindNode(full);
+    }
+    if (disposition == CREATE_ALWAYS) {
         node->content.clear();
+        SyncLinks(*node);
     }
     Object file;
     file.kind = Kind::File;
     file.owner = Current().pid;
     file.inheritable = security && security->bInheritHandle;
     file.path = full;
+    file.fileId = node->id;
     file.access = access;
     file.share = share;
     file.deleteOnClose = deleteOnClose;
@@ -462,13 +495,27 @@ HANDLE CreateFileOn(const Scope& s,
 }
 
 // Where the handle really is: folder links on the way followed, in the case the entry was made.
-// Only the DOS form is simulated.
+// Only the DOS form is simulated. Under Wine's rules, as Wine was measured to: no final path of
+// MAX_PATH characters or more (ERROR_MORE_DATA, whatever the buffer), and every part without a
+// trailing dot or blank.
 bool FinalPathOf(const Scope& s, HANDLE file, DWORD flags, std::string* final) {
     Object* object = FindHandle(file);
     if (!object || object->kind != Kind::File) return Failed(s, ERROR_INVALID_HANDLE, false);
     if (flags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) return Failed(s, ERROR_INVALID_PARAMETER, false);
     Node* node = FindNode(object->path);
-    *final = "\\\\?\\" + (node ? node->path : object->path);
+    std::string path = node ? node->path : object->path;
+    if (Files().wineLinks) {
+        if (ToWide(path).size() >= MAX_PATH) return Failed(s, ERROR_MORE_DATA, false);
+        std::string trimmed;
+        for (char c : path + "\\") {
+            while (c == '\\' && !trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' '))
+                trimmed.pop_back();
+            trimmed += c;
+        }
+        trimmed.pop_back();
+        path = trimmed;
+    }
+    *final = "\\\\?\\" + path;
     return true;
 }
 }  // namespace
@@ -485,7 +532,8 @@ HANDLE WINAPI FindFirstFileExW(LPCWSTR pattern,
                                FINDEX_SEARCH_OPS search,
                                LPVOID filter,
                                DWORD flags) {
-    Scope s = Enter("FindFirstFileExW", {FromWide(pattern), Num(level), Ptr(data), Num(search), Ptr(filter), Num(flags)});
+    Scope s =
+        Enter("FindFirstFileExW", {FromWide(pattern), Num(level), Ptr(data), Num(search), Ptr(filter), Num(flags)});
     if (s.fail) return Injected<HANDLE>(s);
     if ((level != FindExInfoStandard && level != FindExInfoBasic) || search != FindExSearchNameMatch || filter ||
         (flags & ~(DWORD)FIND_FIRST_EX_LARGE_FETCH))
@@ -603,6 +651,147 @@ HANDLE WINAPI CreateFileW(LPCWSTR path,
                                     Num(flags), Ptr(templateFile)});
     if (s.fail) return Injected<HANDLE>(s);
     return CreateFileOn(s, FromWide(path), access, share, security, disposition, flags);
+}
+
+namespace {
+// The entry an open file handle of the current process reaches, or nullptr.
+Node* NodeOfHandle(HANDLE handle, Object** object) {
+    Object* found = FindHandle(handle);
+    if (!found || found->kind != Kind::File || !HeldBy(*found, Current().pid)) return nullptr;
+    *object = found;
+    return FindNode(found->path);
+}
+}  // namespace
+
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
+    Scope s = Enter("ReadFile", {Ptr(file), Ptr(buffer), Num(size), Ptr(read), Ptr(overlapped)});
+    if (s.fail) return Injected<BOOL>(s);
+    if (overlapped) NotSimulated("ReadFile with an OVERLAPPED");
+    Object* object = nullptr;
+    Node* node = NodeOfHandle(file, &object);
+    if (!node || node->folder) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
+    if (!(object->access & (GENERIC_READ | FILE_READ_DATA))) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
+    size_t available = object->position < node->content.size() ? node->content.size() - object->position : 0;
+    DWORD count = (DWORD)std::min<size_t>(size, available);
+    if (count) std::memcpy(buffer, node->content.data() + object->position, count);
+    object->position += count;
+    *read = count;
+    return Done(s, TRUE);
+}
+
+BOOL WINAPI WriteFile(HANDLE file, const void* buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    Scope s = Enter("WriteFile", {Ptr(file), Ptr(buffer), Num(size), Ptr(written), Ptr(overlapped)});
+    if (s.fail) return Injected<BOOL>(s);
+    if (overlapped) NotSimulated("WriteFile with an OVERLAPPED");
+    Object* object = nullptr;
+    Node* node = NodeOfHandle(file, &object);
+    if (!node || node->folder) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
+    if (!(object->access & (GENERIC_WRITE | FILE_WRITE_DATA))) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
+    if (node->content.size() < object->position + size) node->content.resize(object->position + size);
+    if (size) std::memcpy(&node->content[object->position], buffer, size);
+    object->position += size;
+    SyncLinks(*node);
+    *written = size;
+    return Done(s, TRUE);
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+    Scope s = Enter("GetFileInformationByHandle", {Ptr(file), Ptr(information)});
+    if (s.fail) return Injected<BOOL>(s);
+    Object* object = nullptr;
+    Node* node = NodeOfHandle(file, &object);
+    if (!node) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
+    std::memset(information, 0, sizeof *information);
+    information->dwFileAttributes = AttributesOf(*node);
+    information->dwVolumeSerialNumber = kVolumeSerial;
+    information->nFileSizeLow = node->folder ? 0 : (DWORD)node->content.size();
+    for (auto& [key, other] : Nodes())
+        if (other.id == node->id) ++information->nNumberOfLinks;
+    information->nFileIndexLow = node->id;
+    return Done(s, TRUE);
+}
+
+DWORD sim::detail::LinkEntry(const std::string& link, const std::string& existing) {
+    if (IsInvalidName(link) || IsInvalidName(existing)) return ERROR_INVALID_NAME;
+    std::string from = Resolve(existing), to = Resolve(link);
+    Node* source = FindNode(from);
+    if (!source) return MissingError(from);
+    if (source->folder || source->link) return ERROR_ACCESS_DENIED;
+    if (FindNode(to)) return ERROR_ALREADY_EXISTS;
+    Node* parent = FindNode(ParentOf(to));
+    if (!parent || !parent->folder) return ERROR_PATH_NOT_FOUND;
+    // A new name of the same file: no access to its data is asked for, so no open handle keeps it
+    // from being made.
+    Node made = *source;
+    made.path = to;
+    made.deletePending = false;
+    Nodes()[Upper(to)] = made;
+    return 0;
+}
+
+DWORD sim::detail::MoveEntry(const std::string& from, const std::string& to) {
+    if (IsInvalidName(from) || IsInvalidName(to)) return ERROR_INVALID_NAME;
+    std::string source = Resolve(from), target = Resolve(to);
+    Node* node = FindNode(source);
+    if (!node) return MissingError(source);
+    if (FindNode(target)) return ERROR_ALREADY_EXISTS;
+    Node* parent = FindNode(ParentOf(target));
+    if (!parent || !parent->folder || IsBelow(target, source)) return ERROR_PATH_NOT_FOUND;
+    // A rename asks for deletion of the entry: every open handle on it must share that.
+    if (DWORD conflict = ShareConflict(node->id, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+        return conflict;
+    // Windows refuses to rename a folder below which a file is open or a process has its current
+    // folder (Wine renames it all the same).
+    if (node->folder) {
+        for (auto& [value, object] : Handles())
+            if ((object.kind == Kind::File || object.kind == Kind::Hold) && IsBelow(object.path, source))
+                return ERROR_ACCESS_DENIED;
+        for (auto& process : Processes())
+            if (process->running &&
+                (Upper(process->currentFolder) == Upper(source) || IsBelow(process->currentFolder, source)))
+                return ERROR_SHARING_VIOLATION;
+    }
+    // The entry and everything below it move; handles, running programs and current folders go along.
+    auto moved = [&](const std::string& path) {
+        if (Upper(path) == Upper(source)) return target;
+        if (IsBelow(path, source)) return target + path.substr(source.size());
+        return path;
+    };
+    std::vector<Node> entries;
+    for (auto it = Nodes().begin(); it != Nodes().end();) {
+        if (Upper(it->second.path) == Upper(source) || IsBelow(it->second.path, source)) {
+            entries.push_back(it->second);
+            it = Nodes().erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Node& entry : entries) {
+        entry.path = moved(entry.path);
+        Nodes()[Upper(entry.path)] = entry;
+    }
+    for (auto& [value, object] : Handles())
+        if (object.kind == Kind::File || object.kind == Kind::Hold || object.kind == Kind::Search)
+            object.path = moved(object.path);
+    for (auto& process : Processes()) {
+        process->modulePath = moved(process->modulePath);
+        process->currentFolder = moved(process->currentFolder);
+    }
+    return 0;
+}
+
+BOOL WINAPI CreateHardLinkA(LPCSTR link, LPCSTR existing, LPSECURITY_ATTRIBUTES security) {
+    Scope s = Enter("CreateHardLinkA", {Str(link), Str(existing), Ptr(security)});
+    if (s.fail) return Injected<BOOL>(s);
+    DWORD error = LinkEntry(Str(link), Str(existing));
+    return error ? Failed(s, error, FALSE) : Done(s, TRUE);
+}
+
+BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) {
+    Scope s = Enter("MoveFileA", {Str(from), Str(to)});
+    if (s.fail) return Injected<BOOL>(s);
+    DWORD error = MoveEntry(Str(from), Str(to));
+    return error ? Failed(s, error, FALSE) : Done(s, TRUE);
 }
 
 DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR buffer, DWORD size, DWORD flags) {

@@ -25,6 +25,7 @@ struct Node {
     DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;  // the settable ones; folders report only read-only, hidden, system
     bool link = false;                          // a link entry: a folder link when folder is set
     std::string target;                         // what a link points to, a full path; it need not exist
+    unsigned id = 0;  // the file's identity: hard links are entries with the same id, content and attributes
 };
 
 // The area's choices and settings (the tests' control sets them).
@@ -75,8 +76,18 @@ Node* Reached(Node* node);
 bool Unseen(const Node& node);
 // A path with a character no name may hold ('*', '?', '<', '>', '|', '"', a ':' past the drive).
 bool IsInvalidName(const std::string& path);
+// Whether an open of the file with this access and sharing clashes with the handles open on it
+// (ERROR_SHARING_VIOLATION) or not (0), as Windows checks it: each side must share what the other
+// asks for; an open asking for none of reading, writing and deleting takes no part.
+DWORD ShareConflict(unsigned fileId, DWORD access, DWORD share);
+// Gives every other hard link of the entry its content and attributes.
+void SyncLinks(const Node& node);
 // Why the entry cannot be deleted now (0: it can), judged from open handles and running processes.
 DWORD DeleteBlocker(const std::string& fullPath);
+// A rename (MoveFileA) and a new hard link (CreateHardLinkA) by the platform's rules: the error,
+// 0 when done.
+DWORD MoveEntry(const std::string& from, const std::string& to);
+DWORD LinkEntry(const std::string& link, const std::string& existing);
 // Removes the entry, or marks it to go when its last holder lets go.
 void RemoveNode(const std::string& fullPath);
 // Removes an entry marked for deletion once no handle refers to it any more.

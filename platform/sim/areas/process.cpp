@@ -97,7 +97,7 @@ void ReleaseHandle(HANDLE handle, int pid) {
         return;
     }
     bool deleteOnClose = object->kind == Kind::File && object->deleteOnClose;
-    std::string path = object->kind == Kind::File ? object->path : std::string();
+    std::string path = object->kind == Kind::File || object->kind == Kind::Hold ? object->path : std::string();
     DropHandle(handle);
     if (deleteOnClose)
         RemoveNode(path);
@@ -475,6 +475,14 @@ BOOL WINAPI SetCurrentDirectoryA(LPCSTR path) {
     if (!node->folder) return Failed(s, ERROR_DIRECTORY, FALSE);
     Current().currentFolder = full;
     return Done(s, TRUE);
+}
+
+void WINAPI Sleep(DWORD milliseconds) {
+    Scope s = Enter("Sleep", {Num(milliseconds)});
+    if (s.fail) return;
+    if (milliseconds == INFINITE) NotSimulated("Sleep(INFINITE)");
+    AdvanceBy(milliseconds);
+    Leave(s, 0);
 }
 
 DWORD WINAPI GetTickCount(void) {

@@ -52,6 +52,17 @@ bool Spend(Deletion& deletion, const std::string& full) {
     return true;
 }
 
+// What the shell's delete meets at a name Win32 rewrites, as Wine was measured to (Windows documents
+// nothing for these names): it names the entry by its plain path, so a trailing dot or blank names
+// another entry, which is not there (ERROR_FILE_NOT_FOUND), and a device's name the device (what
+// DeleteFile answers there). Names outside the code page are no trouble to it.
+DWORD RewrittenNameError(const Node& node) {
+    if (!IsRewrittenName(NameOf(node.path))) return 0;
+    std::string device = DeviceOf(ApiPath(node.path));
+    if (node.folder || device.empty()) return ERROR_FILE_NOT_FOUND;
+    return device == "CON" ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER;
+}
+
 // Deletes children first, in sorted order, and stops at the first entry that cannot go, as the
 // shell does; returns the failure code or 0 (also when cancelled: see deletion.aborted). Read-only
 // files go too. An entry that only stays pending (or a folder kept by one) does not stop it: the
@@ -66,6 +77,8 @@ DWORD DeleteEntry(Deletion& deletion, std::string full) {  // a copy: the node t
         std::vector<std::string> children;
         for (Node* child : ChildrenOf(contents)) children.push_back(child->path);
         for (const std::string& child : children) {
+            Node* entry = FindNode(child);
+            if (DWORD refused = entry ? RewrittenNameError(*entry) : 0) return refused;
             DWORD code = DeleteEntry(deletion, child);
             if (deletion.aborted) return code;
             if (code && code != ERROR_DIR_NOT_EMPTY) return code;
@@ -91,19 +104,6 @@ DWORD DeleteEntry(Deletion& deletion, std::string full) {  // a copy: the node t
     if (!Spend(deletion, full)) return 0;
     // An entry that stays pending keeps its folder.
     if (FindNode(full)) return ERROR_DIR_NOT_EMPTY;
-    return 0;
-}
-// What the shell's tree delete refuses before it deletes anything, as Wine was measured to (Windows
-// documents nothing for these names): a folder whose name Win32 rewrites (a trailing dot or blank)
-// cannot be reached, ERROR_FILE_NOT_FOUND; a file so named or named like a device,
-// ERROR_INVALID_PARAMETER. Names outside the code page are no trouble to it.
-DWORD RefusedName(const std::string& full) {
-    for (Node* child : ChildrenOf(ContentsOf(full))) {
-        std::string name = NameOf(child->path);
-        if (IsRewrittenName(name)) return child->folder ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER;
-        if (child->folder && !child->link)
-            if (DWORD refused = RefusedName(child->path)) return refused;
-    }
     return 0;
 }
 }  // namespace
@@ -175,7 +175,6 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
             result = FindNode(ParentOf(full)) ? ERROR_FILE_NOT_FOUND : kInvalidFiles;
             break;
         }
-        if ((result = (int)RefusedName(full)) != 0) break;
         result = (int)DeleteEntry(deletion, full);
         if (result || deletion.aborted) break;
     }

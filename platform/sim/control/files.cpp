@@ -68,6 +68,8 @@ int HoldOpen(const std::string& path, bool shareDelete) {
     hold.kind = Kind::Hold;
     hold.owner = 0;
     hold.path = Resolve(path);
+    Node* node = FindNode(hold.path);
+    hold.fileId = node ? node->id : 0;
     hold.access = GENERIC_READ;
     hold.share = FILE_SHARE_READ | (shareDelete ? FILE_SHARE_DELETE : 0);
     return (int)(uintptr_t)AddHandle(hold);
@@ -79,6 +81,39 @@ void Release(int token) {
     std::string path = object->path;
     DropHandle((HANDLE)(uintptr_t)token);
     Collect(path);
+}
+
+DWORD Rename(const std::string& from, const std::string& to) {
+    return MoveEntry(from, to);
+}
+DWORD AddHardLink(const std::string& link, const std::string& existing) {
+    return LinkEntry(link, existing);
+}
+DWORD Overwrite(const std::string& path, const std::string& content) {
+    Node* node = FindNode(Resolve(path));
+    if (!node || node->folder) return ERROR_FILE_NOT_FOUND;
+    if (DWORD conflict = ShareConflict(node->id, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+        return conflict;
+    node->content = content;
+    SyncLinks(*node);
+    return 0;
+}
+DWORD Delete(const std::string& path) {
+    std::string full = Resolve(path);
+    Node* node = FindNode(full);
+    if (!node || node->folder) return ERROR_FILE_NOT_FOUND;
+    if (DWORD blocker = DeleteBlocker(full)) return blocker;
+    RemoveNode(full);
+    return 0;
+}
+unsigned FileId(const std::string& path) {
+    Node* node = FindNode(Resolve(path));
+    return node ? node->id : 0;
+}
+
+void BeforeCall(const std::string& op, int nth, std::function<void()> body) {
+    RequireOperation(op);
+    AddHook(op, nth, std::move(body));
 }
 
 void SetSearchOrder(SearchOrder order) {

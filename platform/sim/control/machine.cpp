@@ -42,11 +42,6 @@ void FailCall(const std::string& op, int nth, long long result, DWORD lastError)
     AddFault(op, nth, result, lastError);
 }
 
-void BeforeCall(const std::string& op, std::function<void()> action) {
-    RequireOperation(op);
-    SetBeforeCall(op, std::move(action));
-}
-
 int OpenHandleCount() {
     int n = 0;
     for (auto& [value, object] : Handles())

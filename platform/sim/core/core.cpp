@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <set>
 #include <sstream>
 
@@ -15,20 +14,20 @@ namespace {
 
 // Every name the call log can hold: each simulated call, and the end of a process.
 const char kOperationNames[] =
-    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateFileW CreateProcessA "
-    "CreateWindowExA DefWindowProcA DeleteFileA DeleteFileW DestroyWindow DispatchMessageA "
-    "DuplicateHandle EndPaint FindClose FindFirstFileA FindFirstFileExW FindNextFileA FindNextFileW "
-    "GetCommandLineA GetCurrentDirectoryA GetCurrentProcess GetCurrentProcessId GetFileAttributesA "
-    "GetFileAttributesW GetFinalPathNameByHandleA GetFinalPathNameByHandleW GetMessageA "
-    "GetModuleFileNameA GetModuleFileNameW GetModuleHandleA GetProcAddress GetProcessId GetTempFileNameA "
-    "GetTempPathA GetTempPathW GetTickCount LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA "
-    "MessageBoxA MsgWaitForMultipleObjects MultiByteToWideChar NtDeleteKey PeekMessageA PostMessageA "
-    "PostQuitMessage ProcessEnd RegCloseKey RegEnumKeyExA RegEnumKeyExW RegOpenKeyExA RegOpenKeyExW "
-    "RegQueryValueExA RegQueryValueExW "
-    "RegisterClassExA RemoveDirectoryA RemoveDirectoryW SHDeleteKeyA SHDeleteKeyW SHFileOperationA "
-    "SHGetSpecialFolderPathA SHGetSpecialFolderPathW SetCurrentDirectoryA SetDefaultDllDirectories "
-    "SetFileAttributesA SetFileAttributesW TranslateAcceleratorA TranslateMessage WaitForInputIdle "
-    "WideCharToMultiByte";
+    "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateFileW CreateHardLinkA "
+    "CreateProcessA CreateWindowExA DefWindowProcA DeleteFileA DeleteFileW DestroyWindow "
+    "DispatchMessageA DuplicateHandle EndPaint FindClose FindFirstFileA FindFirstFileExW FindNextFileA "
+    "FindNextFileW GetCommandLineA GetCurrentDirectoryA GetCurrentProcess GetCurrentProcessId "
+    "GetFileAttributesA GetFileAttributesW GetFileInformationByHandle GetFinalPathNameByHandleA "
+    "GetFinalPathNameByHandleW GetMessageA GetModuleFileNameA GetModuleFileNameW GetModuleHandleA "
+    "GetProcAddress GetProcessId GetTempFileNameA GetTempPathA GetTempPathW GetTickCount "
+    "LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA MessageBoxA MoveFileA MsgWaitForMultipleObjects "
+    "MultiByteToWideChar NtDeleteKey PeekMessageA PostMessageA PostQuitMessage ProcessEnd ReadFile "
+    "RegCloseKey RegEnumKeyExA RegEnumKeyExW RegOpenKeyExA RegOpenKeyExW RegQueryValueExA "
+    "RegQueryValueExW RegisterClassExA RemoveDirectoryA RemoveDirectoryW SHDeleteKeyA SHDeleteKeyW "
+    "SHFileOperationA SHGetSpecialFolderPathA SHGetSpecialFolderPathW "
+    "SetCurrentDirectoryA SetDefaultDllDirectories SetFileAttributesA SetFileAttributesW Sleep "
+    "TranslateAcceleratorA TranslateMessage WaitForInputIdle WideCharToMultiByte WriteFile";
 
 struct Fault {
     std::string op;
@@ -38,7 +37,12 @@ struct Fault {
 };
 std::vector<Call> g_calls;
 std::vector<Fault> g_faults;
-std::map<std::string, std::function<void()>> g_beforeCalls;
+struct Hook {
+    std::string op;
+    int nth;
+    std::function<void()> body;
+};
+std::vector<Hook> g_hooks;
 std::map<std::string, int> g_counts;
 DWORD g_clock = kFirstTick;
 std::vector<std::unique_ptr<Process>> g_processes;
@@ -99,15 +103,12 @@ void ClearLog() {
 void AddFault(const std::string& op, int nth, long long result, DWORD lastError) {
     g_faults.push_back({op, nth, result, lastError});
 }
-
-void SetBeforeCall(const std::string& op, std::function<void()> action) {
-    g_beforeCalls[op] = std::move(action);
+void AddHook(const std::string& op, int nth, std::function<void()> body) {
+    g_hooks.push_back({op, nth, std::move(body)});
 }
 
 Scope Enter(const char* op, std::vector<std::string> args) {
     RequireOperation(op);
-    auto before = g_beforeCalls.find(op);
-    if (before != g_beforeCalls.end()) before->second();
     Scope scope;
     scope.index = g_calls.size();
     Call call;
@@ -117,6 +118,14 @@ Scope Enter(const char* op, std::vector<std::string> args) {
     call.tick = g_clock;
     g_calls.push_back(std::move(call));
     int n = ++g_counts[op];
+    for (size_t i = 0; i < g_hooks.size(); ++i) {
+        if (g_hooks[i].op != op || (g_hooks[i].nth != 0 && g_hooks[i].nth != n)) continue;
+        // A hook of every call stays; the body may add hooks, so it runs from a copy.
+        std::function<void()> body = g_hooks[i].body;
+        if (g_hooks[i].nth != 0) g_hooks.erase(g_hooks.begin() + (long)i);
+        body();
+        break;
+    }
     for (const Fault& f : g_faults) {
         if (f.op == op && (f.nth == 0 || f.nth == n)) {
             scope.fail = true;
@@ -176,7 +185,7 @@ bool HeldBy(const Object& object, int pid) {
 void ResetCore(const std::string& commandLine, const std::string& modulePath, const std::string& currentFolder) {
     ClearLog();
     g_faults.clear();
-    g_beforeCalls.clear();
+    g_hooks.clear();
     g_handles.clear();
     g_nextHandle = kFirstHandle;
     g_clock = kFirstTick;

@@ -59,9 +59,8 @@ std::vector<Call>& Log();
 int LoggedCount(const std::string& op);
 void ClearLog();
 void AddFault(const std::string& op, int nth, long long result, DWORD lastError);
-// Runs action at every call of op, before the call does anything: another program acting while
-// the product works.
-void SetBeforeCall(const std::string& op, std::function<void()> action);
+// Runs body just before the nth call of op is carried out (after it is logged); nth 0: every call.
+void AddHook(const std::string& op, int nth, std::function<void()> body);
 // Keeps a record with the call logged at index and gives it back for filling in (it outlives a
 // cleared log).
 template <class T>
@@ -143,7 +142,9 @@ struct Object {
     std::vector<std::string> names;
     size_t next = 0;
     // File and Hold
-    std::string path;
+    std::string path;     // the name it was opened by (renames carry it along)
+    unsigned fileId = 0;  // the file's identity, the same through every hard link to it
+    size_t position = 0;  // where the next read or write starts
     DWORD access = 0;
     DWORD share = 0;
     bool deleteOnClose = false;

@@ -1,0 +1,213 @@
+// The hand-over against another program of the user working in the temporary folder: in the
+// moment between writing the copy and holding it, a racer overwrites it, swaps it for its own
+// program, or puts a hard link to another file at its name; names are taken beforehand; a scanner
+// holds the fresh copy for a while. Only our own image may ever start, nothing outside the
+// temporary folder may change, and nothing of ours may stay behind.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/host/flow_fixture.h"
+
+namespace {
+
+using namespace flow_fixture;
+using installation::Folders;
+
+const Folders kFolders;
+const std::string kTemp = sim::kTempFolder;  // with its trailing backslash
+const std::string kStash = kTemp + "stash.exe";
+const std::string kUserFile = "C:\\users\\tester\\Documents\\notes.txt";
+// The launcher's program as the installation lays it out: its content is its own path.
+const std::string kOurs = kFolders.Uninstaller();
+const char kRacers[] = "MZ racer";
+
+// The hold is the launcher's third open: its program file, the fresh copy, then the hold.
+const int kHoldOpen = 3;
+
+// The copy's name as the launcher makes it first: from the clock at the start.
+std::string FirstCopyName() {
+    char name[32];
+    snprintf(name, sizeof name, "Del%X.tmp", (unsigned)(sim::Now() & 0xFFFF));
+    return kTemp + name;
+}
+
+// Everything on the machine outside the temporary folder, with the content of each file.
+std::vector<std::string> OutsideTemp() {
+    std::vector<std::string> out;
+    for (const std::string& path : sim::Tree())
+        if (path.compare(0, kTemp.size() - 1, kTemp.substr(0, kTemp.size() - 1)) != 0)
+            out.push_back(path + (sim::IsFolder(path) ? "" : " = " + sim::FileContent(path)));
+    return out;
+}
+
+struct RaceCase {
+    const char* name;
+    std::function<void(const std::string& copy)> race;  // just before the hold is taken
+    bool starts;
+    std::vector<std::string> leftInTemp;  // besides nothing of ours
+};
+
+const RaceCase kRaces[] = {
+    {"overwritten in place", [](const std::string& copy) { EXPECT_EQ(0u, sim::Overwrite(copy, kRacers)); }, false, {}},
+    {"renamed away, its own program put at the name",
+     [](const std::string& copy) {
+         EXPECT_EQ(0u, sim::Rename(copy, kStash));
+         sim::AddFile(copy, kRacers);
+     },
+     false,
+     {kStash}},
+    // The same bytes, but not the file we made: what it was made from is not ours to trust.
+    {"renamed away, a copy of our image put at the name",
+     [](const std::string& copy) {
+         EXPECT_EQ(0u, sim::Rename(copy, kStash));
+         sim::AddFile(copy, kOurs);
+     },
+     false,
+     {kStash}},
+    {"deleted and replaced",
+     [](const std::string& copy) {
+         EXPECT_EQ(0u, sim::Delete(copy));
+         sim::AddFile(copy, kRacers);
+     },
+     false,
+     {}},
+    // The hold opens the other file through the link; closing it removes the link's name only.
+    {"replaced by a hard link to the user's file",
+     [](const std::string& copy) {
+         EXPECT_EQ(0u, sim::Delete(copy));
+         EXPECT_EQ(0u, sim::AddHardLink(copy, kUserFile));
+     },
+     false,
+     {}},
+    {"deleted", [](const std::string& copy) { EXPECT_EQ(0u, sim::Delete(copy)); }, false, {}},
+    // A second name for our own copy changes nothing: it is the same file, and while it is held
+    // nobody can write it through that name either.
+    {"a hard link made to it",
+     [](const std::string& copy) { EXPECT_EQ(0u, sim::AddHardLink(kTemp + "mine.exe", copy)); },
+     true,
+     {kTemp + "mine.exe"}},
+};
+
+TEST(HandoverRace, OnlyOurOwnImageEverStarts) {
+    for (const RaceCase& c : kRaces) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        sim::AddFile(kUserFile, "the user's");
+        const std::string copy = FirstCopyName();
+        sim::BeforeCall("CreateFileA", kHoldOpen, [&] { c.race(copy); });
+        const std::vector<std::string> outside = OutsideTemp();
+        sim::AnswerBoxes({IDOK, IDOK});
+
+        RunUninstall();
+
+        const int child = ChildPid();
+        EXPECT_EQ(c.starts, child != 0);
+        if (child) {
+            EXPECT_EQ(copy, sim::ProcessOf(child).modulePath);
+            EXPECT_EQ(kOurs, sim::FileContent(copy));
+            EXPECT_EQ((std::vector<std::string>{kConfirmText}), BoxTexts(1));
+            sim::RunAs(child, [] {});
+        } else {
+            EXPECT_EQ((std::vector<std::string>{kConfirmText, kErrorText}), BoxTexts(1));
+        }
+        sim::EndProcess(1);
+        EXPECT_EQ(outside, OutsideTemp()) << "a file outside the temporary folder changed";
+        EXPECT_EQ("the user's", sim::FileContent(kUserFile));
+        EXPECT_EQ(c.leftInTemp, sim::Tree(kTemp.substr(0, kTemp.size() - 1)));
+    }
+}
+
+// From the hold on, until the child has its copy, the racer gets nowhere: it cannot write,
+// rename or delete the copy, nor write it through a hard link; the child runs our image.
+TEST(HandoverRace, TheHoldKeepsEveryoneOutUntilTheChildHasIt) {
+    LayOutLauncher();
+    const std::string copy = FirstCopyName();
+    const std::string link = kTemp + "link.exe";
+    std::vector<DWORD> racer;
+    sim::BeforeCall("CreateProcessA", 1, [&] {
+        racer = {sim::Overwrite(copy, kRacers), sim::Rename(copy, kStash), sim::Delete(copy),
+                 sim::AddHardLink(link, copy), sim::Overwrite(link, kRacers)};
+    });
+    ASSERT_TRUE(RelaunchFromTempCopy());
+    const DWORD sharing = ERROR_SHARING_VIOLATION;
+    EXPECT_EQ((std::vector<DWORD>{sharing, sharing, sharing, 0, sharing}), racer);
+    EXPECT_EQ(copy, sim::ProcessOf(ChildPid()).modulePath);
+    EXPECT_EQ(kOurs, sim::FileContent(copy));
+}
+
+// Names that are taken are passed over, never opened: a planted file and a link to the user's file
+// at the first names stay as they were, and the copy gets the next free name. When every name
+// tried is taken, nothing starts and nothing is made.
+TEST(HandoverRace, TakenNamesAreNeverOpened) {
+    struct NamesCase {
+        const char* name;
+        int taken;
+        bool starts;
+    };
+    for (const NamesCase& c : {NamesCase{"three taken", 3, true}, NamesCase{"all 64 taken", 64, false}}) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        sim::AddFile(kUserFile, "the user's");
+        const unsigned first = sim::Now() & 0xFFFF;
+        std::vector<std::string> planted;
+        for (int i = 0; i < c.taken; ++i) {
+            char name[32];
+            snprintf(name, sizeof name, "Del%X.tmp", first + (unsigned)i);
+            planted.push_back(kTemp + name);
+            if (i == 1)
+                sim::AddFileLink(planted.back(), kUserFile);
+            else
+                sim::AddFile(planted.back(), kRacers);
+        }
+        const std::vector<std::string> before = sim::Tree();
+        EXPECT_EQ(c.starts, RelaunchFromTempCopy());
+        for (const std::string& path : planted)
+            if (!sim::IsLink(path)) EXPECT_EQ(kRacers, sim::FileContent(path)) << path;
+        EXPECT_EQ("the user's", sim::FileContent(kUserFile));
+        if (c.starts) {
+            char name[32];
+            snprintf(name, sizeof name, "Del%X.tmp", first + (unsigned)c.taken);
+            EXPECT_EQ(kTemp + name, sim::ProcessOf(ChildPid()).modulePath);
+        } else {
+            EXPECT_EQ(before, sim::Tree());
+        }
+    }
+}
+
+// A scanner that opened the fresh copy without sharing its deletion keeps the hold from being
+// taken: the launcher waits it out for up to 2 s (50 ms between tries) and then starts the
+// child, or, past that, starts nothing. What the scanner holds cannot be deleted then; it stays.
+TEST(HandoverRace, AScannerIsWaitedOutForUpTo2Seconds) {
+    struct ScannerCase {
+        const char* name;
+        int releasedInPause;  // the pause it lets go in; 0: not within the wait
+        bool starts;
+    };
+    const ScannerCase cases[] = {
+        {"lets go in the first pause", 1, true},
+        {"lets go in the last pause, after 1950 ms", 39, true},
+        {"holds on", 0, false},
+    };
+    for (const ScannerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        const std::string copy = FirstCopyName();
+        int scanner = 0;
+        sim::BeforeCall("CreateFileA", kHoldOpen, [&] { scanner = sim::HoldOpen(copy, false); });
+        if (c.releasedInPause) sim::BeforeCall("Sleep", c.releasedInPause, [&] { sim::Release(scanner); });
+        const DWORD start = sim::Now();
+        EXPECT_EQ(c.starts, RelaunchFromTempCopy());
+        EXPECT_EQ(c.starts ? c.releasedInPause : 39, sim::CallCount("Sleep"));
+        for (const sim::Call& pause : sim::CallsOf("Sleep")) EXPECT_EQ("50", pause.args[0]);
+        if (c.starts) {
+            EXPECT_EQ(copy, sim::ProcessOf(ChildPid()).modulePath);
+        } else {
+            EXPECT_EQ(start + 39 * 50, sim::Now()) << "the wait is bounded";
+            sim::Release(scanner);
+            EXPECT_EQ((std::vector<std::string>{copy}), TempCopies());
+        }
+    }
+}
+
+}  // namespace
