@@ -389,9 +389,10 @@ TEST(FaultInjectionWholeUninstall, EveryCallOfBothProcessesFailingInTurn) {
     });
     std::set<std::string> ops;
     for (const Injection& injection : injections) ops.insert(injection.op);
-    for (const char* op : {"MsgWaitForMultipleObjects", "PeekMessageA", "GetMessageA", "TranslateAcceleratorA",
-                           "LoadAcceleratorsA", "GetProcessId", "RemoveDirectoryW", "SetFileAttributesW",
-                           "GetFinalPathNameByHandleW", "RegEnumKeyExW", "RegQueryValueExW", "RegOpenKeyExW", "NtDeleteKey"})
+    for (const char* op :
+         {"MsgWaitForMultipleObjects", "PeekMessageA", "GetMessageA", "TranslateAcceleratorA", "LoadAcceleratorsA",
+          "GetProcessId", "RemoveDirectoryW", "SetFileAttributesW", "GetFinalPathNameByHandleW", "RegEnumKeyExW",
+          "RegQueryValueExW", "RegOpenKeyExW", "NtDeleteKey"})
         EXPECT_EQ(1u, ops.count(op)) << op << " is not reached by the clean run";
     for (const Injection& injection : injections) {
         SCOPED_TRACE(Describe(injection));

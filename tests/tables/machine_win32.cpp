@@ -261,7 +261,8 @@ bool MakeKey(HKEY root, const std::string& key, const std::string& value) {
 bool KeyThere(HKEY root, const std::string& key, const std::string& value) {
     HKEY open;
     if (RegOpenKeyExW(root, WideOf(key).c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return false;
-    bool there = value.empty() || RegQueryValueExW(open, WideOf(value).c_str(), NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
+    bool there =
+        value.empty() || RegQueryValueExW(open, WideOf(value).c_str(), NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
     RegCloseKey(open);
     return there;
 }
