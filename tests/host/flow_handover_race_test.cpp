@@ -162,8 +162,11 @@ TEST(HandoverRace, TakenNamesAreNeverOpened) {
         }
         const std::vector<std::string> before = sim::Tree();
         EXPECT_EQ(c.starts, RelaunchFromTempCopy());
-        for (const std::string& path : planted)
-            if (!sim::IsLink(path)) EXPECT_EQ(kRacers, sim::FileContent(path)) << path;
+        for (const std::string& path : planted) {
+            if (!sim::IsLink(path)) {
+                EXPECT_EQ(kRacers, sim::FileContent(path)) << path;
+            }
+        }
         EXPECT_EQ("the user's", sim::FileContent(kUserFile));
         if (c.starts) {
             char name[32];
