@@ -24,9 +24,9 @@ static bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// ASCII letters only: the drive letter and folder names differ in case between the starter's
-// line and the module's path; other bytes must match exactly.
-static bool SameLetters(const char* a, const char* b, size_t length) {
+// The drive letter and folder names may differ in case between the starter's line and the
+// module's path: ASCII letters match either case, every other byte only itself.
+static bool SameUpToAsciiCase(const char* a, const char* b, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         char x = a[i], y = b[i];
         if (x >= 'a' && x <= 'z') x = (char)(x - 'a' + 'A');
@@ -46,7 +46,7 @@ static const char* SkipProgram(const char* line, const char* modulePath) {
         const char* p = line;
         bool quoted = *p == '"';
         if (quoted) ++p;
-        if (strlen(p) >= length && SameLetters(p, modulePath, length)) {
+        if (strlen(p) >= length && SameUpToAsciiCase(p, modulePath, length)) {
             p += length;
             if (quoted && *p == '"') {
                 ++p;
