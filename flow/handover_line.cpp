@@ -11,11 +11,9 @@ static const char kMarker[] = "Test";
 static char g_argument[32768];
 
 bool ComposeChildCommandLine(char* out, size_t size, const char* copyPath, HANDLE launcher) {
-    int written;
-    if (launcher)
-        written = FormatText(out, size, "\"%s\" %s %lu", copyPath, kMarker, (unsigned long)(ULONG_PTR)launcher);
-    else
-        written = FormatText(out, size, "\"%s\" %s", copyPath, kMarker);
+    // Without a handle the format reads no number, and the one passed is left alone.
+    int written = FormatText(out, size, launcher ? "\"%s\" %s %lu" : "\"%s\" %s", copyPath, kMarker,
+                             (unsigned long)(ULONG_PTR)launcher);
     // A cut line would lose the marker and start the launch phase again.
     return written >= 0 && (size_t)written < size;
 }
@@ -104,12 +102,12 @@ static const char* NextArgument(const char* p) {
 
 // A handle value as the launcher writes it: decimal digits only, at most 32 bits, not 0.
 static HANDLE ParseHandle(const char* text) {
-    if (*text == '\0') return NULL;
-    unsigned long long value = 0;
+    DWORD value = 0;
     for (const char* p = text; *p; ++p) {
         if (*p < '0' || *p > '9') return NULL;
-        value = value * 10 + (unsigned long long)(*p - '0');
-        if (value > 0xFFFFFFFFull) return NULL;
+        // Past 32 bits is no handle of ours.
+        if (__builtin_mul_overflow(value, 10u, &value) || __builtin_add_overflow(value, (DWORD)(*p - '0'), &value))
+            return NULL;
     }
     return (HANDLE)(ULONG_PTR)value;
 }

@@ -15,17 +15,18 @@ static const char kErrorText[] =
     "applications and try again.  If errors still persist, try logging in as Administrator.";
 
 static WCHAR g_ownWide[kPathBufferSize];
-static char g_ownPath[kPathBufferSize];
 
-// The program's own path, read once for both phases; empty when it cannot be had whole. True when
-// g_ownPath is its exact narrow form, the only one the hand-over may open or copy. Otherwise it
-// holds the form the system's narrow command line has (a letter the code page lacks best-fitted),
-// to tell the program's own part of that line from the arguments, and is good for nothing else.
-static bool ReadOwnPath(void) {
+// The program's own path into ownPath (kPathBufferSize characters), read once for both phases;
+// empty when it cannot be had whole. True when that is its exact narrow form, the only one the
+// hand-over may open or copy. Otherwise it is the form the system's narrow command line has (a
+// letter the code page lacks best-fitted), to tell the program's own part of that line from the
+// arguments, and good for nothing else.
+static bool ReadOwnPath(char* ownPath) {
+    ownPath[0] = '\0';
     DWORD length = GetModuleFileNameW(NULL, g_ownWide, kPathBufferSize - 1);
     if (length == 0 || length >= kPathBufferSize - 1) return false;
-    if (NarrowExactly(g_ownWide, g_ownPath, sizeof g_ownPath)) return true;
-    if (WideCharToMultiByte(CP_ACP, 0, g_ownWide, -1, g_ownPath, sizeof g_ownPath, NULL, NULL) == 0) g_ownPath[0] = '\0';
+    if (NarrowExactly(g_ownWide, ownPath, kPathBufferSize)) return true;
+    if (WideCharToMultiByte(CP_ACP, 0, g_ownWide, -1, ownPath, kPathBufferSize, NULL, NULL) == 0) ownPath[0] = '\0';
     return false;
 }
 
@@ -37,9 +38,10 @@ static int ShowBox(const char* text, UINT type) {
 void RunUninstall(void) {
     HANDLE launcher = NULL;
     const char* commandLine = GetCommandLineA();
-    bool exact = ReadOwnPath();
+    char ownPath[kPathBufferSize];
+    bool exact = ReadOwnPath(ownPath);
     bool removed = false;
-    if (FindRemovalMarker(commandLine, g_ownPath, &launcher)) {
+    if (FindRemovalMarker(commandLine, ownPath, &launcher)) {
         // The launcher's current folder and program file block the removal until it has ended.
         if (launcher) WaitForLauncher(launcher);
         removed = RemoveProduct() == 0;
@@ -48,7 +50,7 @@ void RunUninstall(void) {
         if (ShowBox(kConfirmText, MB_OKCANCEL | MB_ICONWARNING) != IDOK) return;
         // The user pressed OK: a hand-over that started nothing must not end in silence. Only
         // the exact own path names this program's file.
-        if (RelaunchFromTempCopy(exact ? g_ownPath : "")) return;
+        if (exact && RelaunchFromTempCopy(ownPath)) return;
     }
     if (removed)
         ShowBox(kSuccessText, MB_OK | MB_ICONINFORMATION);

@@ -57,12 +57,6 @@ static void DeleteProductFolder(const char* maker, const char* product, int* out
     DeleteTree(product, outcome);
 }
 
-// A maker folder goes only when nothing but "." and ".." is left in it: what else is there belongs
-// to another product of the maker.
-static void DeleteMakerFolderIfEmpty(const char* maker, int* outcome) {
-    if (FolderIsEmpty(maker)) DeleteTree(maker, outcome);
-}
-
 // The registry steps' results never count: the files are what the user can see. A key that still
 // holds a registry link is kept whole.
 static void DeleteSubkey(HKEY root, const char* keyPath, REGSAM access, const char* subkey) {
@@ -97,32 +91,33 @@ int RemoveProduct(void) {
     LookUpFolder(CSIDL_COMMON_PROGRAMS, programs, &outcome);
     LookUpFolder(CSIDL_PROGRAM_FILES, programFiles, &outcome);
     LookUpFolder(CSIDL_COMMON_DESKTOPDIRECTORY, desktop, &outcome);
-    // The maker's and the product's folders below the Start menu's programs and the program files,
-    // each empty when its known folder is.
-    char menuMaker[kComposedPathSize], menuProduct[kComposedPathSize];
-    char filesMaker[kComposedPathSize], filesProduct[kComposedPathSize];
-    Compose(menuMaker, programs, kMakerFolder);
-    Compose(menuProduct, menuMaker, kProductFolder);
-    Compose(filesMaker, programFiles, kMakerFolder);
-    Compose(filesProduct, filesMaker, kProductFolder);
+    // The maker's and the product's folders below the Start menu's programs (0) and the program
+    // files (1), each empty when its known folder is.
+    const char* const places[2] = {programs, programFiles};
+    char makers[2][kComposedPathSize], products[2][kComposedPathSize];
+    for (int i = 0; i < 2; ++i) {
+        Compose(makers[i], places[i], kMakerFolder);
+        Compose(products[i], makers[i], kProductFolder);
+    }
 
     HANDLE plusSearch;
-    Edition edition = ProbeEdition(filesProduct, &plusSearch, &outcome);
+    Edition edition = ProbeEdition(products[1], &plusSearch, &outcome);
 
     DeleteFileBelow(desktop, kShortcut);
     DeleteFileBelow(programs, kShortcut);
 
     if (edition == kFreeAlone) {
-        DeleteProductFolder(menuMaker, menuProduct, &outcome);
-        DeleteProductFolder(filesMaker, filesProduct, &outcome);
-        DeleteMakerFolderIfEmpty(menuMaker, &outcome);
-        DeleteMakerFolderIfEmpty(filesMaker, &outcome);
+        for (int i = 0; i < 2; ++i) DeleteProductFolder(makers[i], products[i], &outcome);
+        // A maker folder goes only when nothing but "." and ".." is left in it: what else is there
+        // belongs to another product of the maker.
+        for (int i = 0; i < 2; ++i)
+            if (FolderIsEmpty(makers[i])) DeleteTree(makers[i], &outcome);
         DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, kProductUserKey);
     } else {
         if (plusSearch != INVALID_HANDLE_VALUE) FindClose(plusSearch);
-        DeleteFileBelow(menuProduct, kShortcut);
-        DeleteFileBelow(filesProduct, kFreeExe);
-        DeleteFileBelow(filesProduct, kUninstaller);
+        DeleteFileBelow(products[0], kShortcut);
+        DeleteFileBelow(products[1], kFreeExe);
+        DeleteFileBelow(products[1], kUninstaller);
     }
 
     // Without the program-files folder nothing of the program was even tried: the entry is the
