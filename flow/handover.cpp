@@ -21,7 +21,6 @@ static const DWORD kImageLimit = 1024 * 1024;
 
 static char g_tempFolder[kPathBufferSize];
 static char g_copyPath[kPathBufferSize];
-static char g_childCommandLine[kPathBufferSize];
 static WCHAR g_widePath[kPathBufferSize];
 static char g_image[kImageLimit];
 static char g_readBack[kImageLimit];
@@ -90,7 +89,8 @@ static bool StartChild(void) {
     // then this process's program file and current folder keep the program folder from going.
     HANDLE self = DuplicateSelfForChild();
     BOOL started = FALSE;
-    if (ComposeChildCommandLine(g_childCommandLine, sizeof g_childCommandLine, g_copyPath, self)) {
+    char commandLine[kPathBufferSize];
+    if (ComposeChildCommandLine(commandLine, sizeof commandLine, g_copyPath, self)) {
         STARTUPINFOA startup;
         memset(&startup, 0, sizeof startup);
         startup.cb = sizeof startup;
@@ -98,8 +98,7 @@ static bool StartChild(void) {
         memset(&process, 0, sizeof process);
         // Exactly the held file is what starts. The child's current folder is the temporary
         // folder, not ours, which may be the program folder it is to remove.
-        started =
-            CreateProcessA(g_copyPath, g_childCommandLine, NULL, NULL, TRUE, 0, NULL, g_tempFolder, &startup, &process);
+        started = CreateProcessA(g_copyPath, commandLine, NULL, NULL, TRUE, 0, NULL, g_tempFolder, &startup, &process);
         if (started) WaitForInputIdle(process.hProcess, kIdleWaitMs);
         // The child's process and thread handles go with this process, which ends right after.
     }

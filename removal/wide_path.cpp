@@ -14,8 +14,8 @@ size_t ToWidePath(const char* path) {
 }
 
 HANDLE FindFirstEntry(const WCHAR* pattern, WIN32_FIND_DATAW* entry) {
-    HANDLE search = FindFirstFileExW(pattern, FindExInfoBasic, entry, FindExSearchNameMatch, NULL,
-                                     FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE search =
+        FindFirstFileExW(pattern, FindExInfoBasic, entry, FindExSearchNameMatch, NULL, FIND_FIRST_EX_LARGE_FETCH);
     // Systems before Windows 7 know neither the basic level nor the large fetch.
     if (search == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
         search = FindFirstFileExW(pattern, FindExInfoStandard, entry, FindExSearchNameMatch, NULL, 0);

@@ -141,7 +141,7 @@ TEST(Phase, RunUninstallRunsThePhaseOfItsCommandLine) {
 // in that form the program's own part is told from the arguments (the hand-over refuses it).
 TEST(Phase, OwnPathOutsideTheCodePageStillTellsItsOwnPart) {
     const std::string module = "C:\\My Test \xCF\x83\\UninstallFree.exe";  // UTF-8: a Greek sigma
-    const std::string shown = "C:\\My Test s\\UninstallFree.exe";           // the code page fits it to "s"
+    const std::string shown = "C:\\My Test s\\UninstallFree.exe";          // the code page fits it to "s"
     struct Row {
         std::string commandLine;
         bool removal;

@@ -57,8 +57,8 @@ void ExpectCompleteRemoval(const Folders& f) {
 
     EXPECT_EQ(0, RemoveProduct());
 
-    EXPECT_EQ(ExpectedTrace(f), Trace({"SHGetSpecialFolderPathW", "FindFirstFileExW", "DeleteFileW",
-                                       "SHFileOperationA", "RegOpenKeyExA", "SHDeleteKeyA"}));
+    EXPECT_EQ(ExpectedTrace(f), Trace({"SHGetSpecialFolderPathW", "FindFirstFileExW", "DeleteFileW", "SHFileOperationA",
+                                       "RegOpenKeyExA", "SHDeleteKeyA"}));
     EXPECT_EQ(untouched, sim::Tree());
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Recent"));
