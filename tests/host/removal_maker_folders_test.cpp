@@ -99,7 +99,8 @@ TEST_P(MakerFolders, OneThatCannotBeSearchedThroughStays) {
         LayOutFree(f);
         sim::SetSearchOrder(GetParam());
         RemoveProduct();
-        const std::string probe = "FindFirstFileExW(\\\\?\\" + (fault.menuStays ? f.MenuMaker() : f.FilesMaker()) + "\\*)";
+        const std::string probe =
+            "FindFirstFileExW(\\\\?\\" + (fault.menuStays ? f.MenuMaker() : f.FilesMaker()) + "\\*)";
         int nth = 0;
         for (const sim::Call& call : sim::Calls()) {
             if (call.op == fault.op) ++nth;
