@@ -10,8 +10,8 @@
 // entry for every message.
 extern HWND g_mainWindow;
 
-// Room for a path or command line of the hand-over (GetModuleFileNameA, GetTempPathA, the child's
-// command line), with its terminator.
+// Room for a path or command line of the hand-over (the program's own path, the temporary folder,
+// the child's command line), with its terminator.
 const size_t kPathBufferSize = 2048;
 
 // How long the child waits for the launcher at most.
@@ -21,11 +21,12 @@ const DWORD kLauncherWaitMs = 5000;
 // over to a temporary copy; with it, removes the product and shows the outcome.
 void RunUninstall(void);
 
-// Copies the running program into the temporary folder, holds the copy delete-on-close, starts it
+// Copies the running program, whose exact narrow path is ownPath (empty when there is none), into
+// the temporary folder, holds the copy delete-on-close, starts it
 // with the marker and a handle on this process, waits briefly for it to become idle, releases the
 // copy and returns whether a child was started. Shows nothing; leaves nothing behind when it
 // started nothing.
-bool RelaunchFromTempCopy(void);
+bool RelaunchFromTempCopy(const char* ownPath);
 
 // The child's command line: the quoted copy path, the marker and, when there is one, the
 // launcher's handle. False when it does not fit whole.

@@ -19,10 +19,8 @@ static const DWORD kHoldPauseMs = 50;
 // The largest image the copy can be made of (the program is far smaller).
 static const DWORD kImageLimit = 1024 * 1024;
 
-static char g_modulePath[kPathBufferSize];
 static char g_tempFolder[kPathBufferSize];
 static char g_copyPath[kPathBufferSize];
-static char g_childCommandLine[kPathBufferSize];
 static WCHAR g_widePath[kPathBufferSize];
 static char g_image[kImageLimit];
 static char g_readBack[kImageLimit];
@@ -44,8 +42,8 @@ static DWORD ReadWhole(HANDLE file, char* buffer, DWORD size) {
 }
 
 // Our own program file, read through a handle that lets nobody write it meanwhile.
-static DWORD ReadOwnImage(void) {
-    HANDLE module = CreateFileA(g_modulePath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+static DWORD ReadOwnImage(const char* ownPath) {
+    HANDLE module = CreateFileA(ownPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     if (module == INVALID_HANDLE_VALUE) return 0;
     DWORD length = ReadWhole(module, g_image, sizeof g_image);
     CloseHandle(module);
@@ -91,7 +89,8 @@ static bool StartChild(void) {
     // then this process's program file and current folder keep the program folder from going.
     HANDLE self = DuplicateSelfForChild();
     BOOL started = FALSE;
-    if (ComposeChildCommandLine(g_childCommandLine, sizeof g_childCommandLine, g_copyPath, self)) {
+    char commandLine[kPathBufferSize];
+    if (ComposeChildCommandLine(commandLine, sizeof commandLine, g_copyPath, self)) {
         STARTUPINFOA startup;
         memset(&startup, 0, sizeof startup);
         startup.cb = sizeof startup;
@@ -99,8 +98,7 @@ static bool StartChild(void) {
         memset(&process, 0, sizeof process);
         // Exactly the held file is what starts. The child's current folder is the temporary
         // folder, not ours, which may be the program folder it is to remove.
-        started =
-            CreateProcessA(g_copyPath, g_childCommandLine, NULL, NULL, TRUE, 0, NULL, g_tempFolder, &startup, &process);
+        started = CreateProcessA(g_copyPath, commandLine, NULL, NULL, TRUE, 0, NULL, g_tempFolder, &startup, &process);
         if (started) WaitForInputIdle(process.hProcess, kIdleWaitMs);
         // The child's process and thread handles go with this process, which ends right after.
     }
@@ -109,21 +107,19 @@ static bool StartChild(void) {
 }
 
 // Called once per process: the buffers are still as the program started, zero-filled.
-bool RelaunchFromTempCopy(void) {
-    // One less than the buffers, so their last character always stays the terminator. Each path
-    // is learnt in its wide form and used only when its narrow form names exactly the same place:
-    // a letter the code page lacks would give '?' or a look-alike letter, the path of another,
-    // perhaps planted, file or folder. Without our own path, the temporary folder or a copy there,
-    // there is nothing sound to start: an empty folder would put the copy into the current folder,
+bool RelaunchFromTempCopy(const char* ownPath) {
+    // One less than the buffer, so its last character always stays the terminator. The folder is
+    // learnt in its wide form and used only when its narrow form names exactly the same place: a
+    // letter the code page lacks would give '?' or a look-alike letter, the path of another,
+    // perhaps planted, folder. Without our own path, the temporary folder or a copy there, there
+    // is nothing sound to start: an empty folder would put the copy into the current folder,
     // which may be the program folder. A folder longer than MAX_PATH - 14 leaves no room for a
     // temporary name.
-    DWORD length = GetModuleFileNameW(NULL, g_widePath, kPathBufferSize - 1);
-    if (length == 0 || length >= kPathBufferSize - 1 || !NarrowExactly(g_widePath, g_modulePath, sizeof g_modulePath))
-        return false;
-    length = GetTempPathW(kPathBufferSize - 1, g_widePath);
+    if (ownPath[0] == '\0') return false;
+    DWORD length = GetTempPathW(kPathBufferSize - 1, g_widePath);
     if (length == 0 || length > MAX_PATH - 14 || !NarrowExactly(g_widePath, g_tempFolder, sizeof g_tempFolder))
         return false;
-    DWORD imageLength = ReadOwnImage();
+    DWORD imageLength = ReadOwnImage(ownPath);
     if (imageLength == 0) return false;
 
     HANDLE created = CreateCopy();

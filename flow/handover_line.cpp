@@ -11,11 +11,9 @@ static const char kMarker[] = "Test";
 static char g_argument[32768];
 
 bool ComposeChildCommandLine(char* out, size_t size, const char* copyPath, HANDLE launcher) {
-    int written;
-    if (launcher)
-        written = FormatText(out, size, "\"%s\" %s %lu", copyPath, kMarker, (unsigned long)(ULONG_PTR)launcher);
-    else
-        written = FormatText(out, size, "\"%s\" %s", copyPath, kMarker);
+    // Without a handle the format reads no number, and the one passed is left alone.
+    int written = FormatText(out, size, launcher ? "\"%s\" %s %lu" : "\"%s\" %s", copyPath, kMarker,
+                             (unsigned long)(ULONG_PTR)launcher);
     // A cut line would lose the marker and start the launch phase again.
     return written >= 0 && (size_t)written < size;
 }
@@ -24,9 +22,9 @@ static bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// ASCII letters only: the drive letter and folder names differ in case between the starter's
-// line and the module's path; other bytes must match exactly.
-static bool SameLetters(const char* a, const char* b, size_t length) {
+// The drive letter and folder names may differ in case between the starter's line and the
+// module's path: ASCII letters match either case, every other byte only itself.
+static bool SameUpToAsciiCase(const char* a, const char* b, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         char x = a[i], y = b[i];
         if (x >= 'a' && x <= 'z') x = (char)(x - 'a' + 'A');
@@ -46,7 +44,7 @@ static const char* SkipProgram(const char* line, const char* modulePath) {
         const char* p = line;
         bool quoted = *p == '"';
         if (quoted) ++p;
-        if (strlen(p) >= length && SameLetters(p, modulePath, length)) {
+        if (strlen(p) >= length && SameUpToAsciiCase(p, modulePath, length)) {
             p += length;
             if (quoted && *p == '"') {
                 ++p;
@@ -104,12 +102,12 @@ static const char* NextArgument(const char* p) {
 
 // A handle value as the launcher writes it: decimal digits only, at most 32 bits, not 0.
 static HANDLE ParseHandle(const char* text) {
-    if (*text == '\0') return NULL;
-    unsigned long long value = 0;
+    DWORD value = 0;
     for (const char* p = text; *p; ++p) {
         if (*p < '0' || *p > '9') return NULL;
-        value = value * 10 + (unsigned long long)(*p - '0');
-        if (value > 0xFFFFFFFFull) return NULL;
+        // Past 32 bits is no handle of ours.
+        if (__builtin_mul_overflow(value, 10u, &value) || __builtin_add_overflow(value, (DWORD)(*p - '0'), &value))
+            return NULL;
     }
     return (HANDLE)(ULONG_PTR)value;
 }

@@ -14,34 +14,46 @@ static const char kErrorText[] =
     "There were errors during uninstall.  Typically these are permission errors.  Please close all "
     "applications and try again.  If errors still persist, try logging in as Administrator.";
 
-static char g_ownPath[kPathBufferSize];
+static WCHAR g_ownWide[kPathBufferSize];
 
-// The program's own path, to tell it from the arguments; empty when it cannot be had whole.
-static const char* OwnPath(void) {
-    DWORD length = GetModuleFileNameA(NULL, g_ownPath, sizeof g_ownPath - 1);
-    if (length == 0 || length >= sizeof g_ownPath - 1) g_ownPath[0] = '\0';
-    g_ownPath[sizeof g_ownPath - 1] = '\0';
-    return g_ownPath;
+// The program's own path into ownPath (kPathBufferSize characters), read once for both phases;
+// empty when it cannot be had whole. True when that is its exact narrow form, the only one the
+// hand-over may open or copy. Otherwise it is the form the system's narrow command line has (a
+// letter the code page lacks best-fitted), to tell the program's own part of that line from the
+// arguments, and good for nothing else.
+static bool ReadOwnPath(char* ownPath) {
+    ownPath[0] = '\0';
+    DWORD length = GetModuleFileNameW(NULL, g_ownWide, kPathBufferSize - 1);
+    if (length == 0 || length >= kPathBufferSize - 1) return false;
+    if (NarrowExactly(g_ownWide, ownPath, kPathBufferSize)) return true;
+    if (WideCharToMultiByte(CP_ACP, 0, g_ownWide, -1, ownPath, kPathBufferSize, NULL, NULL) == 0) ownPath[0] = '\0';
+    return false;
 }
 
-static void ShowError(void) {
-    MessageBoxA(g_mainWindow, kErrorText, kCaption, MB_OK | MB_ICONWARNING);
+// The one place that shows a box: owned by the main window, with the program's caption.
+static int ShowBox(const char* text, UINT type) {
+    return MessageBoxA(g_mainWindow, text, kCaption, type);
 }
 
 void RunUninstall(void) {
     HANDLE launcher = NULL;
     const char* commandLine = GetCommandLineA();
-    if (FindRemovalMarker(commandLine, OwnPath(), &launcher)) {
+    char ownPath[kPathBufferSize];
+    bool exact = ReadOwnPath(ownPath);
+    bool removed = false;
+    if (FindRemovalMarker(commandLine, ownPath, &launcher)) {
         // The launcher's current folder and program file block the removal until it has ended.
         if (launcher) WaitForLauncher(launcher);
-        if (RemoveProduct() == 0)
-            MessageBoxA(g_mainWindow, kSuccessText, kCaption, MB_OK | MB_ICONINFORMATION);
-        else
-            ShowError();
-        return;
+        removed = RemoveProduct() == 0;
+    } else {
+        // A box that fails (0) counts as declined, as does Cancel or Esc.
+        if (ShowBox(kConfirmText, MB_OKCANCEL | MB_ICONWARNING) != IDOK) return;
+        // The user pressed OK: a hand-over that started nothing must not end in silence. Only
+        // the exact own path names this program's file.
+        if (exact && RelaunchFromTempCopy(ownPath)) return;
     }
-    // A box that fails (0) counts as declined, as does Cancel or Esc.
-    if (MessageBoxA(g_mainWindow, kConfirmText, kCaption, MB_OKCANCEL | MB_ICONWARNING) != IDOK) return;
-    // The user pressed OK: a hand-over that started nothing must not end in silence.
-    if (!RelaunchFromTempCopy()) ShowError();
+    if (removed)
+        ShowBox(kSuccessText, MB_OK | MB_ICONINFORMATION);
+    else
+        ShowBox(kErrorText, MB_OK | MB_ICONWARNING);
 }

@@ -2,19 +2,6 @@
 
 const FILEOP_FLAGS kDeleteFlags = FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS | FOF_NOERRORUI;
 
-// The folder named is itself a link: removing the link leaves what it points to, the product's
-// files among it, on the machine, which the user must be told.
-const int kLinkTargetKept = ERROR_CANT_ACCESS_FILE;
-
-static bool IsNotFound(DWORD why) {
-    return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND;
-}
-
-// A failure that left no last-error value still is one.
-static int Failure(DWORD why) {
-    return (int)(why != 0 ? why : ERROR_ACCESS_DENIED);
-}
-
 // Judged by the folder itself, not by the last-error value: the shell delete's last-error value
 // differs between platforms (Wine leaves 0), and "already gone" is what we wanted.
 static bool FolderStillThere(void) {
@@ -24,7 +11,7 @@ static bool FolderStillThere(void) {
 void DeleteTree(const char* pathList, int* outcome) {
     size_t length = ToWidePath(pathList);
     if (length == 0) {
-        *outcome |= ERROR_NO_UNICODE_TRANSLATION;  // a folder we cannot name exactly is not walked
+        *outcome |= kUnnamableFailure;  // a folder we cannot name exactly is not walked
         return;
     }
     DWORD attributes = GetFileAttributesW(g_widePath);
@@ -32,13 +19,13 @@ void DeleteTree(const char* pathList, int* outcome) {
         // A folder we cannot even look at cannot be walked for links: it stays.
         DWORD why = GetLastError();
         if (!IsNotFound(why)) {
-            *outcome |= Failure(why);
+            *outcome |= (int)FailureOrDefault(why);
             return;
         }
     } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // Never entered, never handed to the shell: only the link itself may go, and what it
         // points to stays either way.
-        *outcome |= RemoveDirectoryW(g_widePath) ? kLinkTargetKept : Failure(GetLastError());
+        *outcome |= RemoveDirectoryW(g_widePath) ? kFolderIsLinkFailure : (int)FailureOrDefault(GetLastError());
         return;
     } else {
         DWORD linkFailure = RemoveLinks(length);
@@ -59,5 +46,5 @@ void DeleteTree(const char* pathList, int* outcome) {
     request.lpszProgressTitle = "Deleting Files";
     int result = SHFileOperationA(&request);
     // A 0 is not proof: a cancel in the progress window can end the delete half-way with 0.
-    if (FolderStillThere()) *outcome |= result != 0 ? result : (int)ERROR_CANCELLED;
+    if (FolderStillThere()) *outcome |= result != 0 ? result : kStoppedDeleteFailure;
 }

@@ -19,6 +19,38 @@ size_t ToWidePath(const char* path);
 // the last error as FindFirstFileExW left it.
 HANDLE FindFirstEntry(const WCHAR* pattern, WIN32_FIND_DATAW* entry);
 
+// The reasons of our own a removal step gives when it left something behind, one name each, beside
+// the platform's failure codes; the outcome ORs them.
+// A known folder could not be learnt exactly: nothing is composed from it.
+const int kUnknownFolderFailure = ERROR_PATH_NOT_FOUND;
+// The Plus edition's presence could not be learnt: the shared parts stay.
+const int kUnknownEditionFailure = ERROR_ACCESS_DENIED;
+// A folder the code page cannot name exactly: it is not walked.
+const int kUnnamableFailure = ERROR_NO_UNICODE_TRANSLATION;
+// The folder named is itself a link: only the link may go, and what it points to, the product's
+// files among it, stays on the machine.
+const int kFolderIsLinkFailure = ERROR_CANT_ACCESS_FILE;
+// The maker's folder is a link: the product folder in it would be reached through the link.
+const int kMakerFolderIsLinkFailure = ERROR_BAD_PATHNAME;
+// A file in a tree leads elsewhere than its place in it: a link that cannot be removed as one.
+const DWORD kLeadsElsewhereFailure = ERROR_REPARSE_TAG_MISMATCH;
+// A tree's own place cannot be learnt: its files cannot be told from links.
+const DWORD kUnknownPlaceFailure = ERROR_CANT_RESOLVE_FILENAME;
+// A link removed without a failure is still there (Wine keeps a folder link so).
+const DWORD kLinkStaysFailure = ERROR_ACCESS_DENIED;
+// The shell's delete reported nothing wrong, yet the folder is still there (a cancel half-way).
+const int kStoppedDeleteFailure = ERROR_CANCELLED;
+
+// A failure that left no last-error value still is one.
+inline DWORD FailureOrDefault(DWORD why) {
+    return why != 0 ? why : ERROR_ACCESS_DENIED;
+}
+
+// The last-error values of a name that is not there.
+inline bool IsNotFound(DWORD why) {
+    return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND;
+}
+
 // Removes the Free edition and returns the outcome code: 0 when everything that was to go is gone,
 // otherwise why not (the failure codes of the folder deletions that left their folder behind,
 // OR-ed, or a reason of our own when a step could not be made safely).
@@ -48,9 +80,9 @@ void ClearReadOnly(const char* path);
 // result is not looked at.
 void DeleteProductFile(const char* path);
 
-// True when the search finds nothing in the folder but "." and "..". A folder that cannot be
-// searched is not empty: we cannot know what is in it.
-bool ProbeFolderEmpty(const char* pattern);
+// True when nothing but "." and ".." is in the folder. A folder that cannot be searched is not
+// empty: we cannot know what is in it.
+bool FolderIsEmpty(const char* folder);
 
 // True for the "." and ".." entries a search of a folder yields.
 bool IsDotEntry(const WCHAR* name);

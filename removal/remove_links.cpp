@@ -49,16 +49,12 @@ static bool LeadsElsewhere(size_t length) {
            memcmp(g_entryFinal + g_rootFinalLength, g_widePath + g_rootLength, rest * sizeof(WCHAR)) != 0;
 }
 
-static DWORD FailureOrDefault(DWORD why) {
-    return why != 0 ? why : ERROR_ACCESS_DENIED;
-}
-
 // Removes one link; it counts as removed only when it is really gone (Wine, for one, keeps a
 // folder link that it was asked to remove).
 static DWORD RemoveLink(DWORD attributes) {
     BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(g_widePath) : DeleteFileW(g_widePath);
     if (!removed) return FailureOrDefault(GetLastError());
-    if (GetFileAttributesW(g_widePath) != INVALID_FILE_ATTRIBUTES) return ERROR_ACCESS_DENIED;
+    if (GetFileAttributesW(g_widePath) != INVALID_FILE_ATTRIBUTES) return kLinkStaysFailure;
     return 0;
 }
 
@@ -109,7 +105,7 @@ static DWORD WalkTree(size_t length) {
                 }
                 if (failure == kNoEntry) failure = 0;
             } else if (LeadsElsewhere(end)) {
-                failure = ERROR_CANT_ACCESS_FILE;  // a link that cannot be removed as one
+                failure = kLeadsElsewhereFailure;
             }
             g_widePath[length] = '\0';
         }
@@ -143,6 +139,6 @@ bool LeadsOutOfPlace(size_t length) {
 }
 
 DWORD RemoveLinks(size_t length) {
-    if (!FindOrigin(length)) return ERROR_CANT_ACCESS_FILE;
+    if (!FindOrigin(length)) return kUnknownPlaceFailure;
     return WalkTree(length);
 }

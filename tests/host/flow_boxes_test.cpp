@@ -33,13 +33,13 @@ TEST(Boxes, ConfirmationComesFirstAndAlone) {
     sim::AnswerBoxes({IDCANCEL});
     RunUninstall();
     ExpectOnlyBox(kConfirmation, g_mainWindow);
-    // Nothing but reading the command line, and the own path to read it by, before it.
+    // Nothing but reading the command line, and the own path to read it by (its narrow form), before it.
     std::vector<std::string> before;
     for (const sim::Call& call : sim::Calls()) {
         if (call.op == "MessageBoxA") break;
         before.push_back(call.op);
     }
-    EXPECT_EQ((std::vector<std::string>{"GetCommandLineA", "GetModuleFileNameA"}), before);
+    EXPECT_EQ((std::vector<std::string>{"GetCommandLineA", "GetModuleFileNameW", "WideCharToMultiByte"}), before);
 }
 
 // The removal phase, with the machine arranged so that RemoveProduct's outcome is what the case
@@ -104,7 +104,7 @@ TEST(Boxes, OutcomePicksTheOneBox) {
         auto body = [&] {
             MakeMainWindow();
             RunUninstall();
-            EXPECT_GT(sim::CallCount("SHGetSpecialFolderPathA"), 0);
+            EXPECT_GT(sim::CallCount("SHGetSpecialFolderPathW"), 0);
             // The box comes after the removal, which asks nothing.
             EXPECT_LT(RemovalStart(sim::CurrentPid()), FirstCall("MessageBoxA", sim::CurrentPid()));
             ExpectOnlyBox(c.success ? kSuccess : kError, g_mainWindow);
@@ -142,7 +142,7 @@ TEST(Boxes, DeclinedConfirmationDoesNothingElse) {
         EXPECT_EQ(1, sim::CallCount("MessageBoxA"));
         EXPECT_EQ(1u, sim::ProcessList().size());
         for (const char* op : {"GetTempPathA", "GetTempFileNameA", "CopyFileA", "CreateFileA", "CreateProcessA",
-                               "SHGetSpecialFolderPathA", "SHFileOperationA", "DeleteFileA", "SHDeleteKeyW"})
+                               "SHGetSpecialFolderPathW", "SHFileOperationA", "DeleteFileA", "SHDeleteKeyW"})
             EXPECT_EQ(0, sim::CallCount(op)) << op;
     }
 }

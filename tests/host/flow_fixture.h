@@ -52,6 +52,12 @@ inline void LayOutLauncher(const installation::Parts& parts = installation::Part
     StartLauncher();
 }
 
+// The hand-over as the confirmed launch phase makes it: from the launcher's own path, the program
+// in the program folder.
+inline bool HandOverFromProgramFolder() {
+    return RelaunchFromTempCopy(installation::Folders().Uninstaller().c_str());
+}
+
 // The process the launcher started, or 0.
 inline int ChildPid() {
     return sim::Starts().empty() ? 0 : sim::Starts().back().child;
@@ -91,7 +97,7 @@ inline int FirstCall(const std::string& op, int pid) {
 
 // Where the product's removal begins in the call log: its first known-folder lookup.
 inline int RemovalStart(int pid) {
-    return FirstCall("SHGetSpecialFolderPathA", pid);
+    return FirstCall("SHGetSpecialFolderPathW", pid);
 }
 
 // The boxes shown by pid, as text.

@@ -24,7 +24,7 @@ void HandOverAndRunChild(
     const std::function<void()>& beforeFlow = [] {},
     const std::function<void()>& afterFlow = [] {}) {
     LayOutLauncher();
-    RelaunchFromTempCopy();
+    HandOverFromProgramFolder();
     ASSERT_NE(0, ChildPid());
     if (launcherEnd != kNever) sim::EndProcessAt(1, sim::Now() + launcherEnd);
     sim::RunAs(ChildPid(), [&] {

@@ -18,7 +18,7 @@ const std::string kTempNoSlash = kTemp.substr(0, kTemp.size() - 1);
 // The launcher, confirmed, hands over.
 void HandOver() {
     LayOutLauncher();
-    RelaunchFromTempCopy();
+    HandOverFromProgramFolder();
 }
 
 TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
@@ -39,8 +39,6 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
                                                       {Value(childProcess), "child"}};
 
     const std::vector<std::string> expected = {
-        "GetModuleFileNameW(NULL, buffer, 2047)",
-        "WideCharToMultiByte(0, 1024, buffer, -1, buffer, 2048, NULL, &used)",
         "GetTempPathW(2047, buffer)",
         "WideCharToMultiByte(0, 1024, buffer, -1, buffer, 2048, NULL, &used)",
         // GENERIC_READ, FILE_SHARE_READ (nobody writes it meanwhile), OPEN_EXISTING
@@ -131,7 +129,7 @@ TEST(HandoverLauncher, IdleWaitResultIsNotLookedAt) {
         LayOutLauncher();
         sim::SetInputIdleResult(c.result);
         const DWORD start = sim::Now();
-        RelaunchFromTempCopy();
+        HandOverFromProgramFolder();
         const std::vector<sim::Call> closes = sim::CallsOf("CloseHandle");
         ASSERT_EQ(4u, closes.size());  // our program file, the creating handle, the child's handle on us, the hold
         EXPECT_EQ(start + c.releasedAfter, closes.back().tick);
@@ -163,7 +161,7 @@ TEST(HandoverLauncher, Guards) {
             sim::FailCall("CreateFileA", c.nth, c.result, c.error);
         else
             sim::FailCall("CreateProcessA", 1, c.result, c.error);
-        EXPECT_FALSE(RelaunchFromTempCopy());
+        EXPECT_FALSE(HandOverFromProgramFolder());
         EXPECT_EQ(0, ChildPid());
         EXPECT_EQ(0, sim::CallCount("WaitForInputIdle"));
         EXPECT_EQ(0, sim::CallCount("Sleep")) << "only a sharing violation is waited out";
@@ -201,7 +199,7 @@ TEST(HandoverLauncher, AnyTemporaryFolder) {
         LayOutLauncher();
         sim::SetTempFolder(c.folder);
         sim::SetTempNameLimit(c.limit);
-        RelaunchFromTempCopy();
+        HandOverFromProgramFolder();
         ASSERT_EQ(1u, TempCopies(c.folder).size());
         const std::string copy = TempCopies(c.folder)[0];
         if (c.copyLength) {
@@ -261,7 +259,7 @@ TEST(HandoverLauncher, ChildCommandLineFitsItsBufferOrIsRefused) {
 TEST(HandoverLauncher, AReadOnlyProgramsCopyIsStillHeldDeleteOnClose) {
     LayOutLauncher();
     sim::SetAttributes(kFolders.Uninstaller(), FILE_ATTRIBUTE_READONLY);
-    ASSERT_TRUE(RelaunchFromTempCopy());
+    ASSERT_TRUE(HandOverFromProgramFolder());
     const std::vector<sim::Call> opens = sim::CallsOf("CreateFileA");
     ASSERT_EQ(3u, opens.size());
     EXPECT_NE(-1, opens[2].result) << "the hold on the copy failed";

@@ -129,7 +129,7 @@ TEST(HandoverRace, TheHoldKeepsEveryoneOutUntilTheChildHasIt) {
         racer = {sim::Overwrite(copy, kRacers), sim::Rename(copy, kStash), sim::Delete(copy),
                  sim::AddHardLink(link, copy), sim::Overwrite(link, kRacers)};
     });
-    ASSERT_TRUE(RelaunchFromTempCopy());
+    ASSERT_TRUE(HandOverFromProgramFolder());
     const DWORD sharing = ERROR_SHARING_VIOLATION;
     EXPECT_EQ((std::vector<DWORD>{sharing, sharing, sharing, 0, sharing}), racer);
     EXPECT_EQ(copy, sim::ProcessOf(ChildPid()).modulePath);
@@ -161,7 +161,7 @@ TEST(HandoverRace, TakenNamesAreNeverOpened) {
                 sim::AddFile(planted.back(), kRacers);
         }
         const std::vector<std::string> before = sim::Tree();
-        EXPECT_EQ(c.starts, RelaunchFromTempCopy());
+        EXPECT_EQ(c.starts, HandOverFromProgramFolder());
         for (const std::string& path : planted) {
             if (!sim::IsLink(path)) {
                 EXPECT_EQ(kRacers, sim::FileContent(path)) << path;
@@ -200,7 +200,7 @@ TEST(HandoverRace, AScannerIsWaitedOutForUpTo2Seconds) {
         sim::BeforeCall("CreateFileA", kHoldOpen, [&] { scanner = sim::HoldOpen(copy, false); });
         if (c.releasedInPause) sim::BeforeCall("Sleep", c.releasedInPause, [&] { sim::Release(scanner); });
         const DWORD start = sim::Now();
-        EXPECT_EQ(c.starts, RelaunchFromTempCopy());
+        EXPECT_EQ(c.starts, HandOverFromProgramFolder());
         EXPECT_EQ(c.starts ? c.releasedInPause : 39, sim::CallCount("Sleep"));
         for (const sim::Call& pause : sim::CallsOf("Sleep")) EXPECT_EQ("50", pause.args[0]);
         if (c.starts) {

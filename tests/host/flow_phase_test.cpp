@@ -22,7 +22,7 @@ struct PhaseCase {
     std::string commandLine;
     bool removal;
     unsigned long long launcher;  // the handle value found, 0 for none
-    std::string module = kExe;    // what GetModuleFileNameA gives the process
+    std::string module = kExe;    // what GetModuleFileNameW gives the process
 };
 
 const PhaseCase kCases[] = {
@@ -129,11 +129,34 @@ TEST(Phase, RunUninstallRunsThePhaseOfItsCommandLine) {
         ASSERT_EQ(1u, boxes.size());
         if (c.removal) {
             EXPECT_NE(kConfirmText, boxes[0]);
-            EXPECT_GT(sim::CallCount("SHGetSpecialFolderPathA"), 0);
+            EXPECT_GT(sim::CallCount("SHGetSpecialFolderPathW"), 0);
         } else {
             EXPECT_EQ(kConfirmText, boxes[0]);
-            EXPECT_EQ(0, sim::CallCount("SHGetSpecialFolderPathA"));
+            EXPECT_EQ(0, sim::CallCount("SHGetSpecialFolderPathW"));
         }
+    }
+}
+
+// An own path with a letter the code page lacks: the narrow command line shows it best-fitted, and
+// in that form the program's own part is told from the arguments (the hand-over refuses it).
+TEST(Phase, OwnPathOutsideTheCodePageStillTellsItsOwnPart) {
+    const std::string module = "C:\\My Test \xCF\x83\\UninstallFree.exe";  // UTF-8: a Greek sigma
+    const std::string shown = "C:\\My Test s\\UninstallFree.exe";          // the code page fits it to "s"
+    struct Row {
+        std::string commandLine;
+        bool removal;
+    };
+    for (const Row& r : {Row{shown, false}, Row{shown + " /v", false}, Row{shown + " Test 12", true}}) {
+        SCOPED_TRACE(r.commandLine);
+        installation::LayOutFree();
+        sim::SetProcess(r.commandLine, module, "C:\\users\\tester");
+        MakeMainWindow();
+        sim::AnswerBoxes({IDCANCEL});
+        RunUninstall();
+        std::vector<std::string> boxes = BoxTexts(sim::CurrentPid());
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(r.removal, kConfirmText != boxes[0]);
+        EXPECT_EQ(r.removal, sim::CallCount("SHGetSpecialFolderPathW") > 0);
     }
 }
 

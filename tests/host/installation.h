@@ -157,7 +157,7 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
     auto mark = [&](size_t i, const char* what) {
         if (i < args.size() && args[i] != "NULL") args[i] = what;
     };
-    if (call.op == "SHGetSpecialFolderPathA") {
+    if (call.op == "SHGetSpecialFolderPathA" || call.op == "SHGetSpecialFolderPathW") {
         args.erase(args.begin() + 1);
     } else if (call.op == "SHFileOperationA") {
         args = {args[2]};

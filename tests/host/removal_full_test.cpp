@@ -17,9 +17,9 @@ std::string W(const std::string& path) {
 // The call sequence of a complete removal from the given known folders.
 std::vector<std::string> ExpectedTrace(const Folders& f) {
     return {
-        "SHGetSpecialFolderPathA(NULL, 23, 0)",
-        "SHGetSpecialFolderPathA(NULL, 38, 0)",
-        "SHGetSpecialFolderPathA(NULL, 25, 0)",
+        "SHGetSpecialFolderPathW(NULL, 23, 0)",
+        "SHGetSpecialFolderPathW(NULL, 38, 0)",
+        "SHGetSpecialFolderPathW(NULL, 25, 0)",
         "FindFirstFileExW(" + W(f.PlusExe()) + ")",
         "DeleteFileW(" + W(f.DesktopShortcut()) + ")",
         "DeleteFileW(" + W(f.ProgramsShortcut()) + ")",
@@ -33,10 +33,10 @@ std::vector<std::string> ExpectedTrace(const Folders& f) {
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Help\\*)",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\samples\\*)",
         "SHFileOperationA(" + f.ProgramFolder() + ")",
-        "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*.*)",  // the emptiness probe
-        "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",    // the walk
+        "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",  // the emptiness probe
+        "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",  // the walk
         "SHFileOperationA(" + f.MenuMaker() + ")",
-        "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*.*)",
+        "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
         "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
         "SHFileOperationA(" + f.FilesMaker() + ")",
         "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, 2)",
@@ -57,7 +57,7 @@ void ExpectCompleteRemoval(const Folders& f) {
 
     EXPECT_EQ(0, RemoveProduct());
 
-    EXPECT_EQ(ExpectedTrace(f), Trace({"SHGetSpecialFolderPathA", "FindFirstFileExW", "DeleteFileW", "SHFileOperationA",
+    EXPECT_EQ(ExpectedTrace(f), Trace({"SHGetSpecialFolderPathW", "FindFirstFileExW", "DeleteFileW", "SHFileOperationA",
                                        "RegOpenKeyExW", "SHDeleteKeyW"}));
     EXPECT_EQ(untouched, sim::Tree());
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));

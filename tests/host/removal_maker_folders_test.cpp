@@ -20,9 +20,9 @@ TEST_P(MakerFolders, BothAreSearchedForEveryEntry) {
     RemoveProduct();
     // Each maker folder: the emptiness probe, then the walk for links before its deletion.
     const std::vector<std::string> searches = {
-        "FindFirstFileExW(\\\\?\\" + f.MenuMaker() + "\\*.*)",
         "FindFirstFileExW(\\\\?\\" + f.MenuMaker() + "\\*)",
-        "FindFirstFileExW(\\\\?\\" + f.FilesMaker() + "\\*.*)",
+        "FindFirstFileExW(\\\\?\\" + f.MenuMaker() + "\\*)",
+        "FindFirstFileExW(\\\\?\\" + f.FilesMaker() + "\\*)",
         "FindFirstFileExW(\\\\?\\" + f.FilesMaker() + "\\*)",
     };
     std::vector<std::string> makerSearches;
@@ -100,7 +100,7 @@ TEST_P(MakerFolders, OneThatCannotBeSearchedThroughStays) {
         sim::SetSearchOrder(GetParam());
         RemoveProduct();
         const std::string probe =
-            "FindFirstFileExW(\\\\?\\" + (fault.menuStays ? f.MenuMaker() : f.FilesMaker()) + "\\*.*)";
+            "FindFirstFileExW(\\\\?\\" + (fault.menuStays ? f.MenuMaker() : f.FilesMaker()) + "\\*)";
         int nth = 0;
         for (const sim::Call& call : sim::Calls()) {
             if (call.op == fault.op) ++nth;

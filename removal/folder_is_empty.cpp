@@ -1,7 +1,12 @@
 #include "removal/removal.h"
 
-bool ProbeFolderEmpty(const char* pattern) {
-    if (!ToWidePath(pattern)) return false;
+bool FolderIsEmpty(const char* folder) {
+    size_t length = ToWidePath(folder);
+    // Room for the separator, the pattern and the terminator.
+    if (length == 0 || length + 2 >= kWidePathChars) return false;
+    g_widePath[length] = '\\';
+    g_widePath[length + 1] = '*';
+    g_widePath[length + 2] = '\0';
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstEntry(g_widePath, &entry);
     if (search == INVALID_HANDLE_VALUE) return false;
