@@ -8,10 +8,6 @@ static void ClearReadOnlyOfWidePath(void) {
         SetFileAttributesW(g_widePath, FILE_ATTRIBUTE_NORMAL);
 }
 
-void ClearReadOnly(const char* path) {
-    if (ToWidePath(path)) ClearReadOnlyOfWidePath();
-}
-
 void DeleteProductFile(const char* path) {
     // A shortcut that is really a link to someone's file is left alone: on Wine, deleting it
     // deletes that file.

@@ -73,9 +73,6 @@ bool LeadsOutOfPlace(size_t length);
 // without ever going through one. True when no link is left and every key was searched to its end.
 bool RemoveKeyLinks(HKEY parent, const WCHAR* subkey);
 
-// Makes a read-only file writable; anything else is left as it is.
-void ClearReadOnly(const char* path);
-
 // Deletes one of the product's own files, read-only or not, unless it leads elsewhere. The
 // result is not looked at.
 void DeleteProductFile(const char* path);
