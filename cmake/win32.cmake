@@ -13,9 +13,9 @@ target_compile_definitions(product PUBLIC WINVER=0x0601 _WIN32_WINNT=0x0601)
 set(WIN32_SIZE_COMPILE_OPTIONS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fomit-frame-pointer -ffunction-sections -flto -malign-data=abi -mno-stack-arg-probe -fno-thread-jumps
     -fno-inline-functions-called-once -mpreferred-stack-boundary=2)
-# Formatting through msvcrt.dll (_vsnprintf behind the toolchain's small C99 wrapper) instead of
-# the toolchain's own printf linked in. libstdc++'s headers switch that printf on whenever one of
-# them is included, so the C header comes first, with it off.
+# Formatting through msvcrt.dll (FormatText calls its _vsnprintf) instead of the toolchain's own
+# printf linked in. libstdc++'s headers switch that printf on whenever one of them is included, so
+# the C header comes first, with it off.
 set(WIN32_FORMATTING_OPTIONS -D__USE_MINGW_ANSI_STDIO=0 -include stdio.h)
 target_compile_options(product PRIVATE ${WIN32_SIZE_COMPILE_OPTIONS} ${WIN32_FORMATTING_OPTIONS})
 

@@ -38,10 +38,8 @@ void List(const std::string& folder, const std::string& prefix, std::vector<std:
     } while (FindNextFileA(search, &entry));
     FindClose(search);
 }
-std::string Left(const std::string& folder) {
-    if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return "(gone)";
-    std::vector<std::string> names;
-    List(folder, "", &names);
+// The names as one line, sorted without regard to case; "-" for none.
+std::string Listed(std::vector<std::string> names) {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
             return std::tolower((unsigned char)x) < std::tolower((unsigned char)y);
@@ -50,6 +48,12 @@ std::string Left(const std::string& folder) {
     std::string out;
     for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
     return out.empty() ? "-" : out;
+}
+std::string Left(const std::string& folder) {
+    if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return "(gone)";
+    std::vector<std::string> names;
+    List(folder, "", &names);
+    return Listed(names);
 }
 
 // A folder of the scratch folder with the given entries ("x\\" a folder, else a file).
@@ -839,14 +843,7 @@ std::string LeftExactly(const std::string& folder) {
     if (Kind(folder) == "not found") return "(gone)";
     std::vector<std::string> names;
     ListExactly(folder, "", &names);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return std::tolower((unsigned char)x) < std::tolower((unsigned char)y);
-        });
-    });
-    std::string out;
-    for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
-    return out.empty() ? "-" : out;
+    return Listed(names);
 }
 
 const char kCyrillicName[] = "\u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt";  // Зеркало.txt
