@@ -140,7 +140,7 @@ namespace {
 const char kLiteralPrefix[] = "\\\\?\\";
 const char kDevicePrefix[] = "\\\\.\\";
 
-// The device a name stands for outside the "\\?\" form ("" for none): the part before any
+// The device a name stands for outside the "\\?\" form ("" for none): the name up to any
 // extension, blanks after it ignored.
 std::string DeviceName(const std::string& name) {
     std::string base = Upper(name.substr(0, name.find('.')));
