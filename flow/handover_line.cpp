@@ -1,34 +1,34 @@
 // Both ends of the hand-over's command line: the launcher writes the child's line, the child reads
 // the removal marker and the launcher's handle back from its own raw command line.
-#include <cstdio>
-#include <cstring>
+#include <wchar.h>
 
 #include "flow/flow.h"
 
-static const char kMarker[] = "Test";
+static const WCHAR kMarker[] = L"Test";
 
-// Longer than any real command line (at most 32767 characters), so an argument is never cut.
-static char g_argument[32768];
+// Room for the longest argument that can matter: the marker, or a handle's at most ten digits.
+// A longer one is neither and is read as empty.
+static const size_t kArgumentSize = 16;
 
-bool ComposeChildCommandLine(char* out, size_t size, const char* copyPath, HANDLE launcher) {
-    // Without a handle the format reads no number, and the one passed is left alone.
-    int written = FormatText(out, size, launcher ? "\"%s\" %s %lu" : "\"%s\" %s", copyPath, kMarker,
-                             (unsigned long)(ULONG_PTR)launcher);
+bool ComposeChildCommandLine(WCHAR* out, size_t size, const WCHAR* copyPath, HANDLE launcher) {
+    int written = launcher ? FormatText(out, size, L"\"%ls\" %ls %lu", copyPath, kMarker,
+                                        (unsigned long)(ULONG_PTR)launcher)
+                           : FormatText(out, size, L"\"%ls\" %ls", copyPath, kMarker);
     // A cut line would lose the marker and start the launch phase again.
-    return written >= 0 && (size_t)written < size;
+    return written >= 0;
 }
 
-static bool IsBlank(char c) {
+static bool IsBlank(WCHAR c) {
     return c == ' ' || c == '\t';
 }
 
 // The drive letter and folder names may differ in case between the starter's line and the
-// module's path: ASCII letters match either case, every other byte only itself.
-static bool SameUpToAsciiCase(const char* a, const char* b, size_t length) {
+// module's path: ASCII letters match either case, every other character only itself.
+static bool SameUpToAsciiCase(const WCHAR* a, const WCHAR* b, size_t length) {
     for (size_t i = 0; i < length; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = (char)(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = (char)(y - 'a' + 'A');
+        WCHAR x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = (WCHAR)(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = (WCHAR)(y - 'a' + 'A');
         if (x != y) return false;
     }
     return true;
@@ -38,13 +38,13 @@ static bool SameUpToAsciiCase(const char* a, const char* b, size_t length) {
 // read so, blanks and all: unquoted program paths with blanks are common in shortcuts and
 // uninstall entries, and a folder "My Test Dir" must not put "Test" among the arguments.
 // Otherwise the run-time's rule: up to the first blank or tab outside double quotes.
-static const char* SkipProgram(const char* line, const char* modulePath) {
-    size_t length = modulePath ? strlen(modulePath) : 0;
+static const WCHAR* SkipProgram(const WCHAR* line, const WCHAR* modulePath) {
+    size_t length = wcslen(modulePath);
     if (length > 0) {
-        const char* p = line;
+        const WCHAR* p = line;
         bool quoted = *p == '"';
         if (quoted) ++p;
-        if (strlen(p) >= length && SameUpToAsciiCase(p, modulePath, length)) {
+        if (wcslen(p) >= length && SameUpToAsciiCase(p, modulePath, length)) {
             p += length;
             if (quoted && *p == '"') {
                 ++p;
@@ -54,7 +54,7 @@ static const char* SkipProgram(const char* line, const char* modulePath) {
         }
     }
     bool quoted = false;
-    const char* p = line;
+    const WCHAR* p = line;
     for (; *p; ++p) {
         if (*p == '"')
             quoted = !quoted;
@@ -64,11 +64,12 @@ static const char* SkipProgram(const char* line, const char* modulePath) {
     return p;
 }
 
-// Reads the next argument by the run-time's rules into g_argument and returns where it ends, or
-// NULL when none is left. Quotes group and are dropped; 2n backslashes before a quote give n
-// backslashes and the quote counts as such, 2n+1 give n and a literal quote; other backslashes
-// are literal; "" inside quotes is a literal quote and ends the quoting (msvcrt.dll's rule).
-static const char* NextArgument(const char* p) {
+// Reads the next argument by the run-time's rules into out (size characters; empty when it does
+// not fit) and returns where it ends, or NULL when none is left. Quotes group and are dropped; 2n
+// backslashes before a quote give n backslashes and the quote counts as such, 2n+1 give n and a
+// literal quote; other backslashes are literal; "" inside quotes is a literal quote and ends the
+// quoting (msvcrt.dll's rule).
+static const WCHAR* NextArgument(const WCHAR* p, WCHAR* out, size_t size) {
     while (IsBlank(*p)) ++p;
     if (*p == '\0') return NULL;
     size_t length = 0;
@@ -91,19 +92,20 @@ static const char* NextArgument(const char* p) {
             backslashes /= 2;
         }
         for (; backslashes > 0; --backslashes)
-            if (length + 1 < sizeof g_argument) g_argument[length++] = '\\';
+            if (length < size) out[length++] = '\\';
         if (*p == '\0' || (!quoted && IsBlank(*p))) break;
-        if (copy && length + 1 < sizeof g_argument) g_argument[length++] = *p;
+        if (copy && length < size) out[length++] = *p;
         ++p;
     }
-    g_argument[length] = '\0';
+    if (length == size) length = 0;  // too long to be anything we look for
+    out[length] = '\0';
     return p;
 }
 
 // A handle value as the launcher writes it: decimal digits only, at most 32 bits, not 0.
-static HANDLE ParseHandle(const char* text) {
+static HANDLE ParseHandle(const WCHAR* text) {
     DWORD value = 0;
-    for (const char* p = text; *p; ++p) {
+    for (const WCHAR* p = text; *p; ++p) {
         if (*p < '0' || *p > '9') return NULL;
         // Past 32 bits is no handle of ours.
         if (__builtin_mul_overflow(value, 10u, &value) || __builtin_add_overflow(value, (DWORD)(*p - '0'), &value))
@@ -112,13 +114,14 @@ static HANDLE ParseHandle(const char* text) {
     return (HANDLE)(ULONG_PTR)value;
 }
 
-bool FindRemovalMarker(const char* commandLine, const char* modulePath, HANDLE* launcher) {
+bool FindRemovalMarker(const WCHAR* commandLine, const WCHAR* modulePath, HANDLE* launcher) {
     if (launcher) *launcher = NULL;
     if (!commandLine) return false;
-    const char* p = SkipProgram(commandLine, modulePath);
-    while ((p = NextArgument(p)) != NULL) {
-        if (strcmp(g_argument, kMarker) != 0) continue;
-        if (launcher && NextArgument(p)) *launcher = ParseHandle(g_argument);
+    WCHAR argument[kArgumentSize];
+    const WCHAR* p = SkipProgram(commandLine, modulePath);
+    while ((p = NextArgument(p, argument, kArgumentSize - 1)) != NULL) {
+        if (wcscmp(argument, kMarker) != 0) continue;
+        if (launcher && NextArgument(p, argument, kArgumentSize - 1)) *launcher = ParseHandle(argument);
         return true;
     }
     return false;

@@ -14,20 +14,11 @@ static const char kErrorText[] =
     "There were errors during uninstall.  Typically these are permission errors.  Please close all "
     "applications and try again.  If errors still persist, try logging in as Administrator.";
 
-static WCHAR g_ownWide[kPathBufferSize];
-
-// The program's own path into ownPath (kPathBufferSize characters), read once for both phases;
-// empty when it cannot be had whole. True when that is its exact narrow form, the only one the
-// hand-over may open or copy. Otherwise it is the form the system's narrow command line has (a
-// letter the code page lacks best-fitted), to tell the program's own part of that line from the
-// arguments, and good for nothing else.
-static bool ReadOwnPath(char* ownPath) {
-    ownPath[0] = '\0';
-    DWORD length = GetModuleFileNameW(NULL, g_ownWide, kPathBufferSize - 1);
-    if (length == 0 || length >= kPathBufferSize - 1) return false;
-    if (NarrowExactly(g_ownWide, ownPath, kPathBufferSize)) return true;
-    if (WideCharToMultiByte(CP_ACP, 0, g_ownWide, -1, ownPath, kPathBufferSize, NULL, NULL) == 0) ownPath[0] = '\0';
-    return false;
+// The program's own full path into ownPath (kPathBufferSize characters), read once for both
+// phases; empty when it cannot be had whole.
+static void ReadOwnPath(WCHAR* ownPath) {
+    DWORD length = GetModuleFileNameW(NULL, ownPath, kPathBufferSize);
+    if (length == 0 || length >= kPathBufferSize) ownPath[0] = '\0';
 }
 
 // The one place that shows a box: owned by the main window, with the program's caption.
@@ -37,20 +28,18 @@ static int ShowBox(const char* text, UINT type) {
 
 void RunUninstall(void) {
     HANDLE launcher = NULL;
-    const char* commandLine = GetCommandLineA();
-    char ownPath[kPathBufferSize];
-    bool exact = ReadOwnPath(ownPath);
+    WCHAR ownPath[kPathBufferSize];
+    ReadOwnPath(ownPath);
     bool removed = false;
-    if (FindRemovalMarker(commandLine, ownPath, &launcher)) {
+    if (FindRemovalMarker(GetCommandLineW(), ownPath, &launcher)) {
         // The launcher's current folder and program file block the removal until it has ended.
         if (launcher) WaitForLauncher(launcher);
-        removed = RemoveProduct() == 0;
+        removed = RemoveProduct() == kRemoved;
     } else {
         // A box that fails (0) counts as declined, as does Cancel or Esc.
         if (ShowBox(kConfirmText, MB_OKCANCEL | MB_ICONWARNING) != IDOK) return;
-        // The user pressed OK: a hand-over that started nothing must not end in silence. Only
-        // the exact own path names this program's file.
-        if (exact && RelaunchFromTempCopy(ownPath)) return;
+        // The user pressed OK: a hand-over that started nothing must not end in silence.
+        if (ownPath[0] != '\0' && RelaunchFromTempCopy(ownPath)) return;
     }
     if (removed)
         ShowBox(kSuccessText, MB_OK | MB_ICONINFORMATION);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <stdarg.h>
-#include <stdio.h>
+#include <wchar.h>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,27 +25,18 @@ inline FARPROC KernelExport(const char* name) {
     return SystemExport("kernel32.dll", name);
 }
 
-// The narrow form of a wide path, only when it names exactly the same place: a letter that the
-// ANSI code page lacks would come out as '?' (a name no call can open) or best-fitted to another
-// letter ('\u014d' as 'o'), which names another, possibly existing, file. False then, or when it
-// does not fit into size characters with its terminator.
-inline bool NarrowExactly(const WCHAR* wide, char* narrow, int size) {
-    BOOL usedDefault = FALSE;
-    int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, narrow, size, NULL, &usedDefault);
-    return length > 0 && !usedDefault;
-}
-
-// snprintf's contract, always terminated, and -1 when the text did not fit whole. Windows gets it
-// from msvcrt's _vsnprintf directly: the toolchain's C99 wrapper around it, with its unwind
-// tables, would cost a tenth of the program's size budget.
-inline int FormatText(char* out, size_t size, const char* format, ...) {
+// swprintf's contract for a wide text, always terminated, and -1 when the text did not fit whole.
+// Strings go as %ls, which both run-times read as wide. Windows gets it from msvcrt's _vsnwprintf
+// directly: the toolchain's C99 wrapper around it, with its unwind tables, would cost a tenth of
+// the program's size budget.
+inline int FormatText(WCHAR* out, size_t size, const WCHAR* format, ...) {
     if (size == 0) return -1;
     va_list arguments;
     va_start(arguments, format);
 #ifdef _WIN32
-    int written = _vsnprintf(out, size, format, arguments);  // a cut text: -1 or size, unterminated
+    int written = _vsnwprintf(out, size, format, arguments);  // a cut text: -1 or size, unterminated
 #else
-    int written = vsnprintf(out, size, format, arguments);
+    int written = vswprintf(out, size, format, arguments);  // a cut text: -1
 #endif
     va_end(arguments);
     if (written >= 0 && (size_t)written < size) return written;

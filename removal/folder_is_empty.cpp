@@ -1,14 +1,12 @@
-#include "removal/removal.h"
+#include "removal/tree.h"
 
-bool FolderIsEmpty(const char* folder) {
-    size_t length = ToWidePath(folder);
+bool FolderIsEmpty(const WCHAR* path, size_t length) {
+    WCHAR pattern[kComposedPathChars];
     // Room for the separator, the pattern and the terminator.
-    if (length == 0 || length + 2 >= kWidePathChars) return false;
-    g_widePath[length] = '\\';
-    g_widePath[length + 1] = '*';
-    g_widePath[length + 2] = '\0';
+    if (length + 2 >= kComposedPathChars) return false;
+    FormatText(pattern, kComposedPathChars, L"%ls\\*", path);
     WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstEntry(g_widePath, &entry);
+    HANDLE search = FindFirstEntry(pattern, &entry);
     if (search == INVALID_HANDLE_VALUE) return false;
     // Every entry is looked at: the dots need not come first, and any other name keeps the folder.
     bool empty = true;

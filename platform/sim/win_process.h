@@ -30,6 +30,27 @@ typedef struct _STARTUPINFOA {
 } STARTUPINFOA, *LPSTARTUPINFOA;
 typedef STARTUPINFOA STARTUPINFO;
 
+typedef struct _STARTUPINFOW {
+    DWORD cb;
+    LPWSTR lpReserved;
+    LPWSTR lpDesktop;
+    LPWSTR lpTitle;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwXSize;
+    DWORD dwYSize;
+    DWORD dwXCountChars;
+    DWORD dwYCountChars;
+    DWORD dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    LPBYTE lpReserved2;
+    HANDLE hStdInput;
+    HANDLE hStdOutput;
+    HANDLE hStdError;
+} STARTUPINFOW, *LPSTARTUPINFOW;
+
 typedef struct _PROCESS_INFORMATION {
     HANDLE hProcess;
     HANDLE hThread;
@@ -56,6 +77,7 @@ typedef struct _PROCESS_INFORMATION {
 #define ERROR_NOT_SUPPORTED 50L
 
 LPSTR WINAPI GetCommandLineA(void);
+LPWSTR WINAPI GetCommandLineW(void);
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
@@ -79,6 +101,16 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
                            LPVOID environment,
                            LPCSTR currentDirectory,
                            LPSTARTUPINFOA startupInfo,
+                           LPPROCESS_INFORMATION processInformation);
+BOOL WINAPI CreateProcessW(LPCWSTR applicationName,
+                           LPWSTR commandLine,
+                           LPSECURITY_ATTRIBUTES processAttributes,
+                           LPSECURITY_ATTRIBUTES threadAttributes,
+                           BOOL inheritHandles,
+                           DWORD creationFlags,
+                           LPVOID environment,
+                           LPCWSTR currentDirectory,
+                           LPSTARTUPINFOW startupInfo,
                            LPPROCESS_INFORMATION processInformation);
 
 DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds);

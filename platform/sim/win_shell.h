@@ -28,6 +28,18 @@ typedef struct _SHFILEOPSTRUCTA {
 } SHFILEOPSTRUCTA, *LPSHFILEOPSTRUCTA;
 typedef SHFILEOPSTRUCTA SHFILEOPSTRUCT;
 
+typedef struct _SHFILEOPSTRUCTW {
+    HWND hwnd;
+    UINT wFunc;
+    LPCWSTR pFrom;
+    LPCWSTR pTo;
+    FILEOP_FLAGS fFlags;
+    BOOL fAnyOperationsAborted;
+    LPVOID hNameMappings;
+    LPCWSTR lpszProgressTitle;
+} SHFILEOPSTRUCTW, *LPSHFILEOPSTRUCTW;
+
 BOOL WINAPI SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create);
 BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create);
 int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA operation);
+int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW operation);

@@ -15,6 +15,7 @@
 #include "flow/flow.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_process.h"
+#include "tests/host/wide_args.h"
 #include "platform/sim/sim_user.h"
 #include "tests/host/installation.h"
 #include "tests/host/program.h"
@@ -55,7 +56,7 @@ inline void LayOutLauncher(const installation::Parts& parts = installation::Part
 // The hand-over as the confirmed launch phase makes it: from the launcher's own path, the program
 // in the program folder.
 inline bool HandOverFromProgramFolder() {
-    return RelaunchFromTempCopy(installation::Folders().Uninstaller().c_str());
+    return RelaunchFromTempCopy(installation::Folders().Uninstaller());
 }
 
 // The process the launcher started, or 0.

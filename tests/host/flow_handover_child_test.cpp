@@ -69,8 +69,7 @@ TEST(HandoverChild, ChildRemovesOnlyOnceTheLauncherHasEnded) {
         });
         const int child = ChildPid();
         HANDLE onLine = nullptr;
-        ASSERT_TRUE(FindRemovalMarker(sim::ProcessOf(child).commandLine.c_str(),
-                                      sim::ProcessOf(child).modulePath.c_str(), &onLine));
+        ASSERT_TRUE(FindRemovalMarker(sim::ProcessOf(child).commandLine, sim::ProcessOf(child).modulePath, &onLine));
 
         // One wait on the launcher's handle, all input waking it, for the whole bound.
         const std::vector<std::string> waits = Trace({"MsgWaitForMultipleObjects"}, child);

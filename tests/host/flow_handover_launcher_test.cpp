@@ -95,7 +95,7 @@ TEST(HandoverLauncher, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
     EXPECT_EQ(1, inherited[0].targetPid);
     EXPECT_EQ((DWORD)(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION), inherited[0].access);
     HANDLE onLine = nullptr;
-    EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), child.modulePath.c_str(), &onLine));
+    EXPECT_TRUE(FindRemovalMarker(child.commandLine, child.modulePath, &onLine));
     EXPECT_EQ(inherited[0].value, onLine);
 
     // The launcher keeps only the child's process and thread handles, which go when it ends.
@@ -212,7 +212,7 @@ TEST(HandoverLauncher, AnyTemporaryFolder) {
         const std::string self = Value(ProcessHandle(child.pid, 1));
         EXPECT_EQ(Quoted(copy) + " Test " + self, child.commandLine);
         HANDLE onLine = nullptr;
-        EXPECT_TRUE(FindRemovalMarker(child.commandLine.c_str(), child.modulePath.c_str(), &onLine));
+        EXPECT_TRUE(FindRemovalMarker(child.commandLine, child.modulePath, &onLine));
         EXPECT_EQ(self, Value(onLine));
     }
 }
@@ -239,19 +239,20 @@ TEST(HandoverLauncher, ChildCommandLineFitsItsBufferOrIsRefused) {
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<char> buffer(c.size, 'x');
-        EXPECT_EQ(c.fits, ComposeChildCommandLine(buffer.data(), buffer.size(), copy.c_str(), c.launcher));
+        std::vector<WCHAR> buffer(c.size, 'x');
+        EXPECT_EQ(c.fits,
+                  ComposeChildCommandLine(buffer.data(), buffer.size(), machine::WideOf(copy).c_str(), c.launcher));
         if (c.fits) {
-            EXPECT_EQ(c.line, std::string(buffer.data()));
+            EXPECT_EQ(c.line, machine::Utf8Of(buffer.data()));
         }
     }
     // A path that leaves room for nothing but itself and its quotes.
     const std::string longCopy = "C:\\" + std::string(kPathBufferSize - 16, 'p') + ".tmp";
-    std::vector<char> buffer(kPathBufferSize, 'x');
-    EXPECT_FALSE(ComposeChildCommandLine(buffer.data(), buffer.size(), longCopy.c_str(), (HANDLE)260));
+    std::vector<WCHAR> buffer(kPathBufferSize, 'x');
+    EXPECT_FALSE(ComposeChildCommandLine(buffer.data(), buffer.size(), machine::WideOf(longCopy).c_str(), (HANDLE)260));
     const std::string longest(kPathBufferSize - 1 - std::strlen("\"\" Test 260"), 'q');
-    EXPECT_TRUE(ComposeChildCommandLine(buffer.data(), buffer.size(), longest.c_str(), (HANDLE)260));
-    EXPECT_EQ(kPathBufferSize - 1, std::strlen(buffer.data()));
+    EXPECT_TRUE(ComposeChildCommandLine(buffer.data(), buffer.size(), machine::WideOf(longest).c_str(), (HANDLE)260));
+    EXPECT_EQ(kPathBufferSize - 1, machine::Utf8Of(buffer.data()).size());
 }
 
 // A read-only program must not give a read-only copy, which could not be held delete-on-close and

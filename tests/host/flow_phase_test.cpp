@@ -104,14 +104,14 @@ TEST(Phase, DecidedFromTheRawCommandLine) {
     for (const PhaseCase& c : kCases) {
         SCOPED_TRACE(c.name);
         HANDLE launcher = (HANDLE)(intptr_t)0x55;
-        EXPECT_EQ(c.removal, FindRemovalMarker(c.commandLine.c_str(), c.module.c_str(), &launcher));
+        EXPECT_EQ(c.removal, FindRemovalMarker(c.commandLine, c.module, &launcher));
         EXPECT_EQ(c.launcher, (unsigned long long)(uintptr_t)launcher);
     }
 }
 
 TEST(Phase, NoCommandLineIsTheLaunchPhase) {
     HANDLE launcher = (HANDLE)(intptr_t)0x55;
-    EXPECT_FALSE(FindRemovalMarker(nullptr, kExe.c_str(), &launcher));
+    EXPECT_FALSE(FindRemovalMarker(nullptr, machine::WideOf(kExe).c_str(), &launcher));
     EXPECT_EQ(nullptr, launcher);
 }
 

@@ -247,7 +247,16 @@ using namespace sim::detail;
 LPSTR WINAPI GetCommandLineA(void) {
     Scope s = Enter("GetCommandLineA", {});
     if (s.fail) return Injected<LPSTR>(s);
-    return Done(s, Current().commandLine.data());
+    // The same buffer for the process's whole life, as Windows gives it.
+    if (Current().narrowLine.empty()) Current().narrowLine = ToAnsi(Current().commandLine);
+    return Done(s, Current().narrowLine.data());
+}
+
+LPWSTR WINAPI GetCommandLineW(void) {
+    Scope s = Enter("GetCommandLineW", {});
+    if (s.fail) return Injected<LPWSTR>(s);
+    if (Current().wideLine.empty()) Current().wideLine = ToWide(Current().commandLine);
+    return Done(s, Current().wideLine.data());
 }
 
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
@@ -348,25 +357,25 @@ BOOL WINAPI DuplicateHandle(HANDLE sourceProcess,
     return Done(s, TRUE);
 }
 
-BOOL WINAPI CreateProcessA(LPCSTR applicationName,
-                           LPSTR commandLine,
-                           LPSECURITY_ATTRIBUTES processAttributes,
-                           LPSECURITY_ATTRIBUTES threadAttributes,
-                           BOOL inheritHandles,
-                           DWORD creationFlags,
-                           LPVOID environment,
-                           LPCSTR currentDirectory,
-                           LPSTARTUPINFOA startupInfo,
-                           LPPROCESS_INFORMATION processInformation) {
-    Scope s = Enter("CreateProcessA", {Str(applicationName), Str(commandLine), Ptr(processAttributes),
-                                       Ptr(threadAttributes), Num(inheritHandles), Num(creationFlags), Ptr(environment),
-                                       Str(currentDirectory), Ptr(startupInfo), Ptr(processInformation)});
+namespace {
+// What both forms of CreateProcess do, with their strings in UTF-8 (nullptr for NULL).
+BOOL StartProcess(Scope& s,
+                  const std::string* applicationName,
+                  const std::string* commandLine,
+                  LPSECURITY_ATTRIBUTES processAttributes,
+                  LPSECURITY_ATTRIBUTES threadAttributes,
+                  BOOL inheritHandles,
+                  DWORD creationFlags,
+                  LPVOID environment,
+                  const std::string* currentDirectory,
+                  const STARTUPINFOW* startupInfo,
+                  LPPROCESS_INFORMATION processInformation) {
     Start start;
     start.parent = Current().pid;
     start.applicationNameIsNull = !applicationName;
-    if (applicationName) start.applicationName = applicationName;
+    if (applicationName) start.applicationName = *applicationName;
     start.commandLineIsNull = !commandLine;
-    if (commandLine) start.commandLine = commandLine;
+    if (commandLine) start.commandLine = *commandLine;
     start.processAttributesIsNull = !processAttributes;
     if (processAttributes) start.processAttributes = *processAttributes;
     start.threadAttributesIsNull = !threadAttributes;
@@ -375,7 +384,7 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
     start.creationFlags = creationFlags;
     start.environmentIsNull = !environment;
     start.currentDirectoryIsNull = !currentDirectory;
-    if (currentDirectory) start.currentDirectory = currentDirectory;
+    if (currentDirectory) start.currentDirectory = *currentDirectory;
     start.startupInfoIsNull = !startupInfo;
     if (startupInfo) start.startupInfo = *startupInfo;
     start.processInformationIsNull = !processInformation;
@@ -386,11 +395,11 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
     }
     auto fail = [&](DWORD error) { return Failed(s, error, FALSE); };
     if ((!applicationName && !commandLine) || !startupInfo || !processInformation) return fail(ERROR_INVALID_PARAMETER);
-    std::string program = applicationName ? Resolve(FromAnsi(applicationName)) : ProgramOf(FromAnsi(commandLine));
+    std::string program = applicationName ? Resolve(*applicationName) : ProgramOf(*commandLine);
     if (DWORD blocker = StartBlocker(program)) return fail(blocker);
     std::string folder = Current().currentFolder;
     if (currentDirectory) {
-        folder = Resolve(FromAnsi(currentDirectory));
+        folder = Resolve(*currentDirectory);
         Node* node = FindNode(folder);
         if (!node || !node->folder) return fail(ERROR_DIRECTORY);
     }
@@ -398,7 +407,7 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
     auto child = std::make_unique<Process>();
     child->pid = (int)Processes().size() + 1;
     child->parent = Current().pid;
-    child->commandLine = commandLine ? commandLine : applicationName;
+    child->commandLine = commandLine ? *commandLine : *applicationName;
     child->modulePath = program;
     child->currentFolder = folder;
     int pid = child->pid;
@@ -424,6 +433,56 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
     kept->result = TRUE;
     kept->child = pid;
     return Done(s, TRUE);
+}
+
+// A string argument in UTF-8, kept for as long as the call runs; nullptr for NULL.
+struct Text {
+    std::string utf8;
+    const std::string* Or(bool null) const { return null ? nullptr : &utf8; }
+};
+}  // namespace
+
+BOOL WINAPI CreateProcessA(LPCSTR applicationName,
+                           LPSTR commandLine,
+                           LPSECURITY_ATTRIBUTES processAttributes,
+                           LPSECURITY_ATTRIBUTES threadAttributes,
+                           BOOL inheritHandles,
+                           DWORD creationFlags,
+                           LPVOID environment,
+                           LPCSTR currentDirectory,
+                           LPSTARTUPINFOA startupInfo,
+                           LPPROCESS_INFORMATION processInformation) {
+    Scope s = Enter("CreateProcessA", {Str(applicationName), Str(commandLine), Ptr(processAttributes),
+                                       Ptr(threadAttributes), Num(inheritHandles), Num(creationFlags), Ptr(environment),
+                                       Str(currentDirectory), Ptr(startupInfo), Ptr(processInformation)});
+    Text application{FromAnsi(applicationName)}, line{FromAnsi(commandLine)}, folder{FromAnsi(currentDirectory)};
+    static_assert(sizeof(STARTUPINFOA) == sizeof(STARTUPINFOW), "the two records share their layout");
+    STARTUPINFOW startup{};
+    if (startupInfo) std::memcpy(&startup, startupInfo, sizeof startup);
+    return StartProcess(s, application.Or(!applicationName), line.Or(!commandLine), processAttributes,
+                        threadAttributes, inheritHandles, creationFlags, environment, folder.Or(!currentDirectory),
+                        startupInfo ? &startup : nullptr, processInformation);
+}
+
+BOOL WINAPI CreateProcessW(LPCWSTR applicationName,
+                           LPWSTR commandLine,
+                           LPSECURITY_ATTRIBUTES processAttributes,
+                           LPSECURITY_ATTRIBUTES threadAttributes,
+                           BOOL inheritHandles,
+                           DWORD creationFlags,
+                           LPVOID environment,
+                           LPCWSTR currentDirectory,
+                           LPSTARTUPINFOW startupInfo,
+                           LPPROCESS_INFORMATION processInformation) {
+    Text application{FromWide(applicationName)}, line{FromWide(commandLine)}, folder{FromWide(currentDirectory)};
+    Scope s = Enter("CreateProcessW",
+                    {applicationName ? application.utf8 : "NULL", commandLine ? line.utf8 : "NULL",
+                     Ptr(processAttributes), Ptr(threadAttributes), Num(inheritHandles), Num(creationFlags),
+                     Ptr(environment), currentDirectory ? folder.utf8 : "NULL", Ptr(startupInfo),
+                     Ptr(processInformation)});
+    return StartProcess(s, application.Or(!applicationName), line.Or(!commandLine), processAttributes,
+                        threadAttributes, inheritHandles, creationFlags, environment, folder.Or(!currentDirectory),
+                        startupInfo, processInformation);
 }
 
 DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds) {

@@ -41,6 +41,23 @@ std::vector<std::string> ParseList(LPCSTR list) {
     return entries;
 }
 
+std::vector<std::string> ParseList(LPCWSTR list) {
+    std::vector<std::string> entries;
+    if (!list) return entries;
+    size_t at = 0;
+    while (list[at] != '\0') {
+        size_t len = 0;
+        while (at + len < kMaxListChars && list[at + len] != '\0') ++len;
+        if (at + len >= kMaxListChars) {
+            std::fprintf(stderr, "sim: SHFileOperationW source list is not double-NUL terminated\n");
+            std::abort();
+        }
+        entries.push_back(FromWide(std::wstring(list + at, len).c_str()));
+        at += len + 1;
+    }
+    return entries;
+}
+
 // Removes one entry unless the cancel's allowance is used up.
 bool Spend(Deletion& deletion, const std::string& full) {
     if (deletion.allowance == 0) {
@@ -142,25 +159,14 @@ BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL cre
     return Done(s, TRUE);
 }
 
-int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
-    sim::ShellRequest request;
-    request.hwnd = op->hwnd;
-    request.func = op->wFunc;
-    request.from = ParseList(op->pFrom);
-    request.toIsNull = op->pTo == nullptr;
-    request.flags = op->fFlags;
-    request.anyAborted = op->fAnyOperationsAborted;
-    request.mappingsIsNull = op->hNameMappings == nullptr;
-    request.titleIsNull = op->lpszProgressTitle == nullptr;
-    request.title = op->lpszProgressTitle ? op->lpszProgressTitle : "";
-
-    std::string from;
-    for (const std::string& entry : request.from) from += (from.empty() ? "" : "|") + entry;
-    Scope s = Enter("SHFileOperationA",
-                    {Ptr(op->hwnd), Num(op->wFunc), from, Str(op->pTo), Num(op->fFlags), Str(op->lpszProgressTitle)});
+namespace sim::detail {
+namespace {
+// What both forms of the shell's file operation do with a request (entries in UTF-8); the
+// result, and *aborted set when the user cancelled.
+int ShellOperation(Scope& s, sim::ShellRequest request, BOOL* aborted) {
     std::shared_ptr<sim::ShellRequest> kept = Attach(s.index, request);
     if (s.fail) return Injected<int>(s);
-    if (op->wFunc != FO_DELETE) {
+    if (request.func != FO_DELETE) {
         std::fprintf(stderr, "sim: only FO_DELETE is simulated\n");
         std::abort();
     }
@@ -169,7 +175,7 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
     Shell().abortAfter = -1;
     int result = 0;
     for (const std::string& entry : request.from) {
-        std::string full = ApiPath(FromAnsi(entry.c_str()));
+        std::string full = ApiPath(entry);
         if (!FindNode(full)) {
             // The shell's own code for a path whose folder is missing too (DE_INVALIDFILES).
             result = FindNode(ParentOf(full)) ? ERROR_FILE_NOT_FOUND : kInvalidFiles;
@@ -179,10 +185,51 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
         if (result || deletion.aborted) break;
     }
     if (deletion.aborted) {
-        op->fAnyOperationsAborted = TRUE;
+        *aborted = TRUE;
         result = 0;
     }
-    kept->anyAbortedReturned = op->fAnyOperationsAborted;
+    kept->anyAbortedReturned = *aborted;
     if (Shell().setsLastError) SetLastError(Shell().lastErrorAfter);
     return Done(s, result);
+}
+
+std::string Joined(const std::vector<std::string>& entries) {
+    std::string from;
+    for (const std::string& entry : entries) from += (from.empty() ? "" : "|") + entry;
+    return from;
+}
+}  // namespace
+}  // namespace sim::detail
+
+int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
+    sim::ShellRequest request;
+    request.hwnd = op->hwnd;
+    request.func = op->wFunc;
+    for (const std::string& entry : ParseList(op->pFrom)) request.from.push_back(FromAnsi(entry.c_str()));
+    request.toIsNull = op->pTo == nullptr;
+    request.flags = op->fFlags;
+    request.anyAborted = op->fAnyOperationsAborted;
+    request.mappingsIsNull = op->hNameMappings == nullptr;
+    request.titleIsNull = op->lpszProgressTitle == nullptr;
+    request.title = op->lpszProgressTitle ? op->lpszProgressTitle : "";
+    Scope s = Enter("SHFileOperationA", {Ptr(op->hwnd), Num(op->wFunc), Joined(request.from), Str(op->pTo),
+                                         Num(op->fFlags), Str(op->lpszProgressTitle)});
+    return ShellOperation(s, request, &op->fAnyOperationsAborted);
+}
+
+int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW op) {
+    sim::ShellRequest request;
+    request.hwnd = op->hwnd;
+    request.func = op->wFunc;
+    request.from = ParseList(op->pFrom);
+    request.toIsNull = op->pTo == nullptr;
+    request.flags = op->fFlags;
+    request.anyAborted = op->fAnyOperationsAborted;
+    request.mappingsIsNull = op->hNameMappings == nullptr;
+    request.titleIsNull = op->lpszProgressTitle == nullptr;
+    request.title = FromWide(op->lpszProgressTitle);
+    Scope s = Enter("SHFileOperationW", {Ptr(op->hwnd), Num(op->wFunc), Joined(request.from),
+                                         op->pTo ? FromWide(op->pTo) : "NULL", Num(op->fFlags),
+                                         op->lpszProgressTitle ? request.title : "NULL"});
+    return ShellOperation(s, request, &op->fAnyOperationsAborted);
 }

@@ -28,6 +28,8 @@ ProcessRecord RecordOf(const Process& p) {
 void SetProcess(const std::string& commandLine, const std::string& modulePath, const std::string& currentFolder) {
     Process& p = Current();
     p.commandLine = commandLine;
+    p.narrowLine.clear();
+    p.wideLine.clear();
     p.modulePath = Resolve(modulePath);
     p.currentFolder = Resolve(currentFolder);
 }
@@ -48,7 +50,11 @@ ProcessRecord ProcessOf(int pid) {
 }
 
 std::vector<Start> Starts() {
-    return DetailsOf<Start>("CreateProcessA");
+    std::vector<Start> out;
+    for (const Call& call : Log())
+        if ((call.op == "CreateProcessA" || call.op == "CreateProcessW") && call.details)
+            out.push_back(*static_cast<const Start*>(call.details.get()));
+    return out;
 }
 
 DWORD RunAs(int pid, const std::function<void()>& body) {

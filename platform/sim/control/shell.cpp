@@ -17,7 +17,11 @@ void SetShellDeleteLastError(DWORD value) {
     Shell().lastErrorAfter = value;
 }
 std::vector<ShellRequest> ShellRequests() {
-    return DetailsOf<ShellRequest>("SHFileOperationA");
+    std::vector<ShellRequest> out;
+    for (const Call& call : Log())
+        if ((call.op == "SHFileOperationA" || call.op == "SHFileOperationW") && call.details)
+            out.push_back(*static_cast<const ShellRequest*>(call.details.get()));
+    return out;
 }
 void AbortShellDeleteAfter(int entries) {
     Shell().abortAfter = entries;

@@ -15,9 +15,9 @@ namespace {
 // Every name the call log can hold: each simulated call, and the end of a process.
 const char kOperationNames[] =
     "BeginPaint CloseHandle CopyFileA CreateEventA CreateFileA CreateFileW CreateHardLinkA "
-    "CreateProcessA CreateWindowExA DefWindowProcA DeleteFileA DeleteFileW DestroyWindow "
+    "CreateProcessA CreateProcessW CreateWindowExA DefWindowProcA DeleteFileA DeleteFileW DestroyWindow "
     "DispatchMessageA DuplicateHandle EndPaint FindClose FindFirstFileA FindFirstFileExW FindNextFileA "
-    "FindNextFileW GetCommandLineA GetCurrentDirectoryA GetCurrentProcess GetCurrentProcessId "
+    "FindNextFileW GetCommandLineA GetCommandLineW GetCurrentDirectoryA GetCurrentProcess GetCurrentProcessId "
     "GetFileAttributesA GetFileAttributesW GetFileInformationByHandle GetFinalPathNameByHandleA "
     "GetFinalPathNameByHandleW GetMessageA GetModuleFileNameA GetModuleFileNameW GetModuleHandleA "
     "GetProcAddress GetProcessId GetTempFileNameA GetTempPathA GetTempPathW GetTickCount "
@@ -25,7 +25,7 @@ const char kOperationNames[] =
     "MultiByteToWideChar NtDeleteKey PeekMessageA PostMessageA PostQuitMessage ProcessEnd ReadFile "
     "RegCloseKey RegEnumKeyExA RegEnumKeyExW RegOpenKeyExA RegOpenKeyExW RegQueryValueExA "
     "RegQueryValueExW RegisterClassExA RemoveDirectoryA RemoveDirectoryW SHDeleteKeyA SHDeleteKeyW "
-    "SHFileOperationA SHGetSpecialFolderPathA SHGetSpecialFolderPathW "
+    "SHFileOperationA SHFileOperationW SHGetSpecialFolderPathA SHGetSpecialFolderPathW "
     "SetCurrentDirectoryA SetDefaultDllDirectories SetFileAttributesA SetFileAttributesW Sleep "
     "TranslateAcceleratorA TranslateMessage WaitForInputIdle WideCharToMultiByte WriteFile";
 

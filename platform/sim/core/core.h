@@ -115,7 +115,9 @@ DWORD& Clock();
 // ---- Processes. Pid 1 is the process the test runs as; others are started copies.
 struct Process {
     int pid = 0;
-    std::string commandLine;  // the narrow bytes it was started with
+    std::string commandLine;  // UTF-8, as it was started with
+    std::string narrowLine;   // what GetCommandLineA gives, made on its first call
+    std::wstring wideLine;    // what GetCommandLineW gives, made on its first call
     std::string modulePath;   // UTF-8, as every name the machine holds
     std::string currentFolder;
     DWORD lastError = 0;

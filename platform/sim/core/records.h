@@ -44,7 +44,7 @@ struct ShellRequest {
     bool titleIsNull = true;
 };
 
-// One CreateProcessA call with everything it was given; pointers as whether they were NULL, the
+// One CreateProcessA or CreateProcessW call with everything it was given (strings in UTF-8); pointers as whether they were NULL, the
 // records they pointed to as copies.
 struct Start {
     int parent = 0;
@@ -62,7 +62,7 @@ struct Start {
     std::string currentDirectory;
     bool currentDirectoryIsNull = true;
     bool startupInfoIsNull = true;
-    STARTUPINFOA startupInfo{};
+    STARTUPINFOW startupInfo{};  // CreateProcessA's record has the same layout
     bool processInformationIsNull = true;
     BOOL result = FALSE;
     int child = 0;  // the new process's pid; 0 when none was made

@@ -1,0 +1,37 @@
+// Wine shows a link to a file as an ordinary file (no reparse mark), and deleting it deletes what
+// it points to; what gives it away is where it leads: opened as itself, its final path is not its
+// own place in the tree. Windows marks every link, and opens the link itself here, so this finds
+// nothing more there.
+#include <string.h>
+
+#include "removal/tree.h"
+
+// The final path of the entry at path into out (kLongPathChars characters): its length, 0 when it
+// cannot be learnt. Attribute access is all the call needs, and the DOS form was the cheapest
+// under Wine. A length without a path written is no answer: out would still hold an earlier one.
+static DWORD FinalPath(GetFinalPathFn finalPathOf, const WCHAR* path, WCHAR* out) {
+    HANDLE entry = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (entry == INVALID_HANDLE_VALUE) return 0;
+    out[0] = '\0';
+    DWORD length = finalPathOf(entry, out, kLongPathChars, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(entry);
+    return length < kLongPathChars && out[0] != '\0' ? length : 0;
+}
+
+bool LearnTreePlace(const WCHAR* path, size_t length, TreePlace* tree) {
+    tree->finalPathOf = (GetFinalPathFn)(void (*)(void))KernelExport("GetFinalPathNameByHandleW");
+    tree->rootLength = length;
+    tree->rootFinalLength = 0;
+    return !tree->finalPathOf || (tree->rootFinalLength = FinalPath(tree->finalPathOf, path, tree->rootFinal)) != 0;
+}
+
+bool LeadsOutOfTree(const TreePlace* tree, const WCHAR* path, size_t length) {
+    if (!tree->finalPathOf) return false;
+    WCHAR final[kLongPathChars];
+    DWORD finalLength = FinalPath(tree->finalPathOf, path, final);
+    size_t rest = length - tree->rootLength;
+    return finalLength == 0 || finalLength != tree->rootFinalLength + rest ||
+           memcmp(final, tree->rootFinal, tree->rootFinalLength * sizeof(WCHAR)) != 0 ||
+           memcmp(final + tree->rootFinalLength, path + tree->rootLength, rest * sizeof(WCHAR)) != 0;
+}

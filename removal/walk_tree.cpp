@@ -1,0 +1,83 @@
+// The shell's tree delete goes through folder links and deletes what they point to: the user's
+// files, or another product when a link leads back into the maker's folder. So every link in a
+// tree is removed as a link first; on Windows RemoveDirectoryW and DeleteFileW on a link remove the
+// link, never its target. The walk names every entry by its "\\?\" path, so that a name in any
+// script, a name Win32 would rewrite, or a depth past MAX_PATH is walked like any other.
+#include "removal/tree.h"
+
+// Every level of the walk adds at least a separator and a letter to the path: no tree can be
+// deeper than this within the longest path.
+static const size_t kDeepest = kLongPathChars / 2;
+
+// Removes the link at path; it counts as removed only when it is really gone (Wine, for one,
+// keeps a folder link that it was asked to remove).
+static bool RemoveLink(const WCHAR* path, DWORD attributes) {
+    BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path) : DeleteFileW(path);
+    return removed && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES;
+}
+
+// Opens the search of the folder in path (length characters) with its first entry. *empty tells
+// a folder that yields no entry at all, not even the dots: nothing to walk there.
+static HANDLE OpenSearch(WCHAR* path, size_t length, WIN32_FIND_DATAW* entry, bool* empty) {
+    *empty = false;
+    // Room for a separator, the longest name a search gives and the terminator.
+    if (length + 1 + MAX_PATH >= kLongPathChars) return INVALID_HANDLE_VALUE;
+    path[length] = '\\';
+    path[length + 1] = '*';
+    path[length + 2] = '\0';
+    HANDLE search = FindFirstEntry(path, entry);
+    path[length] = '\0';
+    *empty = search == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND;
+    return search;
+}
+
+// Walks the tree level by level, without recursion: a tree as deep as a path can be needs no
+// stack. Each level keeps its search and the length of its folder's path.
+RemovalOutcome RemoveLinks(WCHAR* path, size_t length) {
+    TreePlace tree;
+    if (!LearnTreePlace(path, length, &tree)) return kTreeUnreadable;
+    HANDLE searches[kDeepest];
+    size_t levelLengths[kDeepest];
+    WIN32_FIND_DATAW entry;
+    bool empty;
+    int depth = 0;
+    levelLengths[0] = length;
+    searches[0] = OpenSearch(path, length, &entry, &empty);
+    if (searches[0] == INVALID_HANDLE_VALUE) return empty ? kRemoved : kTreeUnreadable;
+    RemovalOutcome outcome = kRemoved;
+    for (;;) {
+        length = levelLengths[depth];
+        if (!IsDotEntry(entry.cFileName)) {
+            path[length] = '\\';
+            size_t end = length + 1;
+            for (const WCHAR* letter = entry.cFileName; (path[end] = *letter) != '\0'; ++letter) ++end;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                if (!RemoveLink(path, entry.dwFileAttributes)) outcome = kLinkStays;
+            } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                searches[depth + 1] = OpenSearch(path, end, &entry, &empty);
+                if (searches[depth + 1] != INVALID_HANDLE_VALUE) {
+                    levelLengths[++depth] = end;
+                    continue;
+                }
+                if (!empty) outcome = kTreeUnreadable;
+            } else if (LeadsOutOfTree(&tree, path, end)) {
+                outcome = kLinkStays;
+            }
+            path[length] = '\0';
+        }
+        // The first link that stays keeps the whole tree: nothing more is changed in it.
+        while (outcome == kRemoved && !FindNextFileW(searches[depth], &entry)) {
+            if (GetLastError() != ERROR_NO_MORE_FILES) {
+                outcome = kTreeUnreadable;  // broke off: not all seen
+                break;
+            }
+            FindClose(searches[depth]);
+            if (depth == 0) return kRemoved;
+            path[levelLengths[--depth]] = '\0';
+        }
+        if (outcome != kRemoved) break;
+    }
+    for (; depth >= 0; --depth) FindClose(searches[depth]);
+    path[levelLengths[0]] = '\0';
+    return outcome;
+}
