@@ -56,15 +56,15 @@ struct Failure {
 };
 const std::map<std::string, Failure> kFailures = {
     // removal
-    {"SHGetSpecialFolderPathA", {FALSE, ERROR_FILE_NOT_FOUND}},
+    {"SHGetSpecialFolderPathW", {FALSE, ERROR_FILE_NOT_FOUND}},
     {"SHGetSpecialFolderPathW", {FALSE, ERROR_FILE_NOT_FOUND}},
     {"WideCharToMultiByte", {0, ERROR_INSUFFICIENT_BUFFER}},
     {"MultiByteToWideChar", {0, ERROR_NO_UNICODE_TRANSLATION}},
     {"FindFirstFileExW", {-1, ERROR_ACCESS_DENIED}},
     {"FindNextFileW", {FALSE, ERROR_NOT_ENOUGH_MEMORY}},
     {"FindClose", {FALSE, ERROR_INVALID_HANDLE}},
-    {"DeleteFileA", {FALSE, ERROR_ACCESS_DENIED}},
-    {"SHFileOperationA", {ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED}},
+    {"DeleteFileW", {FALSE, ERROR_ACCESS_DENIED}},
+    {"SHFileOperationW", {ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED}},
     {"GetFileAttributesW", {(long long)INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED}},
     {"GetFinalPathNameByHandleW", {0, ERROR_NOT_ENOUGH_MEMORY}},
     {"RemoveDirectoryW", {FALSE, ERROR_ACCESS_DENIED}},
@@ -82,15 +82,15 @@ const std::map<std::string, Failure> kFailures = {
     {"GetModuleFileNameA", {0, ERROR_INSUFFICIENT_BUFFER}},
     {"GetModuleFileNameW", {0, ERROR_INSUFFICIENT_BUFFER}},
     {"GetTempPathW", {0, ERROR_PATH_NOT_FOUND}},
-    {"GetTempPathA", {0, ERROR_PATH_NOT_FOUND}},
+    {"GetTempPathW", {0, ERROR_PATH_NOT_FOUND}},
     {"GetTempFileNameA", {0, ERROR_ACCESS_DENIED}},
     {"CopyFileA", {FALSE, ERROR_DISK_FULL}},
-    {"CreateFileA", {-1, ERROR_SHARING_VIOLATION}},
+    {"CreateFileW", {-1, ERROR_SHARING_VIOLATION}},
     {"ReadFile", {FALSE, ERROR_LOCK_VIOLATION}},
     {"WriteFile", {FALSE, ERROR_DISK_FULL}},
     {"GetFileInformationByHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"DuplicateHandle", {FALSE, ERROR_ACCESS_DENIED}},
-    {"CreateProcessA", {FALSE, ERROR_FILE_NOT_FOUND}},
+    {"CreateProcessW", {FALSE, ERROR_FILE_NOT_FOUND}},
     {"WaitForInputIdle", {(long long)WAIT_FAILED, ERROR_INVALID_HANDLE}},
     {"MsgWaitForMultipleObjects", {(long long)WAIT_FAILED, ERROR_INVALID_HANDLE}},
     {"CloseHandle", {FALSE, ERROR_INVALID_HANDLE}},
@@ -115,10 +115,10 @@ const std::map<std::string, Failure> kFailures = {
 // change, a delete that came back before it happened), with the result that says so; a final
 // path's length with nothing written to the buffer.
 const std::map<std::string, long long> kHollowSuccesses = {
-    {"DeleteFileA", TRUE},
+    {"DeleteFileW", TRUE},
     {"RemoveDirectoryA", TRUE},
     {"SetFileAttributesA", TRUE},
-    {"SHFileOperationA", 0},
+    {"SHFileOperationW", 0},
     {"SHDeleteKeyW", ERROR_SUCCESS},
     {"FindClose", TRUE},
     {"RegCloseKey", ERROR_SUCCESS},
@@ -130,7 +130,7 @@ const std::map<std::string, long long> kHollowSuccesses = {
     {"GetFinalPathNameByHandleW", 40},
 };
 const std::set<std::string> kCannotFail = {
-    "GetCommandLineA",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",
+    "GetCommandLineW",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",
     "TranslateMessage", "DispatchMessageA",  "BeginPaint",          "EndPaint",     "ProcessEnd",      "Sleep"};
 
 // How the call goes wrong: its usual failure, the same failure with last error 0 (a failure no
@@ -151,7 +151,7 @@ std::vector<Injection> CallsOfCleanRun(Run run) {
     const std::vector<sim::Call>& calls = sim::Calls();
     size_t flowBegin = calls.size(), flowEnd = 0;
     for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].op == "GetCommandLineA" && flowBegin == calls.size()) flowBegin = i;
+        if (calls[i].op == "GetCommandLineW" && flowBegin == calls.size()) flowBegin = i;
         if (calls[i].op == "MessageBoxA") flowEnd = i;
     }
     std::vector<Injection> out;
@@ -293,7 +293,7 @@ bool ClosedNothingOfCreatedCopy(const Injection& injection) {
     if (injection.op != "CloseHandle") return false;
     const std::vector<sim::Call> closes = sim::CallsOf("CloseHandle");
     if ((int)closes.size() < injection.nth) return false;
-    for (const sim::Call& open : sim::CallsOf("CreateFileA"))
+    for (const sim::Call& open : sim::CallsOf("CreateFileW"))
         if (open.args[4] == std::to_string(CREATE_NEW) &&
             std::to_string(open.result) == closes[injection.nth - 1].args[0])
             return true;

@@ -33,13 +33,13 @@ TEST(Boxes, ConfirmationComesFirstAndAlone) {
     sim::AnswerBoxes({IDCANCEL});
     RunUninstall();
     ExpectOnlyBox(kConfirmation, g_mainWindow);
-    // Nothing but reading the command line, and the own path to read it by (its narrow form), before it.
+    // Nothing but reading the own path and the command line it tells the arguments of, before it.
     std::vector<std::string> before;
     for (const sim::Call& call : sim::Calls()) {
         if (call.op == "MessageBoxA") break;
         before.push_back(call.op);
     }
-    EXPECT_EQ((std::vector<std::string>{"GetCommandLineA", "GetModuleFileNameW", "WideCharToMultiByte"}), before);
+    EXPECT_EQ((std::vector<std::string>{"GetModuleFileNameW", "GetCommandLineW"}), before);
 }
 
 // The removal phase, with the machine arranged so that RemoveProduct's outcome is what the case
@@ -83,13 +83,13 @@ const OutcomeCase kOutcomes[] = {
     {"the launcher still running in the program folder", ChildOfRunningLauncher, false},
     {"the shell delete reports -1",
      [] {
-         sim::FailCall("SHFileOperationA", 1, -1, 0);
+         sim::FailCall("SHFileOperationW", 1, -1, 0);
          return 0;
      },
      false},
     {"the shell deletes report the sign bit alone",
      [] {
-         sim::FailCall("SHFileOperationA", 0, (long long)(int)0x80000000u, 0);
+         sim::FailCall("SHFileOperationW", 0, (long long)(int)0x80000000u, 0);
          return 0;
      },
      false},
@@ -141,8 +141,8 @@ TEST(Boxes, DeclinedConfirmationDoesNothingElse) {
         EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, installation::kUserKey));
         EXPECT_EQ(1, sim::CallCount("MessageBoxA"));
         EXPECT_EQ(1u, sim::ProcessList().size());
-        for (const char* op : {"GetTempPathA", "GetTempFileNameA", "CopyFileA", "CreateFileA", "CreateProcessA",
-                               "SHGetSpecialFolderPathW", "SHFileOperationA", "DeleteFileA", "SHDeleteKeyW"})
+        for (const char* op : {"GetTempPathW", "GetTempFileNameA", "CopyFileA", "CreateFileW", "CreateProcessW",
+                               "SHGetSpecialFolderPathW", "SHFileOperationW", "DeleteFileW", "SHDeleteKeyW"})
             EXPECT_EQ(0, sim::CallCount(op)) << op;
     }
 }

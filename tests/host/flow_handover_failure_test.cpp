@@ -16,31 +16,11 @@ struct FailureCase {
     std::function<void()> arrange;
 };
 
-const std::string kSigmaTemp = "C:\\users\\tester\\Temp \xCF\x83\\";  // UTF-8, as the machine holds names
-const std::string kLookAlikeTemp = "C:\\users\\tester\\Temp s\\";
-const std::string kSigmaProgram = "C:\\Tools\\Orlavex \xCF\x83\\UninstallFree.exe";
-const std::string kLookAlikeProgram = "C:\\Tools\\Orlavex s\\UninstallFree.exe";
-const std::string kOutsideCodePage = "C:\\users\\tester\\Temp ????\\";  // how the narrow call shows it
-
 const FailureCase kCases[] = {
     // The hand-over learns its own path and the temporary folder in their wide forms.
     {"own path not to be had", [] { sim::FailCall("GetModuleFileNameW", 1, 0, ERROR_INSUFFICIENT_BUFFER); }},
     {"no temporary folder", [] { sim::FailCall("GetTempPathW", 1, 0, ERROR_PATH_NOT_FOUND); }},
     {"TEMP names a missing folder", [] { sim::SetTempFolder("C:\\users\\tester\\NoTemp\\", false); }},
-    {"TEMP outside the ANSI code page", [] { sim::SetTempFolder(kOutsideCodePage, false); }},
-    // Greek sigma, which the code page fits to "s": the narrow path names the look-alike folder,
-    // which another program made and filled.
-    {"TEMP whose narrow form names a look-alike folder",
-     [] {
-         sim::AddFile(kLookAlikeTemp + "Del4240.tmp", "MZ planted");
-         sim::SetTempFolder(kSigmaTemp);
-     }},
-    {"own path whose narrow form names a look-alike program",
-     [] {
-         sim::AddFile(kSigmaProgram, "MZ uninstall");
-         sim::AddFile(kLookAlikeProgram, "MZ planted");
-         sim::SetProcess(Quoted(kSigmaProgram), kSigmaProgram, "C:\\Tools");
-     }},
     {"TEMP too long for a temporary name", [] { sim::SetTempFolder("C:\\" + std::string(250, 't') + "\\"); }},
     // MAX_PATH - 14 characters and one more: no room for "Del<4 hex digits>.tmp" and the terminator.
     {"TEMP one character too long for a temporary name",
@@ -55,18 +35,18 @@ const FailureCase kCases[] = {
          sim::SetProcess(Quoted(longPath), longPath, "C:\\users\\tester");
      }},
     // The launcher's opens: its program file, the fresh copy, then the hold on it.
-    {"own program file not to be opened", [] { sim::FailCall("CreateFileA", 1, -1, ERROR_SHARING_VIOLATION); }},
+    {"own program file not to be opened", [] { sim::FailCall("CreateFileW", 1, -1, ERROR_SHARING_VIOLATION); }},
     {"own program file not to be read", [] { sim::FailCall("ReadFile", 1, FALSE, ERROR_LOCK_VIOLATION); }},
-    {"no copy can be created", [] { sim::FailCall("CreateFileA", 2, -1, ERROR_ACCESS_DENIED); }},
+    {"no copy can be created", [] { sim::FailCall("CreateFileW", 2, -1, ERROR_ACCESS_DENIED); }},
     {"disk full while copying", [] { sim::FailCall("WriteFile", 1, FALSE, ERROR_DISK_FULL); }},
     {"the copy's identity not to be had",
      [] { sim::FailCall("GetFileInformationByHandle", 2, FALSE, ERROR_ACCESS_DENIED); }},
     {"the copy not to be read back", [] { sim::FailCall("ReadFile", 2, FALSE, ERROR_LOCK_VIOLATION); }},
-    {"the start fails", [] { sim::FailCall("CreateProcessA", 1, FALSE, ERROR_NOT_ENOUGH_MEMORY); }},
+    {"the start fails", [] { sim::FailCall("CreateProcessW", 1, FALSE, ERROR_NOT_ENOUGH_MEMORY); }},
     // Every try of the hold meets a sharing violation, which then goes away: the copy is deleted.
     {"no hold on the copy within 2 s",
      [] {
-         for (int nth = 3; nth < 3 + 40; ++nth) sim::FailCall("CreateFileA", nth, -1, ERROR_SHARING_VIOLATION);
+         for (int nth = 3; nth < 3 + 40; ++nth) sim::FailCall("CreateFileW", nth, -1, ERROR_SHARING_VIOLATION);
      }},
 };
 

@@ -27,7 +27,7 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
     const std::string copy = TempCopies()[0];
     const int child = ChildPid();
     ASSERT_NE(0, child);
-    const std::vector<sim::Call> opens = sim::CallsOf("CreateFileA");
+    const std::vector<sim::Call> opens = sim::CallsOf("CreateFileW");
     ASSERT_EQ(3u, opens.size());
     HANDLE self = ProcessHandle(child, 1);  // what the child inherited
     HANDLE childProcess = ProcessHandle(1, child);
@@ -39,33 +39,33 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
                                                       {Value(childProcess), "child"}};
 
     const std::vector<std::string> expected = {
-        "GetTempPathW(2047, buffer)",
-        "WideCharToMultiByte(0, 1024, buffer, -1, buffer, 2048, NULL, &used)",
-        // GENERIC_READ, FILE_SHARE_READ (nobody writes it meanwhile), OPEN_EXISTING
-        "CreateFileA(" + kFolders.Uninstaller() + ", 2147483648, 1, NULL, 3, 0, NULL)",
+        "GetTempPathW(2048, buffer)",
+        // nobody writes it meanwhile
+        "CreateFileW(" + kFolders.Uninstaller() + ", GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL)",
         "ReadFile(module, buffer, 1048576, &count, NULL)",
         "CloseHandle(module)",
-        // GENERIC_WRITE, shared with nobody, CREATE_NEW, FILE_ATTRIBUTE_NORMAL
-        "CreateFileA(" + copy + ", 1073741824, 0, NULL, 1, 128, NULL)",
+        "CreateFileW(" + copy + ", GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL)",
         "GetFileInformationByHandle(created, &information)",
         "WriteFile(created, buffer, " + std::to_string(kFolders.Uninstaller().size()) + ", &count, NULL)",
         "CloseHandle(created)",
-        // GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT
-        "CreateFileA(" + copy + ", 2147483648, 1, NULL, 3, 69206016, NULL)",
+        "CreateFileW(" + copy +
+            ", GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, "
+            "FILE_FLAG_DELETE_ON_CLOSE|FILE_FLAG_OPEN_REPARSE_POINT, NULL)",
         "GetFileInformationByHandle(hold, &information)",
         "ReadFile(hold, buffer, 1048576, &count, NULL)",
         // this process, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION (for the child to check it), inheritable
         "DuplicateHandle(-1, -1, -1, &handle, 1052672, 1, 0)",
-        "CreateProcessA(" + copy + ", " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " + kTemp +
+        "CreateProcessW(" + copy + ", " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " + kTemp +
             ", &startup, &process)",
         "WaitForInputIdle(child, 1000)",
         "CloseHandle(self)",
         "CloseHandle(hold)",
     };
     EXPECT_EQ(expected,
-              Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathA", "GetTempPathW", "WideCharToMultiByte",
-                     "CreateFileA", "ReadFile", "WriteFile", "GetFileInformationByHandle", "DuplicateHandle",
-                     "CreateProcessA", "WaitForInputIdle", "CloseHandle", "DeleteFileA", "Sleep"},
+              Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathW", "GetTempPathW", "WideCharToMultiByte",
+                     "CreateFileW", "CreateFileW", "ReadFile", "WriteFile", "GetFileInformationByHandle",
+                     "DuplicateHandle", "CreateProcessW", "CreateProcessW", "WaitForInputIdle", "CloseHandle",
+                     "DeleteFileW", "DeleteFileW", "Sleep"},
                     1, names));
     EXPECT_EQ(0u, sim::Boxes().size());
 }
@@ -76,7 +76,7 @@ TEST(HandoverLauncher, ChildRunsTheCopyWithTheMarkerAndTheLaunchersHandle) {
     const sim::Start start = sim::Starts().at(0);
     EXPECT_FALSE(start.applicationNameIsNull);
     EXPECT_EQ(copy, start.applicationName);
-    STARTUPINFOA zeroed;
+    STARTUPINFOW zeroed;
     std::memset(&zeroed, 0, sizeof zeroed);
     zeroed.cb = sizeof zeroed;
     EXPECT_EQ(0, std::memcmp(&zeroed, &start.startupInfo, sizeof zeroed));
@@ -114,7 +114,7 @@ TEST(HandoverLauncher, CopyGoesWhenTheChildEnds) {
     EXPECT_TRUE(sim::Exists(copy));
     sim::EndProcess(ChildPid());
     EXPECT_FALSE(sim::Exists(copy));
-    EXPECT_EQ(0, sim::CallCount("DeleteFileA"));
+    EXPECT_EQ(0, sim::CallCount("DeleteFileW"));
 }
 
 // Whatever the idle wait reports, the launcher goes on: at once when the child became idle,
@@ -150,7 +150,7 @@ TEST(HandoverLauncher, Guards) {
         size_t closes;
     };
     const GuardCase cases[] = {
-        {"CreateProcessA fails", 0, FALSE, ERROR_FILE_NOT_FOUND, 4},  // module, created, self, hold
+        {"CreateProcessW fails", 0, FALSE, ERROR_FILE_NOT_FOUND, 4},  // module, created, self, hold
         {"the hold is refused", 3, -1, ERROR_ACCESS_DENIED, 2},       // module, created
     };
     for (const GuardCase& c : cases) {
@@ -158,9 +158,9 @@ TEST(HandoverLauncher, Guards) {
         LayOutLauncher();
         const std::vector<std::string> installed = sim::Tree(kFolders.ProgramFolder());
         if (c.nth)
-            sim::FailCall("CreateFileA", c.nth, c.result, c.error);
+            sim::FailCall("CreateFileW", c.nth, c.result, c.error);
         else
-            sim::FailCall("CreateProcessA", 1, c.result, c.error);
+            sim::FailCall("CreateProcessW", 1, c.result, c.error);
         EXPECT_FALSE(HandOverFromProgramFolder());
         EXPECT_EQ(0, ChildPid());
         EXPECT_EQ(0, sim::CallCount("WaitForInputIdle"));
@@ -261,7 +261,7 @@ TEST(HandoverLauncher, AReadOnlyProgramsCopyIsStillHeldDeleteOnClose) {
     LayOutLauncher();
     sim::SetAttributes(kFolders.Uninstaller(), FILE_ATTRIBUTE_READONLY);
     ASSERT_TRUE(HandOverFromProgramFolder());
-    const std::vector<sim::Call> opens = sim::CallsOf("CreateFileA");
+    const std::vector<sim::Call> opens = sim::CallsOf("CreateFileW");
     ASSERT_EQ(3u, opens.size());
     EXPECT_NE(-1, opens[2].result) << "the hold on the copy failed";
     ASSERT_EQ(1u, TempCopies().size());

@@ -95,7 +95,7 @@ TEST(HandoverRace, OnlyOurOwnImageEverStarts) {
         LayOutLauncher();
         sim::AddFile(kUserFile, "the user's");
         const std::string copy = FirstCopyName();
-        sim::BeforeCall("CreateFileA", kHoldOpen, [&] { c.race(copy); });
+        sim::BeforeCall("CreateFileW", kHoldOpen, [&] { c.race(copy); });
         const std::vector<std::string> outside = OutsideTemp();
         sim::AnswerBoxes({IDOK, IDOK});
 
@@ -125,7 +125,7 @@ TEST(HandoverRace, TheHoldKeepsEveryoneOutUntilTheChildHasIt) {
     const std::string copy = FirstCopyName();
     const std::string link = kTemp + "link.exe";
     std::vector<DWORD> racer;
-    sim::BeforeCall("CreateProcessA", 1, [&] {
+    sim::BeforeCall("CreateProcessW", 1, [&] {
         racer = {sim::Overwrite(copy, kRacers), sim::Rename(copy, kStash), sim::Delete(copy),
                  sim::AddHardLink(link, copy), sim::Overwrite(link, kRacers)};
     });
@@ -197,7 +197,7 @@ TEST(HandoverRace, AScannerIsWaitedOutForUpTo2Seconds) {
         LayOutLauncher();
         const std::string copy = FirstCopyName();
         int scanner = 0;
-        sim::BeforeCall("CreateFileA", kHoldOpen, [&] { scanner = sim::HoldOpen(copy, false); });
+        sim::BeforeCall("CreateFileW", kHoldOpen, [&] { scanner = sim::HoldOpen(copy, false); });
         if (c.releasedInPause) sim::BeforeCall("Sleep", c.releasedInPause, [&] { sim::Release(scanner); });
         const DWORD start = sim::Now();
         EXPECT_EQ(c.starts, HandOverFromProgramFolder());

@@ -137,16 +137,15 @@ TEST(Phase, RunUninstallRunsThePhaseOfItsCommandLine) {
     }
 }
 
-// An own path with a letter the code page lacks: the narrow command line shows it best-fitted, and
-// in that form the program's own part is told from the arguments (the hand-over refuses it).
-TEST(Phase, OwnPathOutsideTheCodePageStillTellsItsOwnPart) {
+// An own path with a letter the code page lacks: the wide command line holds it exactly, and the
+// program's own part is told from the arguments by it.
+TEST(Phase, OwnPathOutsideTheCodePageTellsItsOwnPart) {
     const std::string module = "C:\\My Test \xCF\x83\\UninstallFree.exe";  // UTF-8: a Greek sigma
-    const std::string shown = "C:\\My Test s\\UninstallFree.exe";          // the code page fits it to "s"
     struct Row {
         std::string commandLine;
         bool removal;
     };
-    for (const Row& r : {Row{shown, false}, Row{shown + " /v", false}, Row{shown + " Test 12", true}}) {
+    for (const Row& r : {Row{module, false}, Row{module + " /v", false}, Row{module + " Test 12", true}}) {
         SCOPED_TRACE(r.commandLine);
         installation::LayOutFree();
         sim::SetProcess(r.commandLine, module, "C:\\users\\tester");

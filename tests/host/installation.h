@@ -149,6 +149,38 @@ inline std::string RootName(const std::string& rendered) {
     return rendered;
 }
 
+// Flags by their names, joined by '|'; what no name covers stays a number; 0 stays "0".
+inline std::string FlagNames(const std::string& rendered, std::initializer_list<std::pair<unsigned long, const char*>> names) {
+    unsigned long value = std::stoul(rendered);
+    if (value == 0) return "0";
+    std::string out;
+    for (const auto& [bit, name] : names) {
+        if ((value & bit) != bit) continue;
+        out += (out.empty() ? "" : "|") + std::string(name);
+        value &= ~bit;
+    }
+    if (value != 0) out += (out.empty() ? "" : "|") + std::to_string(value);
+    return out;
+}
+inline std::string AccessNames(const std::string& rendered) {
+    return FlagNames(rendered, {{GENERIC_READ, "GENERIC_READ"}, {GENERIC_WRITE, "GENERIC_WRITE"}, {DELETE, "DELETE"},
+                                {FILE_READ_ATTRIBUTES, "FILE_READ_ATTRIBUTES"}, {SYNCHRONIZE, "SYNCHRONIZE"}});
+}
+inline std::string ShareNames(const std::string& rendered) {
+    return FlagNames(rendered, {{FILE_SHARE_READ, "FILE_SHARE_READ"}, {FILE_SHARE_WRITE, "FILE_SHARE_WRITE"},
+                                {FILE_SHARE_DELETE, "FILE_SHARE_DELETE"}});
+}
+inline std::string DispositionName(const std::string& rendered) {
+    unsigned long value = std::stoul(rendered);
+    return value == CREATE_NEW ? "CREATE_NEW" : value == CREATE_ALWAYS ? "CREATE_ALWAYS" : value == OPEN_EXISTING ? "OPEN_EXISTING" : rendered;
+}
+inline std::string OpenFlagNames(const std::string& rendered) {
+    return FlagNames(rendered, {{FILE_FLAG_DELETE_ON_CLOSE, "FILE_FLAG_DELETE_ON_CLOSE"},
+                                {FILE_FLAG_BACKUP_SEMANTICS, "FILE_FLAG_BACKUP_SEMANTICS"},
+                                {FILE_FLAG_OPEN_REPARSE_POINT, "FILE_FLAG_OPEN_REPARSE_POINT"},
+                                {FILE_ATTRIBUTE_NORMAL, "FILE_ATTRIBUTE_NORMAL"}});
+}
+
 // One call as text, without what differs from run to run (buffer, record and key addresses), and
 // handle values as the names given. A shell delete shows only its list; its other fields are
 // checked on their own.
@@ -157,9 +189,9 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
     auto mark = [&](size_t i, const char* what) {
         if (i < args.size() && args[i] != "NULL") args[i] = what;
     };
-    if (call.op == "SHGetSpecialFolderPathA" || call.op == "SHGetSpecialFolderPathW") {
+    if (call.op == "SHGetSpecialFolderPathW" || call.op == "SHGetSpecialFolderPathW") {
         args.erase(args.begin() + 1);
-    } else if (call.op == "SHFileOperationA") {
+    } else if (call.op == "SHFileOperationW") {
         args = {args[2]};
     } else if (call.op == "FindFirstFileExW") {
         args = {args[0]};  // the pattern; the level and the large fetch are the product's one way to search
@@ -171,7 +203,7 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         args[0] = "key";
     } else if (call.op == "FindClose" || call.op == "FindNextFileA" || call.op == "FindNextFileW") {
         args[0] = args[0] == "-1" ? "INVALID_HANDLE_VALUE" : "search";
-    } else if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathA" || call.op == "GetModuleFileNameW" ||
+    } else if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathW" || call.op == "GetModuleFileNameW" ||
                call.op == "GetTempPathW") {
         mark(1, "buffer");
     } else if (call.op == "WideCharToMultiByte") {
@@ -187,7 +219,12 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         mark(1, "&information");
     } else if (call.op == "DuplicateHandle") {
         mark(3, "&handle");
-    } else if (call.op == "CreateProcessA") {
+    } else if (call.op == "CreateFileW" || call.op == "CreateFileW") {
+        args[1] = AccessNames(args[1]);
+        args[2] = ShareNames(args[2]);
+        args[4] = DispositionName(args[4]);
+        args[5] = OpenFlagNames(args[5]);
+    } else if (call.op == "CreateProcessW" || call.op == "CreateProcessW") {
         mark(8, "&startup");
         mark(9, "&process");
     } else if (call.op == "MsgWaitForMultipleObjects") {

@@ -24,28 +24,18 @@ const LastError kLastErrors[] = {
     {"ERROR_INVALID_HANDLE before the deletions", false, 0, true},
 };
 
-// The installation for a last-error case: for "before", the programs-folder shortcut is missing,
-// and its deletion, the last step before the folder deletions, leaves ERROR_INVALID_HANDLE.
-Parts PartsFor(const LastError& le) {
-    Parts parts;
-    parts.programsShortcut = !le.before;
-    return parts;
+// The installation for a last-error case: every part of it.
+Parts PartsFor(const LastError&) {
+    return Parts();
 }
 void Arrange(const LastError& le) {
     if (le.shellLeaves) sim::SetShellDeleteLastError(le.after);
-    if (le.before) sim::FailCall("DeleteFileW", 2, FALSE, ERROR_INVALID_HANDLE);
+    if (le.before) sim::BeforeCall("SHFileOperationW", 1, [] { SetLastError(ERROR_INVALID_HANDLE); });
 }
-// The case was what it says: ERROR_INVALID_HANDLE left by the shortcut deletion ahead of the
-// folder deletions, and the shell's value after each failed one.
+// The case was what it says: the shell's value after each failed delete.
 void ExpectArranged(const LastError& le) {
-    const std::vector<sim::Call>& calls = sim::Calls();
-    if (le.before) {
-        std::vector<sim::Call> deletes = sim::CallsOf("DeleteFileW");
-        ASSERT_GE(deletes.size(), 2u);
-        EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, deletes[1].lastError);
-    }
-    for (const sim::Call& call : calls) {
-        if (call.op == "SHFileOperationA" && call.result != 0 && le.shellLeaves) {
+    for (const sim::Call& call : sim::Calls()) {
+        if (call.op == "SHFileOperationW" && call.result != 0 && le.shellLeaves) {
             EXPECT_EQ(le.after, call.lastError);
         }
     }
@@ -72,11 +62,16 @@ TEST(FolderDeletionFailures, ProductFoldersAlreadyGoneAreNoFailure) {
             LayOutFree(f, parts);
             Arrange(le);
 
-            EXPECT_EQ(0, RemoveProduct());
+            EXPECT_EQ(kRemoved, RemoveProduct());
             ExpectArranged(le);
 
-            // The deletions were attempted, and the emptied maker folders went after them.
-            const std::vector<std::string> trees = {f.MenuProduct(), f.ProgramFolder(), f.MenuMaker(), f.FilesMaker()};
+            // A folder already gone is never handed to the shell; the emptied maker folders went
+            // after the product folders.
+            std::vector<std::string> trees;
+            if (!g.menuProduct) trees.push_back(f.MenuProduct());
+            if (!g.programFolder) trees.push_back(f.ProgramFolder());
+            trees.push_back(f.MenuMaker());
+            trees.push_back(f.FilesMaker());
             EXPECT_EQ(trees, DeletedTrees());
             EXPECT_EQ(untouched, sim::Tree());
             ExpectHandlesClosed();
@@ -107,7 +102,7 @@ TEST(FolderDeletionFailures, AFolderLeftBehindIsCountedAndNeverForgiven) {
             int hold = sim::HoldOpen(locked, false);
             Arrange(le);
 
-            EXPECT_EQ(ERROR_SHARING_VIOLATION, RemoveProduct());
+            EXPECT_EQ(kFolderStays, RemoveProduct());
             ExpectArranged(le);
 
             EXPECT_TRUE(sim::Exists(locked));
@@ -134,13 +129,8 @@ TEST(FolderDeletionFailures, AFileHeldWithDeleteSharingStillCounts) {
         int hold = sim::HoldOpen(f.FreeExe(), true);
         Arrange(le);
 
-        int outcome = RemoveProduct();
+        EXPECT_EQ(kFolderStays, RemoveProduct()) << "the program folder's failure, and nothing else";
         ExpectArranged(le);
-
-        std::vector<sim::Call> deletes = sim::CallsOf("SHFileOperationA");
-        ASSERT_GE(deletes.size(), 2u);
-        EXPECT_NE(0, deletes[1].result);
-        EXPECT_EQ(deletes[1].result, outcome) << "the program folder's failure, and nothing else";
         EXPECT_TRUE(sim::Exists(f.ProgramFolder()));
         EXPECT_TRUE(sim::Exists(f.FilesMaker()));
         EXPECT_FALSE(sim::Exists(f.MenuMaker()));
@@ -158,12 +148,11 @@ TEST(FolderDeletionFailures, AFolderThatCannotBeLookedAtAfterwardsCountsAsThere)
         const char* name;
         long long shellResult;  // what the shell delete returns, having deleted nothing
         DWORD lookFails;        // the last-error value of the refused look
-        int outcome;
     };
     const Case cases[] = {
-        {"the shell delete says 0, the look is refused", 0, ERROR_ACCESS_DENIED, ERROR_CANCELLED},
-        {"the shell delete fails, the look is refused", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
-        {"the shell delete says 0, the look fails with last error 0", 0, 0, ERROR_CANCELLED},
+        {"the shell delete says 0, the look is refused", 0, ERROR_ACCESS_DENIED},
+        {"the shell delete fails, the look is refused", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+        {"the shell delete says 0, the look fails with last error 0", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,7 +163,7 @@ TEST(FolderDeletionFailures, AFolderThatCannotBeLookedAtAfterwardsCountsAsThere)
         int nth = 0;
         bool afterShell = false;
         for (const sim::Call& call : sim::Calls()) {
-            if (call.op == "SHFileOperationA") afterShell = true;
+            if (call.op == "SHFileOperationW") afterShell = true;
             if (call.op != "GetFileAttributesW") continue;
             ++nth;
             if (afterShell) break;
@@ -182,10 +171,10 @@ TEST(FolderDeletionFailures, AFolderThatCannotBeLookedAtAfterwardsCountsAsThere)
         ASSERT_TRUE(afterShell);
 
         LayOutFree(f);
-        sim::FailCall("SHFileOperationA", 1, c.shellResult, ERROR_INVALID_HANDLE);
+        sim::FailCall("SHFileOperationW", 1, c.shellResult, ERROR_INVALID_HANDLE);
         sim::FailCall("GetFileAttributesW", nth, (long long)INVALID_FILE_ATTRIBUTES, c.lookFails);
 
-        EXPECT_EQ(c.outcome, RemoveProduct());
+        EXPECT_EQ(kFolderStays, RemoveProduct());
         ASSERT_GE(sim::CallCount("GetFileAttributesW"), nth);
         EXPECT_EQ("\\\\?\\" + f.MenuProduct(), sim::CallsOf("GetFileAttributesW")[nth - 1].args[0]);
         EXPECT_TRUE(sim::Exists(f.MenuShortcut()));
@@ -194,15 +183,15 @@ TEST(FolderDeletionFailures, AFolderThatCannotBeLookedAtAfterwardsCountsAsThere)
     }
 }
 
-// Every folder left behind adds its failure code: the codes of two are OR-ed.
+// Two folders left behind are one reason told once.
 TEST(FolderDeletionFailures, FailuresOfTwoFoldersAreCombined) {
     Folders f;
     LayOutFree(f);
     sim::HoldOpen(f.MenuShortcut(), false);
     // The program folder's deletion is refused and leaves it as it was.
-    sim::FailCall("SHFileOperationA", 2, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE);
+    sim::FailCall("SHFileOperationW", 2, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE);
 
-    EXPECT_EQ(ERROR_SHARING_VIOLATION | ERROR_ACCESS_DENIED, RemoveProduct());
+    EXPECT_EQ(kFolderStays, RemoveProduct());
     EXPECT_TRUE(sim::Exists(f.FreeExe()));
     EXPECT_TRUE(sim::Exists(f.MenuShortcut()));
 }
@@ -220,7 +209,7 @@ TEST(FolderDeletionFailures, ACancelledShellDeleteIsNoSuccess) {
     LayOutFree(f);
     sim::AbortShellDeleteAfter(2);  // the Start-menu folder's delete, two entries in
 
-    EXPECT_EQ(ERROR_CANCELLED, RemoveProduct());
+    EXPECT_EQ(kFolderStays, RemoveProduct());
 
     ASSERT_FALSE(sim::ShellRequests().empty());
     EXPECT_TRUE(sim::ShellRequests()[0].anyAbortedReturned);

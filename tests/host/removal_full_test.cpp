@@ -25,20 +25,20 @@ std::vector<std::string> ExpectedTrace(const Folders& f) {
         "DeleteFileW(" + W(f.ProgramsShortcut()) + ")",
         // Each tree is walked for links before the shell deletes it.
         "FindFirstFileExW(" + W(f.MenuProduct()) + "\\*)",
-        "SHFileOperationA(" + f.MenuProduct() + ")",
+        "SHFileOperationW(" + f.MenuProduct() + ")",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Brushes\\*)",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Brushes\\Textures\\*)",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Filters\\*)",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Help\\*)",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\samples\\*)",
-        "SHFileOperationA(" + f.ProgramFolder() + ")",
+        "SHFileOperationW(" + f.ProgramFolder() + ")",
         "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",  // the emptiness probe
         "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",  // the walk
-        "SHFileOperationA(" + f.MenuMaker() + ")",
+        "SHFileOperationW(" + f.MenuMaker() + ")",
         "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
         "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
-        "SHFileOperationA(" + f.FilesMaker() + ")",
+        "SHFileOperationW(" + f.FilesMaker() + ")",
         "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, 2)",
         // Each key is searched for registry links, each subkey opened as itself, before the
         // shell deletes it.
@@ -55,9 +55,9 @@ void ExpectCompleteRemoval(const Folders& f) {
     std::vector<std::string> untouched = TreeWithoutProduct(f);
     LayOutFree(f);
 
-    EXPECT_EQ(0, RemoveProduct());
+    EXPECT_EQ(kRemoved, RemoveProduct());
 
-    EXPECT_EQ(ExpectedTrace(f), Trace({"SHGetSpecialFolderPathW", "FindFirstFileExW", "DeleteFileW", "SHFileOperationA",
+    EXPECT_EQ(ExpectedTrace(f), Trace({"SHGetSpecialFolderPathW", "FindFirstFileExW", "DeleteFileW", "SHFileOperationW",
                                        "RegOpenKeyExW", "SHDeleteKeyW"}));
     EXPECT_EQ(untouched, sim::Tree());
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
@@ -142,7 +142,7 @@ TEST(FullRemoval, AProductFolderOfExactlyMaxPath) {
         const std::vector<std::string> cut = {maker + "\\Orlave\\other.exe", maker + "\\Orlav\\other.exe"};
         for (const std::string& path : cut) sim::AddFile(path);
 
-        const int outcome = RemoveProduct();
+        const RemovalOutcome outcome = RemoveProduct();
 
         for (const std::string& path : cut) EXPECT_TRUE(sim::Exists(path)) << path;
         EXPECT_TRUE(outcome != 0 || !sim::Exists(product)) << "a product folder stayed under the success box";

@@ -11,7 +11,7 @@ namespace {
 
 using namespace installation;
 
-enum class Lookup { Fails, YieldsEmptyPath, LooksAlike };
+enum class Lookup { Fails, YieldsEmptyPath, DriveRelative, Share };
 
 struct Case {
     const char* name;
@@ -26,9 +26,10 @@ const Case kCases[] = {
     {"program-files folder is empty", CSIDL_PROGRAM_FILES, Lookup::YieldsEmptyPath},
     {"desktop folder lookup fails", CSIDL_COMMON_DESKTOPDIRECTORY, Lookup::Fails},
     {"desktop folder is empty", CSIDL_COMMON_DESKTOPDIRECTORY, Lookup::YieldsEmptyPath},
-    {"programs folder's narrow path names a look-alike", CSIDL_COMMON_PROGRAMS, Lookup::LooksAlike},
-    {"program-files folder's narrow path names a look-alike", CSIDL_PROGRAM_FILES, Lookup::LooksAlike},
-    {"desktop folder's narrow path names a look-alike", CSIDL_COMMON_DESKTOPDIRECTORY, Lookup::LooksAlike},
+    {"programs folder drive-relative", CSIDL_COMMON_PROGRAMS, Lookup::DriveRelative},
+    {"program-files folder drive-relative", CSIDL_PROGRAM_FILES, Lookup::DriveRelative},
+    {"desktop folder on a share", CSIDL_COMMON_DESKTOPDIRECTORY, Lookup::Share},
+    {"program-files folder on a share", CSIDL_PROGRAM_FILES, Lookup::Share},
 };
 
 std::string PathOf(const Folders& f, int csidl) {
@@ -56,10 +57,10 @@ void LayOutWithUnknown(const Folders& f, const Case& c) {
     for (const std::string& path : kBait) sim::AddFile(path);
     if (c.lookup == Lookup::Fails) {
         sim::FailKnownFolder(c.csidl);
-    } else if (c.lookup == Lookup::LooksAlike) {
-        std::string real = RealFolderOf(PathOf(f, c.csidl));
-        sim::AddFolder(real);
-        sim::SetKnownFolder(c.csidl, real);
+    } else if (c.lookup == Lookup::DriveRelative) {
+        sim::SetKnownFolder(c.csidl, "C:pf");  // the current folder of drive C:, then "pf"
+    } else if (c.lookup == Lookup::Share) {
+        sim::SetKnownFolder(c.csidl, "\\\\server\\share\\Desktop");
     } else {
         sim::SetKnownFolder(c.csidl, "");
     }
@@ -75,7 +76,7 @@ TEST(UnknownKnownFolder, StepsBelowItAreSkippedAndTheUserIsTold) {
         Folders f;
         LayOutWithUnknown(f, c);
 
-        EXPECT_NE(0, RemoveProduct());
+        EXPECT_NE(kRemoved, RemoveProduct());
 
         ExpectNoDriveRootPath();
         for (const std::string& path : kBait) EXPECT_TRUE(sim::Exists(path)) << path;
@@ -83,7 +84,8 @@ TEST(UnknownKnownFolder, StepsBelowItAreSkippedAndTheUserIsTold) {
         std::string unknown = PathOf(f, c.csidl);
         for (const sim::Call& call : sim::Calls()) {
             if (call.op != "FindFirstFileExW" && call.op != "DeleteFileW" && call.op != "GetFileAttributesW") continue;
-            EXPECT_FALSE(StartsWith(call.args[0], unknown)) << call.op << "(" << call.args[0] << ")";
+            std::string path = StartsWith(call.args[0], "\\\\?\\") ? call.args[0].substr(4) : call.args[0];
+            EXPECT_FALSE(StartsWith(path, unknown)) << call.op << "(" << call.args[0] << ")";
         }
         for (const std::string& tree : DeletedTrees()) EXPECT_FALSE(StartsWith(tree, unknown)) << tree;
         ExpectHandlesClosed();
@@ -129,6 +131,35 @@ TEST(UnknownKnownFolder, WhatStaysAndWhatGoes) {
     }
 }
 
+// A known folder whose name holds a letter another one is a look-alike of ('\u014d' beside 'o'): the
+// real folder is the one used; the look-alike's files under the product's names, and a user's
+// file there, stay untouched.
+TEST(LookAlikeKnownFolder, TheRealFolderIsUsed) {
+    for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAM_FILES, CSIDL_COMMON_DESKTOPDIRECTORY}) {
+        SCOPED_TRACE(csidl);
+        const Folders lookAlike;
+        Folders f;
+        std::string& known = csidl == CSIDL_COMMON_PROGRAMS ? f.programs
+                             : csidl == CSIDL_PROGRAM_FILES ? f.programFiles
+                                                            : f.desktop;
+        known = RealFolderOf(known);
+        LayOutFree(f);
+        const std::vector<std::string> planted = {lookAlike.DesktopShortcut(), lookAlike.ProgramsShortcut(),
+                                                  lookAlike.FreeExe(), lookAlike.MenuShortcut(),
+                                                  PathOf(lookAlike, csidl) + "\\the user's file.txt"};
+        for (const std::string& path : planted)
+            if (StartsWith(path, PathOf(lookAlike, csidl) + "\\")) sim::AddFile(path, "not ours");
+
+        EXPECT_EQ(kRemoved, RemoveProduct());
+
+        for (const std::string& path : planted)
+            if (StartsWith(path, PathOf(lookAlike, csidl) + "\\")) EXPECT_EQ("not ours", sim::FileContent(path)) << path;
+        for (const std::string& path : {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuProduct(), f.ProgramFolder()})
+            EXPECT_FALSE(sim::Exists(path)) << path;
+        ExpectHandlesClosed();
+    }
+}
+
 TEST(UnknownKnownFolder, NoneLearntTouchesNoFile) {
     Folders f;
     LayOutFree(f);
@@ -138,11 +169,11 @@ TEST(UnknownKnownFolder, NoneLearntTouchesNoFile) {
     sim::FailKnownFolder(CSIDL_COMMON_DESKTOPDIRECTORY);
     std::vector<std::string> before = sim::Tree();
 
-    EXPECT_NE(0, RemoveProduct());
+    EXPECT_NE(kRemoved, RemoveProduct());
 
     EXPECT_EQ(before, sim::Tree());
     EXPECT_EQ(0,
-              sim::CallCount("FindFirstFileExW") + sim::CallCount("DeleteFileW") + sim::CallCount("SHFileOperationA"));
+              sim::CallCount("FindFirstFileExW") + sim::CallCount("DeleteFileW") + sim::CallCount("SHFileOperationW"));
     EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
     ExpectHandlesClosed();
 }

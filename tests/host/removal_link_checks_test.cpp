@@ -159,7 +159,7 @@ TEST_P(RemovalLinkChecks, WhatCannotBeToldStaysAndNothingALinkPointsToIsTouched)
         contents.push_back(sim::IsFolder(path) ? "" : sim::FileContent(path));
     }
     sim::FailCall(c.op, nth, c.result, c.lastError);
-    const int outcome = RemoveProduct();
+    const RemovalOutcome outcome = RemoveProduct();
 
     EXPECT_EQ(c.errorBox, outcome != 0) << "outcome " << outcome;
     for (size_t i = 0; i < c.intact.size(); ++i) {

@@ -30,7 +30,7 @@ TEST(RemovalLinks, ATreeWithALinkThatStaysIsLeftAsItWas) {
     sim::AddFolderLink(kFolders.ProgramFolder() + "\\Brushes", kUserBrushes);
     const std::vector<std::string> program = sim::Tree(kFolders.ProgramFolder());
 
-    EXPECT_EQ(ERROR_DIR_NOT_EMPTY, RemoveProduct());
+    EXPECT_EQ(kLinkStays, RemoveProduct());
 
     EXPECT_EQ(program, sim::Tree(kFolders.ProgramFolder()));
     EXPECT_TRUE(sim::Exists(kFolders.FilesMaker()));
@@ -54,7 +54,7 @@ TEST(RemovalLinks, ATreeThatCannotBeSearchedThroughStays) {
         const bool first = std::string(fault.op) == "FindFirstFileExW";
         sim::FailCall(fault.op, first ? 4 : 6, first ? -1 : FALSE, fault.lastError);
 
-        EXPECT_EQ((int)fault.lastError, RemoveProduct());
+        EXPECT_EQ(kTreeUnreadable, RemoveProduct());
 
         EXPECT_EQ(program, sim::Tree(kFolders.ProgramFolder()));
         EXPECT_FALSE(sim::Exists(kFolders.MenuProduct()));

@@ -61,7 +61,7 @@ TEST_P(MakerFolders, OneAlreadyGoneIsNeitherDeletedNorAFailure) {
             sim::SetSearchOrder(GetParam());
             if (le.shellLeavesInvalidHandle) sim::SetShellDeleteLastError(ERROR_INVALID_HANDLE);
 
-            EXPECT_EQ(0, RemoveProduct());
+            EXPECT_EQ(kRemoved, RemoveProduct());
 
             for (const std::string& tree : DeletedTrees()) {
                 EXPECT_FALSE(g.menu && tree == f.MenuMaker()) << tree;
@@ -112,7 +112,7 @@ TEST_P(MakerFolders, OneThatCannotBeSearchedThroughStays) {
         sim::SetSearchOrder(GetParam());
         sim::FailCall(fault.op, nth, fault.result, fault.lastError);
 
-        EXPECT_EQ(0, RemoveProduct());
+        EXPECT_EQ(kRemoved, RemoveProduct());
 
         std::string stays = fault.menuStays ? f.MenuMaker() : f.FilesMaker();
         std::string goes = fault.menuStays ? f.FilesMaker() : f.MenuMaker();

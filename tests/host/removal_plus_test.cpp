@@ -30,13 +30,13 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
     Folders f = LayOutWithPlus(form, at);
     std::vector<std::string> before = sim::Tree();
 
-    EXPECT_EQ(0, RemoveProduct());
+    EXPECT_EQ(kRemoved, RemoveProduct());
 
     const std::vector<std::string> trace = {
         "FindFirstFileExW(\\\\?\\" + f.PlusExe() + ")",
+        "FindClose(search)",
         "DeleteFileW(\\\\?\\" + f.DesktopShortcut() + ")",
         "DeleteFileW(\\\\?\\" + f.ProgramsShortcut() + ")",
-        "FindClose(search)",
         "DeleteFileW(\\\\?\\" + f.MenuShortcut() + ")",
         "DeleteFileW(\\\\?\\" + f.FreeExe() + ")",
         "DeleteFileW(\\\\?\\" + f.Uninstaller() + ")",
@@ -44,7 +44,7 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
         "RegOpenKeyExW(key, Orlavex Free Image Editor, 8, 196633)",
         "SHDeleteKeyW(key, Orlavex Free Image Editor)",
     };
-    EXPECT_EQ(trace, Trace({"FindFirstFileExW", "FindClose", "DeleteFileW", "SHFileOperationA", "RegOpenKeyExW",
+    EXPECT_EQ(trace, Trace({"FindFirstFileExW", "FindClose", "DeleteFileW", "SHFileOperationW", "RegOpenKeyExW",
                             "SHDeleteKeyW"}));
 
     std::vector<std::string> expected = before;
@@ -97,7 +97,7 @@ TEST_P(PlusPresent, NothingThatFailsIsCounted) {
         SCOPED_TRACE(c.name);
         LayOutWithPlus(GetParam());
         c.arrange(f);
-        EXPECT_EQ(0, RemoveProduct());
+        EXPECT_EQ(kRemoved, RemoveProduct());
         for (const std::string& path : c.stays) EXPECT_TRUE(sim::Exists(path)) << path;
         EXPECT_EQ(c.entryStays, sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
         EXPECT_TRUE(sim::Exists(f.ProgramFolder()));
@@ -130,7 +130,7 @@ TEST(EditionUnknown, OnlyTheFreePartsGoAndTheEntryGoesWithTheProgramFolderKnown)
             LayOutFree(f);
         sim::FailCall("FindFirstFileExW", 1, -1, c.why);
 
-        EXPECT_NE(0, RemoveProduct());
+        EXPECT_NE(kRemoved, RemoveProduct());
 
         ASSERT_FALSE(sim::CallsOf("FindFirstFileExW").empty());
         EXPECT_EQ("\\\\?\\" + f.PlusExe(), sim::CallsOf("FindFirstFileExW")[0].args[0]);

@@ -45,7 +45,7 @@ TEST(RegistryRemoval, ResultsNeverCount) {
         sim::AddKey(HKEY_CURRENT_USER, kMakerKey + "\\Brushwick");
         c.arrange();
 
-        EXPECT_EQ(0, RemoveProduct());
+        EXPECT_EQ(kRemoved, RemoveProduct());
 
         bool hadUserKey = parts.userKey;
         EXPECT_EQ(hadUserKey && c.userKeyStays, sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
@@ -173,7 +173,7 @@ TEST(RegistryRemoval, LinksGoAsLinksOrKeepTheKey) {
         sim::SetValue(HKEY_CURRENT_USER, kVendorKey + "\\Brushes", "Size", "12");
         c.arrange();
 
-        EXPECT_EQ(0, RemoveProduct());
+        EXPECT_EQ(kRemoved, RemoveProduct());
 
         EXPECT_EQ(!c.userKeyGoes, sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Recent"));
         EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kVendorKey + "\\Brushes"));
@@ -191,7 +191,7 @@ TEST(RegistryRemoval, EntryHoldingALinkGoesAsALink) {
     sim::AddKey(HKEY_LOCAL_MACHINE, kOtherEntryKey + "\\Components");
     sim::AddKeyLink(HKEY_LOCAL_MACHINE, kEntryKey + "\\Related", HKEY_LOCAL_MACHINE, kOtherEntryKey);
 
-    EXPECT_EQ(0, RemoveProduct());
+    EXPECT_EQ(kRemoved, RemoveProduct());
 
     EXPECT_FALSE(sim::IsKeyLink(HKEY_LOCAL_MACHINE, kEntryKey + "\\Related"));
     EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));

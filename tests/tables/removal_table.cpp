@@ -415,7 +415,7 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
     if (!row.held.empty() && (hold = machine::Hold(PathOf(row.held), row.heldSharesDelete)) == 0)
         return {"set-up: could not hold " + row.held + " open"};
     if (beforeRemoval) beforeRemoval();
-    int outcome = RemoveProduct();
+    RemovalOutcome outcome = RemoveProduct();
     if (hold) machine::Release(hold);
 
     bool wine = wineValues && row.wineWhy;
