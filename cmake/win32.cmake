@@ -2,16 +2,13 @@
 target_compile_definitions(product PUBLIC WINVER=0x0601 _WIN32_WINNT=0x0601)
 # Small: no unwind tables (nothing throws), no frame pointers (the toolchain keeps them by default
 # on this target), every function in its own section so that the linker drops what is never called,
-# and the whole program optimised at link time (hence -flto -Os in the link options too). No stack
-# probes: the toolchain's default of probing frames of a page or more also makes every call store
-# its arguments with long moves instead of pushes. A frame smaller than a page needs no probe, as
-# its first touch still lands in the stack's guard page, so the link fails on any larger one. No
-# jump threading and no inlining of a function only because it has one caller: both copy code into
-# every path that reaches it, which costs more than the jump or the call they save. The stack kept
-# at the 4-byte alignment the system's calling convention guarantees, not 16: that would pad the
-# arguments of every call, and nothing here needs more (a variable that did would get its own).
+# and the whole program optimised at link time (hence -flto -Os in the link options too). No jump
+# threading and no inlining of a function only because it has one caller: both copy code into every
+# path that reaches it, which costs more than the jump or the call they save. The stack kept at the
+# 4-byte alignment the system's calling convention guarantees, not 16: that would pad the arguments
+# of every call, and nothing here needs more (a variable that did would get its own).
 set(WIN32_SIZE_COMPILE_OPTIONS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
-    -fomit-frame-pointer -ffunction-sections -flto -malign-data=abi -mno-stack-arg-probe -fno-thread-jumps
+    -fomit-frame-pointer -ffunction-sections -flto -malign-data=abi -fno-thread-jumps
     -fno-inline-functions-called-once -mpreferred-stack-boundary=2)
 # Formatting through msvcrt.dll (FormatText calls its _vsnprintf) instead of the toolchain's own
 # printf linked in. libstdc++'s headers switch that printf on whenever one of them is included, so
@@ -20,8 +17,7 @@ set(WIN32_FORMATTING_OPTIONS -D__USE_MINGW_ANSI_STDIO=0 -include stdio.h)
 target_compile_options(product PRIVATE ${WIN32_SIZE_COMPILE_OPTIONS} ${WIN32_FORMATTING_OPTIONS})
 
 # Only system DLLs at run time: the compiler's own run-time is linked in.
-set(WIN32_LINK_OPTIONS -static-libgcc -static-libstdc++ -static -Wl,--gc-sections -flto -Os -mno-stack-arg-probe
-    -Werror=frame-larger-than=4000)
+set(WIN32_LINK_OPTIONS -static-libgcc -static-libstdc++ -static -Wl,--gc-sections -flto -Os)
 set(WIN32_SYSTEM_LIBS shell32 shlwapi advapi32 user32 kernel32)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/uninstaller.cmake)
