@@ -54,7 +54,6 @@ fixture_use_prefix() {
     local user
     user=$(cd "$c/users" && ls | grep -vx Public | head -n 1)
     W_TEMP="C:\\users\\$user\\Temp"
-    FIXTURE_LOOKALIKE_DESKTOP=$c/users/Public/$FIXTURE_LOOKALIKE_DESKTOP_NAME
     W_MENU="$W_PROGRAMS\\$FIXTURE_MAKER\\$FIXTURE_PRODUCT"
     W_PROGRAM="$W_PROGRAM_FILES\\$FIXTURE_MAKER\\$FIXTURE_PRODUCT"
     local name
@@ -102,12 +101,14 @@ fixture_common_desktop() {
     wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' /v 'Common Desktop' \
         /t REG_EXPAND_SZ /d "$1" /f /reg:32 >/dev/null 2>&1
 }
-# The all-users desktop renamed with a letter the code page best-fits ('ō' to 'o'): its narrow
-# name is then that of the usual desktop, which stays as a look-alike.
+# The all-users desktop renamed (fixture_renamed_desktop NAME), made below the all-users profile;
+# FIXTURE_RENAMED_DESKTOP is its Linux path. One name holds a letter the code page best-fits ('ō'
+# to 'o'): its narrow name is then that of the usual desktop, which stays as a look-alike.
 FIXTURE_LOOKALIKE_DESKTOP_NAME='Desktōp'
-fixture_lookalike_desktop() {
-    FIXTURE_LOOKALIKE_DESKTOP=$WINEPREFIX/drive_c/users/Public/$FIXTURE_LOOKALIKE_DESKTOP_NAME
-    mkdir -p "$FIXTURE_LOOKALIKE_DESKTOP" && fixture_common_desktop "%PUBLIC%\\$FIXTURE_LOOKALIKE_DESKTOP_NAME"
+FIXTURE_DESKTOP_NAMES=("$FIXTURE_LOOKALIKE_DESKTOP_NAME" 'Рабочий стол')
+fixture_renamed_desktop() {
+    FIXTURE_RENAMED_DESKTOP=$WINEPREFIX/drive_c/users/Public/$1
+    mkdir -p "$FIXTURE_RENAMED_DESKTOP" && fixture_common_desktop "%PUBLIC%\\$1"
 }
 
 # Removes everything the functions below can lay out, plus copies of the uninstaller left in
@@ -125,10 +126,13 @@ fixture_reset() {
         wine "$FIXTURE_KEYLINK" remove 'Software\Kestrune\Orlavex' >/dev/null 2>&1 ||
             { echo "fixture: could not remove a registry link" >&2; return 1; }
     fi
-    # A look-alike desktop a scenario made: the all-users desktop named so again.
-    if [ -d "$FIXTURE_LOOKALIKE_DESKTOP" ]; then
-        fixture_common_desktop '%PUBLIC%\Desktop' && rm -rf "$FIXTURE_LOOKALIKE_DESKTOP"
-    fi
+    # A renamed desktop a scenario made: the all-users desktop named so again.
+    local name
+    for name in "${FIXTURE_DESKTOP_NAMES[@]}"; do
+        if [ -d "$WINEPREFIX/drive_c/users/Public/$name" ]; then
+            fixture_common_desktop '%PUBLIC%\Desktop' && rm -rf "$WINEPREFIX/drive_c/users/Public/$name"
+        fi
+    done
     local key
     for key in 'HKCU\Software\Kestrune' "$FIXTURE_VENDOR_KEY" "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY" \
                "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_PLUS_DISPLAY" "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_OTHER_DISPLAY"; do

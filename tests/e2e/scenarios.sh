@@ -26,12 +26,15 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            program_folder_is_link maker_folder_is_link start_menu_folder_is_link
            file_link_in_program_folder user_key_is_registry_link
            read_only_shortcuts read_only_plus_files
-           temp_missing temp_outside_code_page temp_look_alike
+           temp_missing temp_outside_code_page temp_outside_code_page_32bit_prefix
+           temp_look_alike temp_look_alike_32bit_prefix
+           started_outside_code_page started_outside_code_page_32bit_prefix
            marker_quoted_argument_with_blanks marker_quoted marker_unquoted_path_with_blanks
            marker_handle_current_process marker_handle_small_number
            race_overwrite race_rename race_replace race_hardlink race_scanner
            names_outside_code_page device_name_in_program_folder
-           lookalike_desktop)
+           lookalike_desktop lookalike_desktop_32bit_prefix
+           desktop_outside_code_page desktop_outside_code_page_32bit_prefix)
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${SCENARIOS[@]}"
@@ -193,14 +196,16 @@ expect_copy_in_temp() {
 
 # No copy of the uninstaller is left in the temporary folder (Wine deletes it within ~0.1 s of
 # the copy's process ending; a second is allowed).
+# expect_no_temp_copy [FOLDER]: no copy left in the temporary folder (a Windows path; the
+# prefix's own by default), once the child has had a moment to end.
 expect_no_temp_copy() {
-    local i left
+    local folder=${1:-$W_TEMP} i left
     for i in 1 2 3 4 5 6 7 8 9 10; do
-        left=$(cd "$L_TEMP" && ls -d [Dd]el*.tmp 2>/dev/null)
+        left=$(cd "$(fixture_linux_path "$folder")" && ls -d [Dd]el*.tmp 2>/dev/null)
         [ -z "$left" ] && return 0
         sleep 0.1
     done
-    fail "left in the temporary folder $W_TEMP: $(echo $left)"
+    fail "left in the temporary folder $folder: $(echo $left)"
 }
 
 # expect_changes [--outside PATH]... BEFORE GONE...: the machine now is the BEFORE snapshot less
@@ -663,36 +668,69 @@ scenario_temp_missing() {
     [ ! -e "$(fixture_linux_path "$temp")" ] || fail "$temp was made"
 }
 
-# TEMP with Greek letters, outside the ANSI code page (1252): the ANSI path has '?' for them and
-# no temporary name can be made in it. The folder exists and stays empty.
-scenario_temp_outside_code_page() {
-    use_clean_prefix "$PREFIX64" win64 || return
+# A user whose names lie outside the ANSI code page (1252), or hold a letter it would best-fit to a
+# look-alike's: every path goes in its wide form, so the product goes with the success box, and
+# nothing stays in the temporary folder. Each in both prefixes.
+# removed_with_temp TEMP: the Free edition, uninstalled with TEMP and TMP set to TEMP.
+removed_with_temp() {
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok --env "TEMP=$1" --env "TMP=$1" -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy "$1"
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+
+# TEMP with Greek letters.
+temp_outside_code_page_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
     fixture_install_free "$UNINSTALLER"
     local temp='C:\Tools\Προσωρινά'
     mkdir -p "$(fixture_linux_path "$temp")"
-    temp_scenario "$temp"
+    removed_with_temp "$temp"
 }
+scenario_temp_outside_code_page() { temp_outside_code_page_in "$PREFIX64" win64; }
+scenario_temp_outside_code_page_32bit_prefix() { temp_outside_code_page_in "$PREFIX32" win32; }
 
-# TEMP with a Greek sigma, which the code page fits to "s": the narrow path names the look-alike
-# folder, which another program made and filled with its own program under the name of a copy.
-# Nothing there runs or changes, nothing is made in either folder: the error box.
-scenario_temp_look_alike() {
-    use_clean_prefix "$PREFIX64" win64 || return
+# TEMP with a Greek sigma, which the code page fits to "s": beside it the look-alike folder, which
+# another program made and filled with its own program under the name of a copy. The real TEMP is
+# used; nothing in the look-alike runs or changes.
+temp_look_alike_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
     fixture_install_free "$UNINSTALLER"
-    local temp='C:\Tools\Temp σ' look_alike='C:\Tools\Temp s' marker='C:\Tools\racer-ran.txt'
+    local temp='C:\Tools\Temp σ' look_alike='C:\Tools\Temp s' marker='C:\Tools\racer-ran.txt' name
     mkdir -p "$(fixture_linux_path "$temp")" "$(fixture_linux_path "$look_alike")"
     cp "$RACER" "$(fixture_linux_path "$look_alike")/planted.exe"
+    for name in Del0.tmp Del1.tmp Del2.tmp; do cp "$RACER" "$(fixture_linux_path "$look_alike")/$name"; done
     keep_digest "$look_alike"
     snapshot before
     run_uninstaller --cwd "$W_PROGRAM" --answer ok --env "TEMP=$temp" --env "TMP=$temp" \
         --env "RACER_MARKER=$marker" -- "$W_PROGRAM\\UninstallFree.exe"
-    expect_transcript "$(handover_failed_transcript)"
-    expect_no_temp_copy
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy "$temp"
     expect_digest "$look_alike"
-    expect_changes before
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
     [ ! -e "$(fixture_linux_path "$marker")" ] || fail "the planted program ran"
-    [ -z "$(ls -A "$(fixture_linux_path "$temp")")" ] || fail "something was made in $temp"
 }
+scenario_temp_look_alike() { temp_look_alike_in "$PREFIX64" win64; }
+scenario_temp_look_alike_32bit_prefix() { temp_look_alike_in "$PREFIX32" win32; }
+
+# The uninstaller started from a downloads folder with a Cyrillic name.
+started_outside_code_page_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    local folder='C:\Tools\Загрузки'
+    place_uninstaller "$folder"
+    snapshot before
+    run_uninstaller --cwd "$folder" --answer ok -- "$folder\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+scenario_started_outside_code_page() { started_outside_code_page_in "$PREFIX64" win64; }
+scenario_started_outside_code_page_32bit_prefix() { started_outside_code_page_in "$PREFIX32" win32; }
 
 # ---- The marker is the argument "Test" as the run-time splits the command line ----------------
 
@@ -854,28 +892,48 @@ scenario_device_name_in_program_folder() {
     note_left "$W_PROGRAM"
 }
 
-# The all-users desktop is really "Desktōp"; its narrow name is that of the plain "Desktop" beside
-# it, a look-alike holding a shortcut named like the product's and a user's file. Neither is
-# touched, the product's shortcut on the real desktop cannot be named narrowly and stays too: the
-# error box. The rest of the product goes.
-scenario_lookalike_desktop() {
-    use_clean_prefix "$PREFIX64" win64 || return
+# The all-users desktop is really "Desktōp"; its narrow name would be that of the plain "Desktop"
+# beside it, a look-alike holding a shortcut named like the product's and a user's file. The real
+# desktop's shortcut goes; the look-alike's shortcut and the user's file stay: the success box.
+lookalike_desktop_in() {
+    use_clean_prefix "$1" "$2" || return
     free_parts
     fixture_install_free "$UNINSTALLER"
     fixture_file "$W_DESKTOP\\My notes.txt"
-    fixture_lookalike_desktop || { fail "could not rename the all-users desktop"; return; }
-    local real="$FIXTURE_LOOKALIKE_DESKTOP/$FIXTURE_DISPLAY.lnk"
-    printf 'shortcut\n' >"$real"
+    fixture_renamed_desktop "$FIXTURE_LOOKALIKE_DESKTOP_NAME" || { fail "could not rename the all-users desktop"; return; }
+    printf 'shortcut\n' >"$FIXTURE_RENAMED_DESKTOP/$FIXTURE_DISPLAY.lnk"
     snapshot before
     run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
-    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
     expect_no_temp_copy
-    local gone=() part
+    local gone=("C:\\users\\Public\\$FIXTURE_LOOKALIKE_DESKTOP_NAME\\$FIXTURE_DISPLAY.lnk") part
     for part in "${FREE_PARTS[@]}"; do [ "$part" = "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" ] || gone+=("$part"); done
     expect_changes before "${gone[@]}" "${MAKER_FOLDERS[@]}"
-    [ -f "$real" ] || fail "the shortcut on the real desktop is gone"
+    [ -f "$L_DESKTOP/$FIXTURE_DISPLAY.lnk" ] || fail "the look-alike desktop's shortcut is gone"
     fixture_reset
 }
+scenario_lookalike_desktop() { lookalike_desktop_in "$PREFIX64" win64; }
+scenario_lookalike_desktop_32bit_prefix() { lookalike_desktop_in "$PREFIX32" win32; }
+
+# The all-users desktop renamed into another script ("Рабочий стол"), as a localized system has it.
+desktop_outside_code_page_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    local name=${FIXTURE_DESKTOP_NAMES[1]}
+    fixture_renamed_desktop "$name" || { fail "could not rename the all-users desktop"; return; }
+    mv "$L_DESKTOP/$FIXTURE_DISPLAY.lnk" "$FIXTURE_RENAMED_DESKTOP/"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    local gone=("C:\\users\\Public\\$name\\$FIXTURE_DISPLAY.lnk") part
+    for part in "${FREE_PARTS[@]}"; do [ "$part" = "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" ] || gone+=("$part"); done
+    expect_changes before "${gone[@]}" "${MAKER_FOLDERS[@]}"
+    fixture_reset
+}
+scenario_desktop_outside_code_page() { desktop_outside_code_page_in "$PREFIX64" win64; }
+scenario_desktop_outside_code_page_32bit_prefix() { desktop_outside_code_page_in "$PREFIX32" win32; }
 
 # ---- Main ------------------------------------------------------------------------------------
 

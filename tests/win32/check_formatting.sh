@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks from link maps that a program formats through msvcrt.dll's _vsnprintf directly: neither
+# Checks from link maps that a program formats through msvcrt.dll's _vsnwprintf directly: neither
 # the toolchain's C99 wrapper around it (its code and unwind tables cost a tenth of the size
 # budget) nor the toolchain's own printf linked in. Given the
 # executable's map and the formatting test's, it shows that the test proves what the product runs.
@@ -17,13 +17,13 @@ for map in "$@"; do
         continue
     fi
     members=$(grep -o 'lib[a-z0-9_]*\.a([^)]*)' "$map" | sort -u)
-    if grep -q 'libmingwex_a-vsnprintf\.o' <<<"$members"; then
-        echo "FAIL $map: the C99 wrapper around msvcrt.dll's _vsnprintf is linked in"
+    if grep -qE 'libmingwex_a-(vsnprintf|vsnwprintf|vswprintf)\.o' <<<"$members"; then
+        echo "FAIL $map: a C99 wrapper around msvcrt.dll's formatting is linked in"
         failures=1
     else
-        echo "ok   $map: no wrapper around msvcrt.dll's _vsnprintf"
+        echo "ok   $map: no wrapper around msvcrt.dll's formatting"
     fi
-    own=$(grep -E 'mingw_(pformat|vsnprintf|snprintf|vfprintf|printf)' <<<"$members")
+    own=$(grep -E 'mingw_(w?pformat|vsnw?printf|snw?printf|vfw?printf|w?printf)' <<<"$members")
     if [[ -z $own ]]; then
         echo "ok   $map: none of the toolchain's own printf"
     else

@@ -59,9 +59,8 @@ void Check(const char* row, size_t size, const Text& expected, int written, cons
             break;
         }
     if (written != (expected.size < size ? (int)expected.size : -1)) {
-        char why[96];
-        snprintf(why, sizeof why, "returned %d for a text of %u", written, (unsigned)expected.size);
-        Fail(row, why);
+        printf("FAIL %s: returned %d for a text of %u\n", row, written, (unsigned)expected.size);
+        g_failures++;
     }
     size_t kept = expected.size < size ? expected.size : size - 1;
     if (memcmp(area, expected.chars, kept * sizeof(WCHAR)) != 0) Fail(row, "the text differs from what was meant");

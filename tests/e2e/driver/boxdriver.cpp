@@ -370,10 +370,10 @@ static void Usage(void) {
         "  --answer A     answer for the next box, in order; OK once they run out\n"
         "  --env N=V      sets N to V in the started process's environment (V may be any Unicode)\n"
         "  --command-file FILE  the command line is FILE's first line, as written (quotes included)\n"
-        "  --application EXE    the program to start, given apart (CreateProcessA's first argument), so\n"
+        "  --application EXE    the program to start, given apart (CreateProcessW's first argument), so\n"
         "                 that the command line is kept as written even when its path is unquoted\n"
         "  --readable     the boxes, windows and exits as text for a person, not one line per event\n"
-        "Everything after -- is passed to CreateProcessA as written.\n",
+        "Everything after -- is passed to CreateProcessW as written.\n",
         stderr);
 }
 
@@ -455,6 +455,22 @@ static int ApplyEnvironment(void) {
     return ok;
 }
 
+// The value after the option NAME on the Unicode command line (before "--"), into out; 0 when it is
+// not there. Paths in any script are what some tests are about, and the ANSI line has '?' for them.
+static int WideValueOf(const wchar_t* name, wchar_t* out, size_t outSize) {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == NULL) return 0;
+    int found = 0;
+    for (int i = 1; i + 1 < argc && wcscmp(argv[i], L"--") != 0 && wcscmp(argv[i], L"--command-file") != 0; i++) {
+        if (wcscmp(argv[i], name) != 0) continue;
+        found = (size_t)swprintf(out, outSize, L"%ls", argv[i + 1]) < outSize;
+        break;
+    }
+    LocalFree(argv);
+    return found;
+}
+
 // The first line of FILE, without its line end.
 static int ReadCommandFile(const char* path, char* out, size_t outSize) {
     FILE* f = fopen(path, "rb");
@@ -482,13 +498,16 @@ int main(void) {
     // Line feeds only, whatever the console layer would add.
     _setmode(_fileno(stdout), _O_BINARY);
 
-    static char cwd[MAX_PATH];
-    static char application[MAX_PATH];
+    static wchar_t cwd[MAX_PATH];
+    static wchar_t application[MAX_PATH];
     static char command[32768];
+    static wchar_t wideCommand[32768];
     DWORD timeoutMs = kDefaultTimeoutMs, delayMs = 0;
     int haveCwd = 0, haveCommand = 0, haveApplication = 0;
 
-    const char* p = SkipProgramName(GetCommandLineA());
+    const char* rawLine = GetCommandLineA();
+    const char* p = SkipProgramName(rawLine);
+    size_t commandAt = 0;  // where the command starts in the raw line, when it is given there
     char arg[MAX_PATH];
     for (;;) {
         const char* next = NextArg(p, arg, sizeof arg);
@@ -496,6 +515,7 @@ int main(void) {
         p = next;
         if (strcmp(arg, "--") == 0) {
             while (*p == ' ' || *p == '\t') p++;
+            commandAt = (size_t)(p - rawLine);
             if (snprintf(command, sizeof command, "%s", p) >= (int)sizeof command) {
                 fputs("boxdriver: command line too long\n", stderr);
                 return 2;
@@ -524,11 +544,9 @@ int main(void) {
         }
         p = next;
         if (strcmp(arg, "--cwd") == 0) {
-            snprintf(cwd, sizeof cwd, "%s", value);
-            haveCwd = 1;
+            haveCwd = WideValueOf(L"--cwd", cwd, MAX_PATH);
         } else if (strcmp(arg, "--application") == 0) {
-            snprintf(application, sizeof application, "%s", value);
-            haveApplication = 1;
+            haveApplication = WideValueOf(L"--application", application, MAX_PATH);
         } else if (strcmp(arg, "--env") == 0) {
             // Applied from the Unicode command line below.
         } else if (strcmp(arg, "--command-file") == 0) {
@@ -557,6 +575,12 @@ int main(void) {
         Usage();
         return 2;
     }
+    // The command in its wide form: from the Unicode line, which in the single-byte code pages the
+    // tests run under has one character for each of the ANSI line's; from a command file as written.
+    if (commandAt != 0)
+        swprintf(wideCommand, sizeof wideCommand / sizeof wideCommand[0], L"%ls", GetCommandLineW() + commandAt);
+    else
+        MultiByteToWideChar(CP_ACP, 0, command, -1, wideCommand, sizeof wideCommand / sizeof wideCommand[0]);
     if (!ApplyEnvironment()) {
         fputs("boxdriver: --env wants NAME=VALUE\n", stderr);
         return 2;
@@ -588,7 +612,7 @@ int main(void) {
         return Fail("job object");
     if (!CreateThread(NULL, 0, ReadJobNotices, NULL, 0, NULL)) return Fail("CreateThread");
 
-    STARTUPINFOA si;
+    STARTUPINFOW si;
     PROCESS_INFORMATION pi;
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
@@ -596,7 +620,7 @@ int main(void) {
     QueryPerformanceFrequency(&g_frequency);
     QueryPerformanceCounter(&g_start);
     // Suspended until it is in the job, so that nothing it starts escapes the notices.
-    if (!CreateProcessA(haveApplication ? application : NULL, command, NULL, NULL, FALSE, CREATE_SUSPENDED, NULL,
+    if (!CreateProcessW(haveApplication ? application : NULL, wideCommand, NULL, NULL, FALSE, CREATE_SUSPENDED, NULL,
                         haveCwd ? cwd : NULL, &si, &pi)) {
         fprintf(stderr, "boxdriver: cannot start [%s]: error %lu\n", command, (unsigned long)GetLastError());
         return 2;
