@@ -58,8 +58,6 @@ const std::map<std::string, Failure> kFailures = {
     // removal
     {"SHGetSpecialFolderPathW", {FALSE, ERROR_FILE_NOT_FOUND}},
     {"SHGetSpecialFolderPathW", {FALSE, ERROR_FILE_NOT_FOUND}},
-    {"WideCharToMultiByte", {0, ERROR_INSUFFICIENT_BUFFER}},
-    {"MultiByteToWideChar", {0, ERROR_NO_UNICODE_TRANSLATION}},
     {"FindFirstFileExW", {-1, ERROR_ACCESS_DENIED}},
     {"FindNextFileW", {FALSE, ERROR_NOT_ENOUGH_MEMORY}},
     {"FindClose", {FALSE, ERROR_INVALID_HANDLE}},

@@ -62,7 +62,7 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
         "CloseHandle(hold)",
     };
     EXPECT_EQ(expected,
-              Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathW", "GetTempPathW", "WideCharToMultiByte",
+              Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathA", "GetTempPathW",
                      "CreateFileW", "CreateFileW", "ReadFile", "WriteFile", "GetFileInformationByHandle",
                      "DuplicateHandle", "CreateProcessW", "CreateProcessW", "WaitForInputIdle", "CloseHandle",
                      "DeleteFileW", "DeleteFileW", "Sleep"},

@@ -206,10 +206,6 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
     } else if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathW" || call.op == "GetModuleFileNameW" ||
                call.op == "GetTempPathW") {
         mark(1, "buffer");
-    } else if (call.op == "WideCharToMultiByte") {
-        mark(2, "buffer");
-        mark(4, "buffer");
-        mark(7, "&used");
     } else if (call.op == "GetTempFileNameA") {
         mark(3, "buffer");
     } else if (call.op == "ReadFile" || call.op == "WriteFile") {

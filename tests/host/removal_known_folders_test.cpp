@@ -152,8 +152,11 @@ TEST(LookAlikeKnownFolder, TheRealFolderIsUsed) {
 
         EXPECT_EQ(kRemoved, RemoveProduct());
 
-        for (const std::string& path : planted)
-            if (StartsWith(path, PathOf(lookAlike, csidl) + "\\")) EXPECT_EQ("not ours", sim::FileContent(path)) << path;
+        for (const std::string& path : planted) {
+            if (StartsWith(path, PathOf(lookAlike, csidl) + "\\")) {
+                EXPECT_EQ("not ours", sim::FileContent(path)) << path;
+            }
+        }
         for (const std::string& path : {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuProduct(), f.ProgramFolder()})
             EXPECT_FALSE(sim::Exists(path)) << path;
         ExpectHandlesClosed();

@@ -69,18 +69,19 @@ std::string Tree(const std::string& name, const std::vector<std::string>& entrie
     return folder;
 }
 
-// The shell's tree delete as the product calls it, after ERROR_INVALID_HANDLE was set.
+// The shell's tree delete as the product calls it (the wide form, a one-entry list), after
+// ERROR_INVALID_HANDLE was set.
 std::string ShellDelete(const std::string& folder) {
-    std::vector<char> list(folder.begin(), folder.end());
+    machine::WideString list = machine::WideOf(folder);
     list.push_back('\0');
     list.push_back('\0');
-    SHFILEOPSTRUCTA request = {};
+    SHFILEOPSTRUCTW request = {};
     request.wFunc = FO_DELETE;
     request.pFrom = list.data();
     request.fFlags = FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS | FOF_NOERRORUI;
-    request.lpszProgressTitle = "Deleting Files";
+    request.lpszProgressTitle = L"Deleting Files";
     SetLastError(ERROR_INVALID_HANDLE);
-    int result = SHFileOperationA(&request);
+    int result = SHFileOperationW(&request);
     DWORD lastError = GetLastError();
     return Num(result) + "; last error " + Num(lastError);
 }
@@ -615,34 +616,6 @@ std::string HoldOnAFileLinkReleased() {
            (machine::Exists(l.target + "\\mine.txt") ? "kept" : "gone");
 }
 
-// The narrow forms of letters the ANSI code page (1252 here) lacks: Cyrillic, CJK, and three that
-// Windows fits to a look-alike letter; "(default)" marks a letter replaced by the default '?'.
-std::string NarrowLetters(DWORD flags) {
-    static const WCHAR* const kLetters[] = {L"\u0417", L"\u674E", L"\u03C3", L"\u014D", L"\uFF50"};
-    std::string out;
-    for (const WCHAR* letter : kLetters) {
-        char narrow[8] = {};
-        BOOL usedDefault = FALSE;
-        int length = WideCharToMultiByte(CP_ACP, flags, letter, -1, narrow, sizeof narrow, NULL, &usedDefault);
-        out += (out.empty() ? "" : " ") + (length > 0 ? std::string(narrow) : "fails " + Num(GetLastError()));
-        if (usedDefault) out += "(default)";
-    }
-    return out;
-}
-std::string NarrowLettersBestFit() {
-    return NarrowLetters(0);
-}
-std::string NarrowLettersNoBestFit() {
-    return NarrowLetters(WC_NO_BEST_FIT_CHARS);
-}
-
-// The upper half of the code page as wide characters: the euro sign and a Latin-1 letter.
-std::string WideOfUpperHalf() {
-    WCHAR wide[4] = {};
-    int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, "\x80\xE9", -1, wide, 4);
-    return Num(length) + "; " + Hex(wide[0]) + " " + Hex(wide[1]);
-}
-
 // ---- Registry links --------------------------------------------------------------------------
 
 // A key of the table's own with a subkey and values, and a key holding a registry link to it.
@@ -1064,13 +1037,6 @@ const std::vector<FactRow> kRows = {
     {"final path of a file opened as itself", FinalPathOfFile, "its own place", nullptr, nullptr},
     {"final path of a file link opened as itself", FinalPathOfFileLink, "its own place", "the link's target",
      "Wine opens what the link points to even when asked for the link itself"},
-    // The ANSI code page: letters it lacks come out as '?' or fitted to another letter, which is
-    // why a narrow path is only used where it is the exact conversion of the wide one.
-    {"WideCharToMultiByte of letters the code page lacks", NarrowLettersBestFit, "?(default) ?(default) s o p", nullptr,
-     nullptr},
-    {"WideCharToMultiByte of the same without best fit", NarrowLettersNoBestFit,
-     "?(default) ?(default) ?(default) ?(default) ?(default)", nullptr, nullptr},
-    {"MultiByteToWideChar of the code page's upper half", WideOfUpperHalf, "3; 0x20AC 0xE9", nullptr, nullptr},
     // Registry links: the product searches a key's tree with every key opened as itself and
     // removes each link as a link before the shell's key delete, which goes through them.
     {"a registry link opened as itself", KeyLinkOpenedAsItself,
