@@ -76,7 +76,10 @@ static HANDLE HoldCopy(const WCHAR* copyPath) {
 
 // The held file is the one we created, and holds exactly our image (length bytes); readBack is
 // room for the comparison, as large as the image's buffer.
-static bool IsOurCopy(HANDLE hold, const BY_HANDLE_FILE_INFORMATION* made, const char* image, DWORD length,
+static bool IsOurCopy(HANDLE hold,
+                      const BY_HANDLE_FILE_INFORMATION* made,
+                      const char* image,
+                      DWORD length,
                       char* readBack) {
     BY_HANDLE_FILE_INFORMATION held;
     return GetFileInformationByHandle(hold, &held) && held.dwVolumeSerialNumber == made->dwVolumeSerialNumber &&

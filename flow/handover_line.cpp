@@ -11,9 +11,9 @@ static const WCHAR kMarker[] = L"Test";
 static const size_t kArgumentSize = 16;
 
 bool ComposeChildCommandLine(WCHAR* out, size_t size, const WCHAR* copyPath, HANDLE launcher) {
-    int written = launcher ? FormatText(out, size, L"\"%ls\" %ls %lu", copyPath, kMarker,
-                                        (unsigned long)(ULONG_PTR)launcher)
-                           : FormatText(out, size, L"\"%ls\" %ls", copyPath, kMarker);
+    int written = launcher
+                      ? FormatText(out, size, L"\"%ls\" %ls %lu", copyPath, kMarker, (unsigned long)(ULONG_PTR)launcher)
+                      : FormatText(out, size, L"\"%ls\" %ls", copyPath, kMarker);
     // A cut line would lose the marker and start the launch phase again.
     return written >= 0;
 }

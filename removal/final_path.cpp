@@ -10,8 +10,8 @@
 // cannot be learnt. Attribute access is all the call needs, and the DOS form was the cheapest
 // under Wine. A length without a path written is no answer: out would still hold an earlier one.
 static DWORD FinalPath(GetFinalPathFn finalPathOf, const WCHAR* path, WCHAR* out) {
-    HANDLE entry = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    HANDLE entry = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (entry == INVALID_HANDLE_VALUE) return 0;
     out[0] = '\0';
     DWORD length = finalPathOf(entry, out, kLongPathChars, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);

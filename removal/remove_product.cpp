@@ -85,7 +85,7 @@ static Edition ProbeEdition(const WCHAR* programFiles) {
 }
 
 RemovalOutcome RemoveProduct(void) {
-    KnownFolders known;
+    KnownFolders known = {};
     RemovalOutcome outcome = LookUpFolder(CSIDL_COMMON_PROGRAMS, known.programs);
     outcome |= LookUpFolder(CSIDL_PROGRAM_FILES, known.programFiles);
     outcome |= LookUpFolder(CSIDL_COMMON_DESKTOPDIRECTORY, known.desktop);

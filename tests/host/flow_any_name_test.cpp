@@ -18,8 +18,8 @@ const std::string kSigma = "\xCF\x83";  // UTF-8, as the machine holds names
 struct NameCase {
     const char* name;
     Folders folders;
-    std::string temp;          // "" for the standard one
-    std::string ownPath;       // the uninstaller the user starts; "" for the program folder's
+    std::string temp;                  // "" for the standard one
+    std::string ownPath;               // the uninstaller the user starts; "" for the program folder's
     std::vector<std::string> planted;  // another program's files, which must stay as they are
 };
 
@@ -35,20 +35,37 @@ Folders WithDesktop(const std::string& desktop) {
 }
 
 const std::vector<NameCase> kCases = {
-    {"TEMP of a Cyrillic user name", Folders(), "C:\\users\\\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9\\Temp\\", "", {}},
+    {"TEMP of a Cyrillic user name",
+     Folders(),
+     "C:\\users\\\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9\\Temp\\",
+     "",
+     {}},
     {"TEMP of a Chinese user name", Folders(), "C:\\users\\\xE6\x9D\x8E\xE6\x98\x8E\\Temp\\", "", {}},
-    {"TEMP with a look-alike folder beside it holding a planted copy", Folders(),
-     "C:\\users\\tester\\Temp " + kSigma + "\\", "",
+    {"TEMP with a look-alike folder beside it holding a planted copy",
+     Folders(),
+     "C:\\users\\tester\\Temp " + kSigma + "\\",
+     "",
      {"C:\\users\\tester\\Temp s\\Del4240.tmp", "C:\\users\\tester\\Temp s\\Del4241.tmp"}},
-    {"started from a downloads folder outside the code page", Folders(), "",
-     "C:\\users\\tester\\\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8\\UninstallFree.exe", {}},
-    {"started from a folder with a look-alike program beside it", Folders(), "",
-     "C:\\Tools\\Orlavex " + kSigma + "\\UninstallFree.exe", {"C:\\Tools\\Orlavex s\\UninstallFree.exe"}},
+    {"started from a downloads folder outside the code page",
+     Folders(),
+     "",
+     "C:\\users\\tester\\\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8\\UninstallFree.exe",
+     {}},
+    {"started from a folder with a look-alike program beside it",
+     Folders(),
+     "",
+     "C:\\Tools\\Orlavex " + kSigma + "\\UninstallFree.exe",
+     {"C:\\Tools\\Orlavex s\\UninstallFree.exe"}},
     {"Start menu in another script",
      WithPrograms("C:\\ProgramData\\Microsoft\\Windows\\\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xBD\xD0\xBE\xD0\xB5 "
                   "\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x8E\\Programs"),
-     "", "", {}},
-    {"all-users desktop renamed with a look-alike letter", WithDesktop("C:\\users\\Public\\Deskt\xC5\x8Dp"), "", "",
+     "",
+     "",
+     {}},
+    {"all-users desktop renamed with a look-alike letter",
+     WithDesktop("C:\\users\\Public\\Deskt\xC5\x8Dp"),
+     "",
+     "",
      {"C:\\users\\Public\\Desktop\\Orlavex Free Image Editor.lnk", "C:\\users\\Public\\Desktop\\the user's.txt"}},
 };
 

@@ -61,12 +61,11 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
         "CloseHandle(self)",
         "CloseHandle(hold)",
     };
-    EXPECT_EQ(expected,
-              Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathA", "GetTempPathW",
-                     "CreateFileW", "CreateFileW", "ReadFile", "WriteFile", "GetFileInformationByHandle",
-                     "DuplicateHandle", "CreateProcessW", "CreateProcessW", "WaitForInputIdle", "CloseHandle",
-                     "DeleteFileW", "DeleteFileW", "Sleep"},
-                    1, names));
+    EXPECT_EQ(expected, Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathA", "GetTempPathW",
+                               "CreateFileW", "CreateFileW", "ReadFile", "WriteFile", "GetFileInformationByHandle",
+                               "DuplicateHandle", "CreateProcessW", "CreateProcessW", "WaitForInputIdle", "CloseHandle",
+                               "DeleteFileW", "DeleteFileW", "Sleep"},
+                              1, names));
     EXPECT_EQ(0u, sim::Boxes().size());
 }
 

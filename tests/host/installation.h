@@ -150,7 +150,8 @@ inline std::string RootName(const std::string& rendered) {
 }
 
 // Flags by their names, joined by '|'; what no name covers stays a number; 0 stays "0".
-inline std::string FlagNames(const std::string& rendered, std::initializer_list<std::pair<unsigned long, const char*>> names) {
+inline std::string FlagNames(const std::string& rendered,
+                             std::initializer_list<std::pair<unsigned long, const char*>> names) {
     unsigned long value = std::stoul(rendered);
     if (value == 0) return "0";
     std::string out;
@@ -163,16 +164,23 @@ inline std::string FlagNames(const std::string& rendered, std::initializer_list<
     return out;
 }
 inline std::string AccessNames(const std::string& rendered) {
-    return FlagNames(rendered, {{GENERIC_READ, "GENERIC_READ"}, {GENERIC_WRITE, "GENERIC_WRITE"}, {DELETE, "DELETE"},
-                                {FILE_READ_ATTRIBUTES, "FILE_READ_ATTRIBUTES"}, {SYNCHRONIZE, "SYNCHRONIZE"}});
+    return FlagNames(rendered, {{GENERIC_READ, "GENERIC_READ"},
+                                {GENERIC_WRITE, "GENERIC_WRITE"},
+                                {DELETE, "DELETE"},
+                                {FILE_READ_ATTRIBUTES, "FILE_READ_ATTRIBUTES"},
+                                {SYNCHRONIZE, "SYNCHRONIZE"}});
 }
 inline std::string ShareNames(const std::string& rendered) {
-    return FlagNames(rendered, {{FILE_SHARE_READ, "FILE_SHARE_READ"}, {FILE_SHARE_WRITE, "FILE_SHARE_WRITE"},
+    return FlagNames(rendered, {{FILE_SHARE_READ, "FILE_SHARE_READ"},
+                                {FILE_SHARE_WRITE, "FILE_SHARE_WRITE"},
                                 {FILE_SHARE_DELETE, "FILE_SHARE_DELETE"}});
 }
 inline std::string DispositionName(const std::string& rendered) {
     unsigned long value = std::stoul(rendered);
-    return value == CREATE_NEW ? "CREATE_NEW" : value == CREATE_ALWAYS ? "CREATE_ALWAYS" : value == OPEN_EXISTING ? "OPEN_EXISTING" : rendered;
+    return value == CREATE_NEW      ? "CREATE_NEW"
+           : value == CREATE_ALWAYS ? "CREATE_ALWAYS"
+           : value == OPEN_EXISTING ? "OPEN_EXISTING"
+                                    : rendered;
 }
 inline std::string OpenFlagNames(const std::string& rendered) {
     return FlagNames(rendered, {{FILE_FLAG_DELETE_ON_CLOSE, "FILE_FLAG_DELETE_ON_CLOSE"},

@@ -14,7 +14,7 @@
 namespace {
 
 const size_t kComposedPathChars = 400;  // removal/tree.h
-const size_t kHandOverSize = 2048;     // kPathBufferSize, flow/flow.h
+const size_t kHandOverSize = 2048;      // kPathBufferSize, flow/flow.h
 const size_t kGuard = 16;
 
 int g_failures = 0;
@@ -104,7 +104,8 @@ void RemovalPaths(void) {
         expected.Add(row.below);
         Check(row.name, kComposedPathChars, expected, written, b.area);
         if (row.folderLength >= MAX_PATH) continue;
-        if (expected.size + 1 >= kComposedPathChars) Fail(row.name, "a composed path leaves no room for the list's end");
+        if (expected.size + 1 >= kComposedPathChars)
+            Fail(row.name, "a composed path leaves no room for the list's end");
     }
 }
 

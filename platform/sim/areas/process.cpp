@@ -459,8 +459,8 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName,
     static_assert(sizeof(STARTUPINFOA) == sizeof(STARTUPINFOW), "the two records share their layout");
     STARTUPINFOW startup{};
     if (startupInfo) std::memcpy(&startup, startupInfo, sizeof startup);
-    return StartProcess(s, application.Or(!applicationName), line.Or(!commandLine), processAttributes,
-                        threadAttributes, inheritHandles, creationFlags, environment, folder.Or(!currentDirectory),
+    return StartProcess(s, application.Or(!applicationName), line.Or(!commandLine), processAttributes, threadAttributes,
+                        inheritHandles, creationFlags, environment, folder.Or(!currentDirectory),
                         startupInfo ? &startup : nullptr, processInformation);
 }
 
@@ -475,14 +475,13 @@ BOOL WINAPI CreateProcessW(LPCWSTR applicationName,
                            LPSTARTUPINFOW startupInfo,
                            LPPROCESS_INFORMATION processInformation) {
     Text application{FromWide(applicationName)}, line{FromWide(commandLine)}, folder{FromWide(currentDirectory)};
-    Scope s = Enter("CreateProcessW",
-                    {applicationName ? application.utf8 : "NULL", commandLine ? line.utf8 : "NULL",
-                     Ptr(processAttributes), Ptr(threadAttributes), Num(inheritHandles), Num(creationFlags),
-                     Ptr(environment), currentDirectory ? folder.utf8 : "NULL", Ptr(startupInfo),
-                     Ptr(processInformation)});
-    return StartProcess(s, application.Or(!applicationName), line.Or(!commandLine), processAttributes,
-                        threadAttributes, inheritHandles, creationFlags, environment, folder.Or(!currentDirectory),
-                        startupInfo, processInformation);
+    Scope s = Enter("CreateProcessW", {applicationName ? application.utf8 : "NULL", commandLine ? line.utf8 : "NULL",
+                                       Ptr(processAttributes), Ptr(threadAttributes), Num(inheritHandles),
+                                       Num(creationFlags), Ptr(environment), currentDirectory ? folder.utf8 : "NULL",
+                                       Ptr(startupInfo), Ptr(processInformation)});
+    return StartProcess(s, application.Or(!applicationName), line.Or(!commandLine), processAttributes, threadAttributes,
+                        inheritHandles, creationFlags, environment, folder.Or(!currentDirectory), startupInfo,
+                        processInformation);
 }
 
 DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds) {

@@ -228,8 +228,8 @@ int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW op) {
     request.mappingsIsNull = op->hNameMappings == nullptr;
     request.titleIsNull = op->lpszProgressTitle == nullptr;
     request.title = FromWide(op->lpszProgressTitle);
-    Scope s = Enter("SHFileOperationW", {Ptr(op->hwnd), Num(op->wFunc), Joined(request.from),
-                                         op->pTo ? FromWide(op->pTo) : "NULL", Num(op->fFlags),
-                                         op->lpszProgressTitle ? request.title : "NULL"});
+    Scope s = Enter("SHFileOperationW",
+                    {Ptr(op->hwnd), Num(op->wFunc), Joined(request.from), op->pTo ? FromWide(op->pTo) : "NULL",
+                     Num(op->fFlags), op->lpszProgressTitle ? request.title : "NULL"});
     return ShellOperation(s, request, &op->fAnyOperationsAborted);
 }

@@ -44,8 +44,8 @@ struct ShellRequest {
     bool titleIsNull = true;
 };
 
-// One CreateProcessA or CreateProcessW call with everything it was given (strings in UTF-8); pointers as whether they were NULL, the
-// records they pointed to as copies.
+// One CreateProcessA or CreateProcessW call with everything it was given (strings in UTF-8); pointers as whether they
+// were NULL, the records they pointed to as copies.
 struct Start {
     int parent = 0;
     std::string applicationName;
