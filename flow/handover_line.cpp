@@ -6,9 +6,8 @@
 
 static const WCHAR kMarker[] = L"Test";
 
-// Room for the longest argument that can matter: the marker, or a handle's at most ten digits.
-// A longer one is neither and is read as empty.
-static const size_t kArgumentSize = 16;
+// Longer than any real command line (at most 32767 characters), so an argument is never cut.
+static const size_t kArgumentSize = 32768;
 
 bool ComposeChildCommandLine(WCHAR* out, size_t size, const WCHAR* copyPath, HANDLE launcher) {
     int written = launcher
@@ -64,8 +63,8 @@ static const WCHAR* SkipProgram(const WCHAR* line, const WCHAR* modulePath) {
     return p;
 }
 
-// Reads the next argument by the run-time's rules into out (size characters; empty when it does
-// not fit) and returns where it ends, or NULL when none is left. Quotes group and are dropped; 2n
+// Reads the next argument by the run-time's rules into out (size characters with the terminator)
+// and returns where it ends, or NULL when none is left. Quotes group and are dropped; 2n
 // backslashes before a quote give n backslashes and the quote counts as such, 2n+1 give n and a
 // literal quote; other backslashes are literal; "" inside quotes is a literal quote and ends the
 // quoting (msvcrt.dll's rule).
@@ -92,12 +91,11 @@ static const WCHAR* NextArgument(const WCHAR* p, WCHAR* out, size_t size) {
             backslashes /= 2;
         }
         for (; backslashes > 0; --backslashes)
-            if (length < size) out[length++] = '\\';
+            if (length + 1 < size) out[length++] = '\\';
         if (*p == '\0' || (!quoted && IsBlank(*p))) break;
-        if (copy && length < size) out[length++] = *p;
+        if (copy && length + 1 < size) out[length++] = *p;
         ++p;
     }
-    if (length == size) length = 0;  // too long to be anything we look for
     out[length] = '\0';
     return p;
 }
@@ -119,9 +117,9 @@ bool FindRemovalMarker(const WCHAR* commandLine, const WCHAR* modulePath, HANDLE
     if (!commandLine) return false;
     WCHAR argument[kArgumentSize];
     const WCHAR* p = SkipProgram(commandLine, modulePath);
-    while ((p = NextArgument(p, argument, kArgumentSize - 1)) != NULL) {
+    while ((p = NextArgument(p, argument, kArgumentSize)) != NULL) {
         if (wcscmp(argument, kMarker) != 0) continue;
-        if (launcher && NextArgument(p, argument, kArgumentSize - 1)) *launcher = ParseHandle(argument);
+        if (launcher && NextArgument(p, argument, kArgumentSize)) *launcher = ParseHandle(argument);
         return true;
     }
     return false;

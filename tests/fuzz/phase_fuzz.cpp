@@ -128,7 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line = split == std::string::npos ? input : input.substr(split + 1);
     module.erase(std::remove(module.begin(), module.end(), '"'), module.end());  // no path holds one
     HANDLE launcher = INVALID_HANDLE_VALUE;
-    bool removal = FindRemovalMarker(line.c_str(), module.c_str(), &launcher);
+    // The flow reads its line in the wide form; each byte stands for the character of that value.
+    std::wstring wideLine(line.begin(), line.end()), wideModule(module.begin(), module.end());
+    for (wchar_t& c : wideLine) c = (wchar_t)(unsigned char)c;
+    for (wchar_t& c : wideModule) c = (wchar_t)(unsigned char)c;
+    bool removal = FindRemovalMarker(wideLine.c_str(), wideModule.c_str(), &launcher);
     Reading expected = ReadPlainly(line, module);
     if (removal != expected.removal || (uintptr_t)launcher != expected.handle) {
         std::fprintf(stderr, "disagreement on [%s] with module [%s]: removal %d/%d, handle %llu/%llu\n", line.c_str(),
