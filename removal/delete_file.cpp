@@ -1,5 +1,3 @@
-#include <string.h>
-
 #include "removal/tree.h"
 
 // A link's attributes may be its target's: not ours to change.
@@ -10,20 +8,24 @@ static void ClearReadOnly(const WCHAR* path) {
         SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
 }
 
-void DeleteProductFile(const WCHAR* path, size_t length) {
-    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return;  // already gone
-    // A shortcut that is really a link to someone's file is left alone: on Wine, deleting it
-    // deletes that file. A folder whose own place cannot be learnt cannot vouch for the file.
-    WCHAR folder[kComposedPathChars];
-    size_t folderLength = length;
-    while (folderLength > 0 && path[folderLength] != '\\') --folderLength;
-    if (folderLength >= kComposedPathChars) return;
-    memcpy(folder, path, folderLength * sizeof(WCHAR));
-    folder[folderLength] = '\0';
-    TreePlace place;
-    if (!LearnTreePlace(folder, folderLength, &place) || LeadsOutOfTree(&place, path, length)) return;
+// A shortcut that is really a link to someone's file is left alone: on Wine, deleting it deletes
+// that file. A folder whose own place cannot be learnt cannot vouch for the file.
+static bool LeadsElsewhere(const WCHAR* path, size_t length) {
+    TreePlace folder;
+    if (!LearnFolderPlace(path, length, &folder)) return true;
+    HANDLE entry = OpenAsItself(path, FILE_READ_ATTRIBUTES);
+    if (entry == INVALID_HANDLE_VALUE) return true;
+    bool elsewhere = LeadsOutOfTree(&folder, entry, path, length);
+    CloseHandle(entry);
+    return elsewhere;
+}
+
+RemovalOutcome DeleteProductFile(const WCHAR* path, size_t length) {
+    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return kRemoved;  // already gone
+    if (LeadsElsewhere(path, length)) return kRemoved;                        // not ours
     // A read-only file does not go with DeleteFileW, and a shortcut left behind is a product
     // still half there.
     ClearReadOnly(path);
     DeleteFileW(path);
+    return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES ? kRemoved : kFileStays;
 }

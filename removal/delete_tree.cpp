@@ -1,4 +1,5 @@
 #include <string.h>
+#include <wchar.h>
 
 #include "removal/tree.h"
 
@@ -9,14 +10,9 @@ static bool FolderStillThere(const WCHAR* path) {
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES || !IsNotFound(GetLastError());
 }
 
-// The shell takes a list of paths, each with its terminator, closed by one more; ours holds the
-// one folder, in its plain form, as the shell does not take "\\?\" paths.
-static void ShellDelete(const WCHAR* path, size_t length) {
-    WCHAR list[kComposedPathChars + 1];
-    size_t plain = length - kLongPrefixChars;
-    memcpy(list, path + kLongPrefixChars, plain * sizeof(WCHAR));
-    list[plain] = '\0';
-    list[plain + 1] = '\0';
+// The shell's delete of a list of plain paths (it does not take "\\?\" paths), each with its
+// terminator, the list closed by one more; its result.
+static int ShellDelete(const WCHAR* list) {
     SHFILEOPSTRUCTW request;
     memset(&request, 0, sizeof request);
     request.hwnd = NULL;  // the progress window belongs to no window of ours
@@ -27,15 +23,15 @@ static void ShellDelete(const WCHAR* path, size_t length) {
     request.fAnyOperationsAborted = FALSE;
     request.hNameMappings = NULL;
     request.lpszProgressTitle = L"Deleting Files";
-    SHFileOperationW(&request);
+    return SHFileOperationW(&request);
 }
 
 RemovalOutcome DeleteTree(const WCHAR* path, size_t length) {
     if (length >= kComposedPathChars) return kTreeUnreadable;
     DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        // Already gone, and nothing is handed to the shell unwalked; a folder we cannot even look
-        // at cannot be walked for links: it stays.
+        // Already gone, and nothing is handed to the shell unlooked at; a folder we cannot even look
+        // at stays.
         return IsNotFound(GetLastError()) ? kRemoved : kTreeUnreadable;
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -44,10 +40,53 @@ RemovalOutcome DeleteTree(const WCHAR* path, size_t length) {
         RemoveDirectoryW(path);
         return kFolderIsLink;
     }
-    WCHAR walked[kLongPathChars];
-    memcpy(walked, path, (length + 1) * sizeof(WCHAR));
-    RemovalOutcome links = RemoveLinks(walked, length);
-    if (links != kRemoved) return links;  // the tree stays as it is
-    ShellDelete(path, length);
+    // The list of one path: the plain form, its terminator and the list's.
+    WCHAR list[kComposedPathChars + 1];
+    size_t plain = length - kLongPrefixChars;
+    memcpy(list, path + kLongPrefixChars, plain * sizeof(WCHAR));
+    list[plain] = '\0';
+    list[plain + 1] = '\0';
+    ShellDelete(list);
     return FolderStillThere(path) ? kFolderStays : kRemoved;
+}
+
+// Names are compared as the file system does for the ASCII names we keep: either case.
+static bool SameName(const WCHAR* a, const WCHAR* b) {
+    for (;; ++a, ++b) {
+        WCHAR x = *a >= 'a' && *a <= 'z' ? (WCHAR)(*a - 'a' + 'A') : *a;
+        WCHAR y = *b >= 'a' && *b <= 'z' ? (WCHAR)(*b - 'a' + 'A') : *b;
+        if (x != y) return false;
+        if (x == '\0') return true;
+    }
+}
+
+RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep) {
+    WCHAR pattern[kComposedPathChars];
+    if (length >= kComposedPathChars || FormatText(pattern, kComposedPathChars, L"%ls\\*", path) < 0)
+        return kTreeUnreadable;
+    const WCHAR* plain = path + kLongPrefixChars;
+    // One list for the shell, as many entries as it holds; a folder with more goes in rounds.
+    WCHAR list[kLongPathChars];
+    for (bool full = true; full;) {
+        full = false;
+        size_t used = 0;
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstEntry(pattern, &entry);
+        if (search == INVALID_HANDLE_VALUE) break;
+        do {
+            if (IsDotEntry(entry.cFileName) || SameName(entry.cFileName, keep)) continue;
+            int written = FormatText(list + used, kLongPathChars - 1 - used, L"%ls\\%ls", plain, entry.cFileName);
+            if (written < 0) {
+                full = true;
+                break;
+            }
+            used += (size_t)written + 1;
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+        if (used == 0) break;
+        list[used] = '\0';
+        // A delete that failed would fail again on the same list.
+        if (ShellDelete(list) != 0) break;
+    }
+    return FolderIsEmpty(path, length, keep) ? kRemoved : kFolderStays;
 }

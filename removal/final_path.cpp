@@ -6,16 +6,17 @@
 
 #include "removal/tree.h"
 
-// The final path of the entry at path into out (kLongPathChars characters): its length, 0 when it
-// cannot be learnt. Attribute access is all the call needs, and the DOS form was the cheapest
-// under Wine. A length without a path written is no answer: out would still hold an earlier one.
-static DWORD FinalPath(GetFinalPathFn finalPathOf, const WCHAR* path, WCHAR* out) {
-    HANDLE entry = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-    if (entry == INVALID_HANDLE_VALUE) return 0;
+HANDLE OpenAsItself(const WCHAR* path, DWORD access) {
+    return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+}
+
+// The final path of the open entry into out (kLongPathChars characters): its length, 0 when it
+// cannot be learnt. The DOS form was the cheapest under Wine. A length without a path written is
+// no answer: out would still hold an earlier one.
+static DWORD FinalPath(GetFinalPathFn finalPathOf, HANDLE entry, WCHAR* out) {
     out[0] = '\0';
     DWORD length = finalPathOf(entry, out, kLongPathChars, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    CloseHandle(entry);
     return length < kLongPathChars && out[0] != '\0' ? length : 0;
 }
 
@@ -23,13 +24,29 @@ bool LearnTreePlace(const WCHAR* path, size_t length, TreePlace* tree) {
     tree->finalPathOf = (GetFinalPathFn)(void (*)(void))KernelExport("GetFinalPathNameByHandleW");
     tree->rootLength = length;
     tree->rootFinalLength = 0;
-    return !tree->finalPathOf || (tree->rootFinalLength = FinalPath(tree->finalPathOf, path, tree->rootFinal)) != 0;
+    if (!tree->finalPathOf) return true;
+    // Attribute access is all the call needs: the folder itself is not to be deleted here.
+    HANDLE root = OpenAsItself(path, FILE_READ_ATTRIBUTES);
+    if (root == INVALID_HANDLE_VALUE) return false;
+    tree->rootFinalLength = FinalPath(tree->finalPathOf, root, tree->rootFinal);
+    CloseHandle(root);
+    return tree->rootFinalLength != 0;
 }
 
-bool LeadsOutOfTree(const TreePlace* tree, const WCHAR* path, size_t length) {
+bool LearnFolderPlace(const WCHAR* path, size_t length, TreePlace* folder) {
+    WCHAR folderPath[kComposedPathChars];
+    size_t folderLength = length;
+    while (folderLength > 0 && path[folderLength] != '\\') --folderLength;
+    if (folderLength >= kComposedPathChars) return false;
+    memcpy(folderPath, path, folderLength * sizeof(WCHAR));
+    folderPath[folderLength] = '\0';
+    return LearnTreePlace(folderPath, folderLength, folder);
+}
+
+bool LeadsOutOfTree(const TreePlace* tree, HANDLE entry, const WCHAR* path, size_t length) {
     if (!tree->finalPathOf) return false;
     WCHAR final[kLongPathChars];
-    DWORD finalLength = FinalPath(tree->finalPathOf, path, final);
+    DWORD finalLength = FinalPath(tree->finalPathOf, entry, final);
     size_t rest = length - tree->rootLength;
     return finalLength == 0 || finalLength != tree->rootFinalLength + rest ||
            memcmp(final, tree->rootFinal, tree->rootFinalLength * sizeof(WCHAR)) != 0 ||

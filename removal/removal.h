@@ -22,6 +22,11 @@ const RemovalOutcome kLinkStays = 1u << 4;
 const RemovalOutcome kTreeUnreadable = 1u << 5;
 // The shell's delete left a folder behind (a held file, a cancel half-way).
 const RemovalOutcome kFolderStays = 1u << 6;
+// Something of the product cannot be deleted now (another program holds it, it runs, or access is
+// denied): nothing of the product was deleted.
+const RemovalOutcome kInUse = 1u << 7;
+// One of the product's own files could not be deleted.
+const RemovalOutcome kFileStays = 1u << 8;
 
 // Removes the Free edition and returns what it left undone.
 RemovalOutcome RemoveProduct(void);

@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include "removal/tree.h"
 
 // The product's names below a known folder: the maker's folder, the product's folder in it, and
@@ -9,6 +11,7 @@ static const WCHAR kProductShortcut[] = L"Kestrune\\Orlavex\\Orlavex Free Image 
 static const WCHAR kPlusExe[] = L"Kestrune\\Orlavex\\OrlavexPlus.exe";
 static const WCHAR kFreeExe[] = L"Kestrune\\Orlavex\\OrlavexFree.exe";
 static const WCHAR kUninstaller[] = L"Kestrune\\Orlavex\\UninstallFree.exe";
+static const WCHAR kUninstallerName[] = L"UninstallFree.exe";
 static const WCHAR kMakerUserKey[] = L"Software\\Kestrune";
 static const WCHAR kProductUserKey[] = L"Orlavex";
 static const WCHAR kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -35,21 +38,85 @@ static size_t PathBelow(WCHAR* path, const WCHAR* folder, const WCHAR* below) {
     return folder[0] != '\0' ? ComposePath(path, kComposedPathChars, folder, below) : 0;
 }
 
-static void DeleteFileBelow(const WCHAR* folder, const WCHAR* below) {
+static RemovalOutcome DeleteFileBelow(const WCHAR* folder, const WCHAR* below) {
     WCHAR path[kComposedPathChars];
     size_t length = PathBelow(path, folder, below);
-    if (length != 0) DeleteProductFile(path, length);
+    return length != 0 ? DeleteProductFile(path, length) : kRemoved;
 }
 
-// The product's folder below a known folder, unless its maker's folder is a link.
-static RemovalOutcome DeleteProductFolder(const WCHAR* known) {
-    WCHAR maker[kComposedPathChars], product[kComposedPathChars];
-    if (PathBelow(maker, known, kMakerFolder) == 0) return kRemoved;  // the folder's reason is told already
-    size_t productLength = PathBelow(product, known, kProductFolder);
+static RemovalOutcome CheckFileBelow(const WCHAR* folder, const WCHAR* below) {
+    WCHAR path[kComposedPathChars];
+    size_t length = PathBelow(path, folder, below);
+    return length != 0 ? CheckFileCanGo(path, length) : kRemoved;
+}
+
+// The product's folder below a known folder into product (kComposedPathChars characters): its
+// length, 0 when there is nothing to walk there (the folder not known, or not there). A maker
+// folder that is a link, or cannot be looked at, is a reason to stop.
+static size_t ProductFolderBelow(const WCHAR* known, WCHAR* product, RemovalOutcome* outcome) {
+    WCHAR maker[kComposedPathChars];
+    if (PathBelow(maker, known, kMakerFolder) == 0) return 0;  // the folder's reason is told already
     DWORD attributes = GetFileAttributesW(maker);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotFound(GetLastError()) ? kRemoved : kTreeUnreadable;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kMakerFolderIsLink;
-    return DeleteTree(product, productLength);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (!IsNotFound(GetLastError())) *outcome |= kTreeUnreadable;
+        return 0;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        *outcome |= kMakerFolderIsLink;
+        return 0;
+    }
+    size_t length = PathBelow(product, known, kProductFolder);
+    attributes = GetFileAttributesW(product);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (!IsNotFound(GetLastError())) *outcome |= kTreeUnreadable;
+        return 0;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // Only the link may go; what it points to, the product's files among it, stays.
+        *outcome |= kFolderIsLink;
+        return 0;
+    }
+    return length;
+}
+
+// Walks the product folder below known (as ProductFolderBelow finds it) in mode.
+static RemovalOutcome WalkProductFolder(const WCHAR* known, WalkMode mode, bool* linksFound) {
+    WCHAR product[kComposedPathChars];
+    RemovalOutcome outcome = kRemoved;
+    size_t length = ProductFolderBelow(known, product, &outcome);
+    if (length == 0) return outcome;
+    WCHAR walked[kLongPathChars];
+    memcpy(walked, product, (length + 1) * sizeof(WCHAR));
+    return WalkTree(walked, length, mode, linksFound);
+}
+
+// Before anything of the product is deleted: every entry of both product folders and both
+// shortcuts can go, and the links in the folders are removed as links, so that a removal that
+// cannot finish changes nothing (a link that stays ends it here too).
+static RemovalOutcome PrepareFreeAlone(const KnownFolders* known) {
+    bool linksFound = false;
+    RemovalOutcome outcome = CheckFileBelow(known->desktop, kShortcut);
+    outcome |= CheckFileBelow(known->programs, kShortcut);
+    outcome |= WalkProductFolder(known->programs, kCheckEveryEntry, &linksFound);
+    outcome |= WalkProductFolder(known->programFiles, kCheckEveryEntry, &linksFound);
+    if (outcome != kRemoved || !linksFound) return outcome;
+    outcome |= WalkProductFolder(known->programs, kRemoveEveryLink, &linksFound);
+    if (outcome == kRemoved) outcome |= WalkProductFolder(known->programFiles, kRemoveEveryLink, &linksFound);
+    return outcome;
+}
+
+// The product's Start-menu folder, then the program folder with the uninstaller last of all: it
+// and the installed-programs entry are the user's way back, so they go only once everything else
+// has gone.
+static RemovalOutcome DeleteProductFolders(const KnownFolders* known, RemovalOutcome outcome) {
+    WCHAR product[kComposedPathChars];
+    size_t length = ProductFolderBelow(known->programs, product, &outcome);
+    if (length != 0) outcome |= DeleteTree(product, length);
+    length = ProductFolderBelow(known->programFiles, product, &outcome);
+    if (length == 0) return outcome;
+    outcome |= DeleteAllBut(product, length, kUninstallerName);
+    if (outcome == kRemoved) outcome |= DeleteTree(product, length);
+    return outcome;
 }
 
 // The maker's folder below a known folder goes only when nothing but "." and ".." is left in it:
@@ -57,7 +124,7 @@ static RemovalOutcome DeleteProductFolder(const WCHAR* known) {
 static RemovalOutcome DeleteMakerFolderIfEmpty(const WCHAR* known) {
     WCHAR maker[kComposedPathChars];
     size_t length = PathBelow(maker, known, kMakerFolder);
-    return length != 0 && FolderIsEmpty(maker, length) ? DeleteTree(maker, length) : kRemoved;
+    return length != 0 && FolderIsEmpty(maker, length, NULL) ? DeleteTree(maker, length) : kRemoved;
 }
 
 // The registry steps' results never count: the files are what the user can see. A key that still
@@ -84,6 +151,48 @@ static Edition ProbeEdition(const WCHAR* programFiles) {
     return IsNotFound(GetLastError()) ? kFreeAlone : kEditionNotKnown;
 }
 
+// True when the program folder is gone, which the installed-programs entry waits for.
+static bool ProgramFolderGone(const WCHAR* programFiles) {
+    WCHAR product[kComposedPathChars];
+    return PathBelow(product, programFiles, kProductFolder) != 0 &&
+           GetFileAttributesW(product) == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError());
+}
+
+// The Free edition alone: its shortcuts, both product folders, the maker folders left empty, the
+// per-user key; true when the program folder is gone.
+static RemovalOutcome RemoveFreeAlone(const KnownFolders* known, bool* programGone) {
+    RemovalOutcome outcome = PrepareFreeAlone(known);
+    if (outcome != kRemoved) return outcome;
+    outcome |= DeleteFileBelow(known->desktop, kShortcut);
+    outcome |= DeleteFileBelow(known->programs, kShortcut);
+    outcome = DeleteProductFolders(known, outcome);
+    outcome |= DeleteMakerFolderIfEmpty(known->programs);
+    outcome |= DeleteMakerFolderIfEmpty(known->programFiles);
+    DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, kProductUserKey);
+    *programGone = ProgramFolderGone(known->programFiles);
+    return outcome;
+}
+
+// With the Plus edition (or when the edition is not known) only the Free edition's own files go,
+// each checked first, the uninstaller last; true when the Free executable and the uninstaller are
+// gone.
+static RemovalOutcome RemoveFreeFiles(const KnownFolders* known, bool* programGone) {
+    RemovalOutcome outcome = CheckFileBelow(known->desktop, kShortcut);
+    outcome |= CheckFileBelow(known->programs, kShortcut);
+    outcome |= CheckFileBelow(known->programs, kProductShortcut);
+    outcome |= CheckFileBelow(known->programFiles, kFreeExe);
+    outcome |= CheckFileBelow(known->programFiles, kUninstaller);
+    if (outcome != kRemoved) return outcome;
+    outcome |= DeleteFileBelow(known->desktop, kShortcut);
+    outcome |= DeleteFileBelow(known->programs, kShortcut);
+    outcome |= DeleteFileBelow(known->programs, kProductShortcut);
+    outcome |= DeleteFileBelow(known->programFiles, kFreeExe);
+    if (outcome != kRemoved) return outcome;
+    outcome |= DeleteFileBelow(known->programFiles, kUninstaller);
+    *programGone = outcome == kRemoved && known->programFiles[0] != '\0';
+    return outcome;
+}
+
 RemovalOutcome RemoveProduct(void) {
     KnownFolders known = {};
     RemovalOutcome outcome = LookUpFolder(CSIDL_COMMON_PROGRAMS, known.programs);
@@ -95,24 +204,13 @@ RemovalOutcome RemoveProduct(void) {
     // told.
     if (edition == kEditionNotKnown) outcome |= kEditionUnknown;
 
-    DeleteFileBelow(known.desktop, kShortcut);
-    DeleteFileBelow(known.programs, kShortcut);
+    bool programGone = false;
+    if (edition == kFreeAlone)
+        outcome |= RemoveFreeAlone(&known, &programGone);
+    else
+        outcome |= RemoveFreeFiles(&known, &programGone);
 
-    if (edition == kFreeAlone) {
-        outcome |= DeleteProductFolder(known.programs);
-        outcome |= DeleteProductFolder(known.programFiles);
-        outcome |= DeleteMakerFolderIfEmpty(known.programs);
-        outcome |= DeleteMakerFolderIfEmpty(known.programFiles);
-        DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, kProductUserKey);
-    } else {
-        DeleteFileBelow(known.programs, kProductShortcut);
-        DeleteFileBelow(known.programFiles, kFreeExe);
-        DeleteFileBelow(known.programFiles, kUninstaller);
-    }
-
-    // Without the program-files folder nothing of the program was even tried: the entry is the
-    // user's way back to this uninstaller, so it stays.
-    if (known.programFiles[0] != '\0')
-        DeleteSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ | KEY_WRITE, kUninstallEntry);
+    // The entry is the user's way back to this uninstaller: it goes only once the program is gone.
+    if (programGone) DeleteSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ | KEY_WRITE, kUninstallEntry);
     return outcome;
 }

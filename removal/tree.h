@@ -1,5 +1,6 @@
-// The removal's own parts: paths in their "\\?\" form, the walk that removes a tree's links, the
-// link checks of single files and the folder probes. Only removal/ and its tests include this.
+// The removal's own parts: paths in their "\\?\" form, the walk of a tree, the checks that an
+// entry can go and that a file is no link, and the folder probes. Only removal/ and its tests
+// include this.
 #pragma once
 
 #include "removal/removal.h"
@@ -31,15 +32,6 @@ bool IsDotEntry(const WCHAR* name);
 // The last-error values of a name that is not there.
 bool IsNotFound(DWORD why);
 
-// Deletes the folder at path (its "\\?\" form, length characters) with the shell, once no link
-// is left in it; a folder that is not there is already gone.
-RemovalOutcome DeleteTree(const WCHAR* path, size_t length);
-
-// Removes every link (reparse point) below the folder in path (a buffer of kLongPathChars
-// characters holding the folder, length characters) as a link, without ever entering one. The
-// walk appends each entry's name to path in place and cuts it off again.
-RemovalOutcome RemoveLinks(WCHAR* path, size_t length);
-
 // Where a tree really is, so that a file in it that leads elsewhere (a link Wine shows as a plain
 // file) can be told. finalPathOf is NULL where the system lacks the call, which then has no file
 // links; rootLength is the length of the tree's path as the walk names it.
@@ -55,18 +47,51 @@ struct TreePlace {
 // path cannot be learnt, so that its files cannot be told from links.
 bool LearnTreePlace(const WCHAR* path, size_t length, TreePlace* tree);
 
-// True when the file at path (length characters, in the tree) leads elsewhere than its place in
-// the tree: its final path is not the tree's followed by the rest of its path. One that cannot be
-// told counts as leading elsewhere.
-bool LeadsOutOfTree(const TreePlace* tree, const WCHAR* path, size_t length);
+// The same for the folder that holds the file at path (length characters).
+bool LearnFolderPlace(const WCHAR* path, size_t length, TreePlace* folder);
+
+// True when the file open as entry, at path (length characters, in the tree), leads elsewhere than
+// its place in the tree: its final path is not the tree's followed by the rest of its path. One
+// that cannot be told counts as leading elsewhere.
+bool LeadsOutOfTree(const TreePlace* tree, HANDLE entry, const WCHAR* path, size_t length);
+
+// Opens the entry at path as itself (a link, not what it points to), for deletion when access
+// holds DELETE, sharing as a deleter may.
+HANDLE OpenAsItself(const WCHAR* path, DWORD access);
+
+// Whether the entry at path (length characters, in the tree; attributes as its search gave them)
+// could be deleted now, learnt without deleting it: kInUse when another program holds it without
+// delete sharing, it runs, or it is denied; kLinkStays when it is a file that leads elsewhere.
+RemovalOutcome CheckEntryCanGo(const TreePlace* tree, const WCHAR* path, size_t length, DWORD attributes);
+
+// The same for one of the product's own files; a file that is not there can go.
+RemovalOutcome CheckFileCanGo(const WCHAR* path, size_t length);
+
+// What a walk of a tree does at each entry: checks that it can go (noting the links), or removes
+// the links (reparse points) as links, without ever entering one.
+enum WalkMode { kCheckEveryEntry, kRemoveEveryLink };
+
+// Walks the tree in path (a buffer of kLongPathChars characters holding the folder, length
+// characters): each entry's name is appended to path in place and cut off again. *linksFound tells
+// that a check met a link. The first entry that cannot go, or link that stays, ends the walk.
+RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, bool* linksFound);
+
+// Deletes the folder at path (its "\\?\" form, length characters) with the shell; a folder that is
+// not there is already gone, a folder that is a link is never entered (only the link may go).
+RemovalOutcome DeleteTree(const WCHAR* path, size_t length);
+
+// Deletes everything in the folder at path (length characters) but the entry named keep, with the
+// shell; kFolderStays when anything else is left.
+RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep);
 
 // Deletes one of the product's own files (path, length characters), read-only or not, unless it
-// leads elsewhere. The result is not looked at: a file already gone is what we wanted.
-void DeleteProductFile(const WCHAR* path, size_t length);
+// leads elsewhere (then it is not ours, and stays untold). kFileStays when it is still there.
+RemovalOutcome DeleteProductFile(const WCHAR* path, size_t length);
 
-// True when nothing but "." and ".." is in the folder at path (length characters). A folder that
-// cannot be searched is not empty: we cannot know what is in it.
-bool FolderIsEmpty(const WCHAR* path, size_t length);
+// True when nothing but "." and ".." (and the entry named except, when not NULL) is in the folder at
+// path (length characters). A folder that cannot be searched is not empty: we cannot know what is
+// in it.
+bool FolderIsEmpty(const WCHAR* path, size_t length, const WCHAR* except);
 
 // Removes every registry link in the named key of parent, the key itself included, as a link,
 // without ever going through one. True when no link is left and every key was searched to its end.

@@ -31,11 +31,26 @@ static HANDLE OpenSearch(WCHAR* path, size_t length, WIN32_FIND_DATAW* entry, bo
     return search;
 }
 
-// Walks the tree level by level, without recursion: a tree as deep as a path can be needs no
-// stack. Each level keeps its search and the length of its folder's path.
-RemovalOutcome RemoveLinks(WCHAR* path, size_t length) {
+// What the walk does at one entry (path, length characters) that is not a folder to descend into.
+static RemovalOutcome VisitEntry(const TreePlace* tree, const WCHAR* path, size_t length, DWORD attributes,
+                                 WalkMode mode, bool* linksFound) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (mode == kRemoveEveryLink) return RemoveLink(path, attributes) ? kRemoved : kLinkStays;
+        *linksFound = true;
+        return kRemoved;
+    }
+    return mode == kCheckEveryEntry ? CheckEntryCanGo(tree, path, length, attributes) : kRemoved;
+}
+
+// Level by level, without recursion: a tree as deep as a path can be needs no stack. Each level
+// keeps its search and the length of its folder's path.
+RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, bool* linksFound) {
     TreePlace tree;
     if (!LearnTreePlace(path, length, &tree)) return kTreeUnreadable;
+    // The tree's own folder: another process's current folder keeps it.
+    RemovalOutcome outcome =
+        mode == kCheckEveryEntry ? CheckEntryCanGo(&tree, path, length, FILE_ATTRIBUTE_DIRECTORY) : kRemoved;
+    if (outcome != kRemoved) return outcome;
     HANDLE searches[kDeepest];
     size_t levelLengths[kDeepest];
     WIN32_FIND_DATAW entry;
@@ -44,28 +59,28 @@ RemovalOutcome RemoveLinks(WCHAR* path, size_t length) {
     levelLengths[0] = length;
     searches[0] = OpenSearch(path, length, &entry, &empty);
     if (searches[0] == INVALID_HANDLE_VALUE) return empty ? kRemoved : kTreeUnreadable;
-    RemovalOutcome outcome = kRemoved;
     for (;;) {
         length = levelLengths[depth];
         if (!IsDotEntry(entry.cFileName)) {
             path[length] = '\\';
             size_t end = length + 1;
             for (const WCHAR* letter = entry.cFileName; (path[end] = *letter) != '\0'; ++letter) ++end;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                if (!RemoveLink(path, entry.dwFileAttributes)) outcome = kLinkStays;
-            } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            DWORD attributes = entry.dwFileAttributes;
+            bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+            if (folder && mode == kCheckEveryEntry) outcome = CheckEntryCanGo(&tree, path, end, attributes);
+            if (folder && outcome == kRemoved) {
                 searches[depth + 1] = OpenSearch(path, end, &entry, &empty);
                 if (searches[depth + 1] != INVALID_HANDLE_VALUE) {
                     levelLengths[++depth] = end;
                     continue;
                 }
                 if (!empty) outcome = kTreeUnreadable;
-            } else if (LeadsOutOfTree(&tree, path, end)) {
-                outcome = kLinkStays;
+            } else if (!folder) {
+                outcome = VisitEntry(&tree, path, end, attributes, mode, linksFound);
             }
             path[length] = '\0';
         }
-        // The first link that stays keeps the whole tree: nothing more is changed in it.
+        // The first entry that cannot go, or link that stays, keeps the whole tree as it is.
         while (outcome == kRemoved && !FindNextFileW(searches[depth], &entry)) {
             if (GetLastError() != ERROR_NO_MORE_FILES) {
                 outcome = kTreeUnreadable;  // broke off: not all seen

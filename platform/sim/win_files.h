@@ -92,6 +92,12 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 #define FILE_NAME_NORMALIZED 0x0
 #define VOLUME_NAME_DOS 0x0
 
+typedef BYTE BOOLEAN;
+typedef enum _FILE_INFO_BY_HANDLE_CLASS { FileDispositionInfo = 4 } FILE_INFO_BY_HANDLE_CLASS;
+typedef struct _FILE_DISPOSITION_INFO {
+    BOOLEAN DeleteFile;
+} FILE_DISPOSITION_INFO;
+
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 HANDLE WINAPI FindFirstFileExW(LPCWSTR pattern,
                                FINDEX_INFO_LEVELS level,
@@ -113,6 +119,11 @@ HANDLE WINAPI CreateFileW(LPCWSTR path,
                           DWORD flags,
                           HANDLE templateFile);
 DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size, DWORD flags);
+// Only FileDispositionInfo: marks the file or folder open as file to be deleted at its last close,
+// or takes the mark back. Windows refuses a running program's image (ERROR_ACCESS_DENIED), a
+// read-only file (the same), a folder that is not empty (ERROR_DIR_NOT_EMPTY), and a handle
+// without DELETE access (ERROR_ACCESS_DENIED).
+BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size);
 BOOL WINAPI FindClose(HANDLE search);
 BOOL WINAPI DeleteFileA(LPCSTR path);
 BOOL WINAPI RemoveDirectoryA(LPCSTR path);

@@ -466,12 +466,17 @@ HANDLE CreateFileOn(const Scope& s,
     bool deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     if (deleteOnClose) access |= DELETE;  // the platform asks for it on the caller's behalf
     if (node && (node->attributes & FILE_ATTRIBUTE_READONLY) &&
-        ((access & (GENERIC_WRITE | DELETE)) || disposition == CREATE_ALWAYS))
+        ((access & GENERIC_WRITE) || deleteOnClose || disposition == CREATE_ALWAYS))
         return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     // A file whose deletion is pending opens no more.
     if (node && node->deletePending) return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (node) {
         if (DWORD conflict = ShareConflict(node->id, access, share)) return Failed(s, conflict, INVALID_HANDLE_VALUE);
+        // A process's current folder is held open by it, sharing reading and writing only.
+        if (node->folder && (access & (GENERIC_WRITE | DELETE)))
+            for (auto& process : Processes())
+                if (process->running && Upper(process->currentFolder) == Upper(full))
+                    return Failed(s, ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
     } else {
         Node* parent = FindNode(ParentOf(full));
         if (!parent || !parent->folder) return Failed(s, ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
@@ -814,6 +819,29 @@ DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size, D
     if (size <= final.size()) return Done(s, (DWORD)(final.size() + 1));
     std::wmemcpy(buffer, final.c_str(), final.size() + 1);
     return Done(s, (DWORD) final.size());
+}
+
+BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size) {
+    Scope s = Enter("SetFileInformationByHandle", {Ptr(file), Num(kind), Ptr(information), Num(size)});
+    if (s.fail) return Injected<BOOL>(s);
+    Object* object = FindHandle(file);
+    if (!object || object->kind != Kind::File || !HeldBy(*object, Current().pid))
+        return Failed(s, ERROR_INVALID_HANDLE, FALSE);
+    if (kind != FileDispositionInfo || !information || size < sizeof(FILE_DISPOSITION_INFO))
+        return Failed(s, ERROR_INVALID_PARAMETER, FALSE);
+    if (!(object->access & DELETE)) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
+    bool mark = static_cast<FILE_DISPOSITION_INFO*>(information)->DeleteFile != 0;
+    Node* node = FindNode(object->path);
+    if (!node) return Failed(s, ERROR_FILE_NOT_FOUND, FALSE);
+    if (mark) {
+        if (node->attributes & FILE_ATTRIBUTE_READONLY) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
+        if (node->folder && !ChildrenOf(ContentsOf(node->path)).empty()) return Failed(s, ERROR_DIR_NOT_EMPTY, FALSE);
+        for (auto& process : Processes())
+            if (process->running && Upper(process->modulePath) == Upper(node->path))
+                return Failed(s, ERROR_ACCESS_DENIED, FALSE);
+    }
+    object->deleteOnClose = mark;
+    return Done(s, TRUE);
 }
 
 DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {

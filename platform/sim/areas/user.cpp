@@ -190,6 +190,8 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
         return Done(s, (FARPROC)(void (*)(void))GetFinalPathNameByHandleA);
     if (std::strcmp(name, "GetFinalPathNameByHandleW") == 0)
         return Done(s, (FARPROC)(void (*)(void))GetFinalPathNameByHandleW);
+    if (std::strcmp(name, "SetFileInformationByHandle") == 0)
+        return Done(s, (FARPROC)(void (*)(void))SetFileInformationByHandle);
     return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
 }
 

@@ -26,7 +26,8 @@ const char kOperationNames[] =
     "RegCloseKey RegEnumKeyExA RegEnumKeyExW RegOpenKeyExA RegOpenKeyExW RegQueryValueExA "
     "RegQueryValueExW RegisterClassExA RemoveDirectoryA RemoveDirectoryW SHDeleteKeyA SHDeleteKeyW "
     "SHFileOperationA SHFileOperationW SHGetSpecialFolderPathA SHGetSpecialFolderPathW "
-    "SetCurrentDirectoryA SetDefaultDllDirectories SetFileAttributesA SetFileAttributesW Sleep "
+    "SetCurrentDirectoryA SetDefaultDllDirectories SetFileAttributesA SetFileAttributesW "
+    "SetFileInformationByHandle Sleep "
     "TranslateAcceleratorA TranslateMessage WaitForInputIdle WriteFile";
 
 struct Fault {

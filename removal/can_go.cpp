@@ -1,0 +1,49 @@
+// A removal that cannot finish must change nothing, so that the error box's "try again" works:
+// every entry is checked before anything of the product is deleted. An open for deletion, as
+// itself and sharing as a deleter may, fails for an entry another program holds without delete
+// sharing, for a folder that is another process's current folder, and where access is denied. A
+// running program's image opens all the same; marking it for deletion tells, and the mark is taken
+// back at once. A holder that allows deletion cannot be told in advance (Wine and Windows alike).
+#include "removal/tree.h"
+
+typedef BOOL(WINAPI* SetFileInformationFn)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+
+// Whether the file open for deletion as entry could be deleted now. Where the system lacks the
+// call, the open has told what can be told.
+static bool DeletableNow(HANDLE entry) {
+    SetFileInformationFn setInformation =
+        (SetFileInformationFn)(void (*)(void))KernelExport("SetFileInformationByHandle");
+    if (!setInformation) return true;
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = TRUE;
+    if (!setInformation(entry, FileDispositionInfo, &disposition, sizeof disposition)) return false;
+    disposition.DeleteFile = FALSE;
+    return setInformation(entry, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+RemovalOutcome CheckEntryCanGo(const TreePlace* tree, const WCHAR* path, size_t length, DWORD attributes) {
+    HANDLE entry = OpenAsItself(path, DELETE | FILE_READ_ATTRIBUTES);
+    if (entry == INVALID_HANDLE_VALUE) return IsNotFound(GetLastError()) ? kRemoved : kInUse;
+    RemovalOutcome outcome = kRemoved;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        // Where it leads first: under Wine the handle on a file link is on what it points to, which
+        // is not ours to mark. A read-only file refuses the mark, but the shell's delete clears it.
+        if (LeadsOutOfTree(tree, entry, path, length))
+            outcome = kLinkStays;
+        else if (!(attributes & FILE_ATTRIBUTE_READONLY) && !DeletableNow(entry))
+            outcome = kInUse;
+    }
+    CloseHandle(entry);
+    return outcome;
+}
+
+RemovalOutcome CheckFileCanGo(const WCHAR* path, size_t length) {
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotFound(GetLastError()) ? kRemoved : kInUse;
+    // A link named like our file is not ours: it stays, untold, and is no reason to stop.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kRemoved;
+    TreePlace folder;
+    if (!LearnFolderPlace(path, length, &folder)) return kTreeUnreadable;
+    RemovalOutcome outcome = CheckEntryCanGo(&folder, path, length, attributes);
+    return outcome == kLinkStays ? kRemoved : outcome;
+}
