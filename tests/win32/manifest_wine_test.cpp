@@ -25,7 +25,7 @@ const char kBoxCaption[] = "manifest probe";
 const char kProbe[] = "manifest_probe.exe";
 const char kProbeBroken[] = "manifest_probe_broken.exe";
 const char kWithout[] = "manifest_wine_test.exe";
-const char kSettings2005[] = "http://schemas.microsoft.com/SMI/2005/WindowsSettings";
+const WCHAR kSettings2005[] = L"http://schemas.microsoft.com/SMI/2005/WindowsSettings";
 // Where the common controls of version 6 live, on Windows and in Wine's prefixes alike.
 const char kControls6[] = "\\winsxs\\x86_microsoft.windows.common-controls_6595b64144ccf1df_6.";
 
@@ -68,13 +68,11 @@ std::string ContextFacts(HANDLE context) {
                : "? (" + Num(GetLastError()) + ")";
     WCHAR setting[32] = L"";
     char narrow[32] = "";
-    // Not in the toolchain's headers for this target: looked up, as a program for Vista would.
+    // Windows 7's, and not in the toolchain's headers for this target: looked up.
     typedef BOOL(WINAPI * QuerySettings)(DWORD, HANDLE, LPCWSTR, LPCWSTR, LPWSTR, SIZE_T, SIZE_T*);
     QuerySettings query =
         (QuerySettings)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryActCtxSettingsW");
-    WCHAR space[64];
-    MultiByteToWideChar(CP_ACP, 0, kSettings2005, -1, space, 64);
-    if (query && query(0, context, space, L"dpiAware", setting, 32, &size))
+    if (query && query(0, context, kSettings2005, L"dpiAware", setting, 32, &size))
         WideCharToMultiByte(CP_ACP, 0, setting, -1, narrow, sizeof narrow, NULL, NULL);
     else
         strcpy(narrow, "(none)");
