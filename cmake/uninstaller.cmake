@@ -7,8 +7,11 @@ enable_language(RC)
 # the executable.
 function(add_uninstaller name rc)
     add_executable(${name} WIN32 $<TARGET_OBJECTS:product> ${rc})
-    # windres finds resource.h and app.ico through the include path.
+    # windres finds resource.h, app.ico and the manifest through the include path; CMake does not
+    # see the files a script names, so they are listed.
     set_property(SOURCE ${rc} APPEND PROPERTY COMPILE_OPTIONS -I ${CMAKE_SOURCE_DIR}/res)
+    set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/res/app.ico
+        ${CMAKE_SOURCE_DIR}/res/manifest.rc ${CMAKE_SOURCE_DIR}/res/uninstall.manifest)
     target_link_options(${name} PRIVATE -s -mwindows ${WIN32_LINK_OPTIONS}
         -Wl,-Map,$<TARGET_FILE_DIR:${name}>/${name}.map)
     target_link_libraries(${name} PRIVATE ${WIN32_SYSTEM_LIBS})

@@ -7,10 +7,12 @@ target_compile_definitions(product PUBLIC WINVER=0x0601 _WIN32_WINNT=0x0601)
 # path that reaches it, which costs more than the jump or the call they save. The stack kept at the
 # 4-byte alignment the system's calling convention guarantees, not 16: that would pad the arguments
 # of every call, and nothing here needs more (a variable that did would get its own).
+# The options clang lacks are listed in a file of their own, which the static checks read too.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/gcc-only-options.txt WIN32_GCC_ONLY_OPTIONS REGEX "^-")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/gcc-only-options.txt)
 set(WIN32_SIZE_COMPILE_OPTIONS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
-    -fomit-frame-pointer -ffunction-sections -flto -malign-data=abi -fno-thread-jumps
-    -fno-inline-functions-called-once -mpreferred-stack-boundary=2)
-# Formatting through msvcrt.dll (FormatText calls its _vsnprintf) instead of the toolchain's own
+    -fomit-frame-pointer -ffunction-sections -flto ${WIN32_GCC_ONLY_OPTIONS})
+# Formatting through msvcrt.dll (FormatText calls its _vsnwprintf) instead of the toolchain's own
 # printf linked in. libstdc++'s headers switch that printf on whenever one of them is included, so
 # the C header comes first, with it off.
 set(WIN32_FORMATTING_OPTIONS -D__USE_MINGW_ANSI_STDIO=0 -include stdio.h)

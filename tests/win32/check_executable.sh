@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the built executable as a file: a 32-bit i386 PE (PE32) for the GUI subsystem, stripped,
-# importing only the system DLLs it may need at run time, with the resources the program relies on.
+# importing only the system DLLs it may need at run time, with the resources the program relies on,
+# its manifest and its version information (scripts/check-resources).
 # Usage: tests/win32/check_executable.sh PATH/TO/UninstallFree.exe
 # Prints one line per check; exits 1 on any mismatch, 2 on bad usage or a missing tool.
 set -uo pipefail
