@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/sim_process.h"
 #include "tests/host/installation.h"
 
 namespace {
@@ -67,60 +68,89 @@ TEST(FolderDeletionFailures, ProductFoldersAlreadyGoneAreNoFailure) {
 
             // A folder already gone is never handed to the shell; the emptied maker folders went
             // after the product folders.
-            std::vector<std::string> trees;
-            if (!g.menuProduct) trees.push_back(f.MenuProduct());
-            if (!g.programFolder) trees.push_back(f.ProgramFolder());
-            trees.push_back(f.MenuMaker());
-            trees.push_back(f.FilesMaker());
-            EXPECT_EQ(trees, DeletedTrees());
+            for (const std::string& tree : DeletedTrees()) {
+                EXPECT_FALSE(g.menuProduct && tree.compare(0, f.MenuProduct().size(), f.MenuProduct()) == 0) << tree;
+                EXPECT_FALSE(g.programFolder && tree.compare(0, f.ProgramFolder().size(), f.ProgramFolder()) == 0)
+                    << tree;
+            }
+            const std::vector<std::string> trees = DeletedTrees();
+            ASSERT_GE(trees.size(), 2u);
+            EXPECT_EQ((std::vector<std::string>{f.MenuMaker(), f.FilesMaker()}),
+                      std::vector<std::string>(trees.end() - 2, trees.end()));
             EXPECT_EQ(untouched, sim::Tree());
             ExpectHandlesClosed();
         }
     }
 }
 
-// A file another program holds open without delete sharing stops the deletion of its folder.
-TEST(FolderDeletionFailures, AFolderLeftBehindIsCountedAndNeverForgiven) {
+// What another program holds so that it cannot be deleted now (opened without delete sharing, or
+// the process's current folder, or a program running from it) keeps the whole product as it was:
+// every file, shortcut, key and the entry, so that the error box's "try again" works. Once the
+// holder lets go, the removal started again from the entry goes through.
+TEST(FolderDeletionFailures, SomethingInUseKeepsTheWholeProduct) {
+    enum class Holder { OpenFile, CurrentFolder, RunningProgram };
     struct Case {
         const char* name;
-        bool lockInMenu;         // else in the program folder
-        bool programFolderGone;  // a later deletion then fails on a folder that is not there
+        std::string (*held)(const Folders& f);
+        Holder holder;
     };
     const Case cases[] = {
-        {"locked file in the program folder", false, false},
-        {"locked file in the Start-menu folder", true, false},
-        {"locked file in the Start-menu folder, program folder already gone", true, true},
+        {"the editor's file held in the program folder", [](const Folders& f) { return f.FreeExe(); },
+         Holder::OpenFile},
+        {"a shortcut held in the Start-menu folder", [](const Folders& f) { return f.MenuShortcut(); },
+         Holder::OpenFile},
+        {"the desktop shortcut held", [](const Folders& f) { return f.DesktopShortcut(); }, Holder::OpenFile},
+        {"a command prompt in the program folder's Help",
+         [](const Folders& f) { return f.ProgramFolder() + "\\Help"; }, Holder::CurrentFolder},
+        {"the editor running", [](const Folders& f) { return f.FreeExe(); }, Holder::RunningProgram},
     };
     for (const Case& c : cases) {
-        for (const LastError& le : kLastErrors) {
-            SCOPED_TRACE(std::string(c.name) + ", " + le.name);
-            Folders f;
-            Parts parts = PartsFor(le);
-            parts.programFolder = !c.programFolderGone;
-            LayOutFree(f, parts);
-            std::string locked = c.lockInMenu ? f.MenuShortcut() : f.FreeExe();
-            int hold = sim::HoldOpen(locked, false);
-            Arrange(le);
-
-            EXPECT_EQ(kFolderStays, RemoveProduct());
-            ExpectArranged(le);
-
-            EXPECT_TRUE(sim::Exists(locked));
-            std::string keptMaker = c.lockInMenu ? f.MenuMaker() : f.FilesMaker();
-            EXPECT_TRUE(sim::Exists(keptMaker)) << "it still holds the product's folder";
-            // Every other step still ran.
-            EXPECT_FALSE(sim::Exists(c.lockInMenu ? f.ProgramFolder() : f.MenuProduct()));
-            EXPECT_FALSE(sim::Exists(c.lockInMenu ? f.FilesMaker() : f.MenuMaker()));
-            EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
-            EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
-            ExpectHandlesClosed();
-            sim::Release(hold);
+        SCOPED_TRACE(c.name);
+        Folders f;
+        LayOutFree(f);
+        sim::AddFile("C:\\users\\tester\\program.exe", "MZ");
+        const std::string held = c.held(f);
+        const std::vector<std::string> before = sim::Tree();
+        int hold = 0;
+        int holder = 0;
+        if (c.holder != Holder::OpenFile) {
+            // Another process, still running: the program, or one whose current folder it is.
+            STARTUPINFOA si{};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi{};
+            const bool inFolder = c.holder == Holder::CurrentFolder;
+            std::string line = "\"" + (inFolder ? std::string("C:\\users\\tester\\program.exe") : held) + "\"";
+            ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                       inFolder ? held.c_str() : "C:\\users\\tester", &si, &pi));
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+            holder = (int)pi.dwProcessId;
+        } else {
+            hold = sim::HoldOpen(held, false);
         }
+        sim::ClearCalls();
+
+        EXPECT_EQ(kInUse, RemoveProduct());
+
+        EXPECT_EQ(before, sim::Tree()) << "something of the product was deleted";
+        EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
+        EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+        EXPECT_EQ(0, sim::CallCount("SHFileOperationW") + sim::CallCount("DeleteFileW"));
+        ExpectHandlesClosed();
+
+        if (holder)
+            sim::EndProcess(holder);
+        else
+            sim::Release(hold);
+        EXPECT_EQ(kRemoved, RemoveProduct()) << "the second try";
+        EXPECT_FALSE(sim::Exists(f.ProgramFolder()));
+        EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     }
 }
 
-// Deletion is allowed, so the file goes once its holder lets go, but at the time of the deletion
-// the folder is still there: the user is told.
+// A holder that allows deletion cannot be told in advance: the file goes once its holder lets go,
+// but at the time of the deletion its folder is still there. The user is told, and the way back
+// (the uninstaller and the entry) stays.
 TEST(FolderDeletionFailures, AFileHeldWithDeleteSharingStillCounts) {
     for (const LastError& le : kLastErrors) {
         SCOPED_TRACE(le.name);
@@ -132,6 +162,8 @@ TEST(FolderDeletionFailures, AFileHeldWithDeleteSharingStillCounts) {
         EXPECT_EQ(kFolderStays, RemoveProduct()) << "the program folder's failure, and nothing else";
         ExpectArranged(le);
         EXPECT_TRUE(sim::Exists(f.ProgramFolder()));
+        EXPECT_TRUE(sim::Exists(f.Uninstaller()));
+        EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
         EXPECT_TRUE(sim::Exists(f.FilesMaker()));
         EXPECT_FALSE(sim::Exists(f.MenuMaker()));
         ExpectHandlesClosed();
@@ -179,7 +211,9 @@ TEST(FolderDeletionFailures, AFolderThatCannotBeLookedAtAfterwardsCountsAsThere)
         EXPECT_EQ("\\\\?\\" + f.MenuProduct(), sim::CallsOf("GetFileAttributesW")[nth - 1].args[0]);
         EXPECT_TRUE(sim::Exists(f.MenuShortcut()));
         EXPECT_TRUE(sim::Exists(f.MenuMaker()));
-        EXPECT_FALSE(sim::Exists(f.ProgramFolder()));
+        // The rest of the program folder went, but not the way back.
+        EXPECT_EQ(std::vector<std::string>{f.Uninstaller()}, sim::Tree(f.ProgramFolder()));
+        EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     }
 }
 
@@ -187,8 +221,8 @@ TEST(FolderDeletionFailures, AFolderThatCannotBeLookedAtAfterwardsCountsAsThere)
 TEST(FolderDeletionFailures, FailuresOfTwoFoldersAreCombined) {
     Folders f;
     LayOutFree(f);
-    sim::HoldOpen(f.MenuShortcut(), false);
-    // The program folder's deletion is refused and leaves it as it was.
+    // Both folders' deletions are refused and leave them as they were.
+    sim::FailCall("SHFileOperationW", 1, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE);
     sim::FailCall("SHFileOperationW", 2, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE);
 
     EXPECT_EQ(kFolderStays, RemoveProduct());
@@ -215,7 +249,8 @@ TEST(FolderDeletionFailures, ACancelledShellDeleteIsNoSuccess) {
     EXPECT_TRUE(sim::ShellRequests()[0].anyAbortedReturned);
     EXPECT_TRUE(sim::Exists(f.MenuProduct()));
     EXPECT_TRUE(sim::Exists(f.MenuMaker()));
-    EXPECT_FALSE(sim::Exists(f.ProgramFolder()));
+    EXPECT_TRUE(sim::Exists(f.Uninstaller())) << "the way back stays";
+    EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
 }
 
 }  // namespace

@@ -14,29 +14,42 @@ std::string W(const std::string& path) {
     return "\\\\?\\" + path;
 }
 
-// The call sequence of a complete removal from the given known folders.
-std::vector<std::string> ExpectedTrace(const Folders& f) {
+// The program folder's own entries but the uninstaller, in the order a search gives them, as the
+// shell's list names them (joined by "|").
+std::string AllButTheUninstaller(const Folders& f) {
+    std::string list;
+    for (const std::string& path : sim::Tree(f.ProgramFolder()))
+        if (path.find('\\', f.ProgramFolder().size() + 1) == std::string::npos && path != f.Uninstaller())
+            list += (list.empty() ? "" : "|") + path;
+    return list;
+}
+
+// The call sequence of a complete removal from the given known folders; allButTheUninstaller as
+// AllButTheUninstaller gave it before the removal.
+std::vector<std::string> ExpectedTrace(const Folders& f, const std::string& allButTheUninstaller) {
     return {
         "SHGetSpecialFolderPathW(NULL, 23, 0)",
         "SHGetSpecialFolderPathW(NULL, 38, 0)",
         "SHGetSpecialFolderPathW(NULL, 25, 0)",
         "FindFirstFileExW(" + W(f.PlusExe()) + ")",
-        "DeleteFileW(" + W(f.DesktopShortcut()) + ")",
-        "DeleteFileW(" + W(f.ProgramsShortcut()) + ")",
-        // Each tree is walked for links before the shell deletes it.
+        // Before anything goes, each tree is walked: every entry must be able to go.
         "FindFirstFileExW(" + W(f.MenuProduct()) + "\\*)",
-        "SHFileOperationW(" + f.MenuProduct() + ")",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Brushes\\*)",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Brushes\\Textures\\*)",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Filters\\*)",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Help\\*)",
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\samples\\*)",
+        "DeleteFileW(" + W(f.DesktopShortcut()) + ")",
+        "DeleteFileW(" + W(f.ProgramsShortcut()) + ")",
+        "SHFileOperationW(" + f.MenuProduct() + ")",
+        // The program folder: everything but the uninstaller, then the folder with it.
+        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
+        "SHFileOperationW(" + allButTheUninstaller + ")",
+        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
         "SHFileOperationW(" + f.ProgramFolder() + ")",
-        "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",  // the emptiness probe
-        "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",  // the walk
+        "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",  // the emptiness probes
         "SHFileOperationW(" + f.MenuMaker() + ")",
-        "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
         "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
         "SHFileOperationW(" + f.FilesMaker() + ")",
         "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, 2)",
@@ -54,10 +67,11 @@ std::vector<std::string> ExpectedTrace(const Folders& f) {
 void ExpectCompleteRemoval(const Folders& f) {
     std::vector<std::string> untouched = TreeWithoutProduct(f);
     LayOutFree(f);
+    const std::string allButTheUninstaller = AllButTheUninstaller(f);
 
     EXPECT_EQ(kRemoved, RemoveProduct());
 
-    EXPECT_EQ(ExpectedTrace(f), Trace({"SHGetSpecialFolderPathW", "FindFirstFileExW", "DeleteFileW", "SHFileOperationW",
+    EXPECT_EQ(ExpectedTrace(f, allButTheUninstaller), Trace({"SHGetSpecialFolderPathW", "FindFirstFileExW", "DeleteFileW", "SHFileOperationW",
                                        "RegOpenKeyExW", "SHDeleteKeyW"}));
     EXPECT_EQ(untouched, sim::Tree());
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
@@ -77,16 +91,22 @@ TEST(FullRemoval, EverythingOfTheProductGoesInOrder) {
 TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
     Folders f;
     LayOutFree(f);
+    const std::string allButTheUninstaller = AllButTheUninstaller(f);
     RemoveProduct();
 
-    const std::vector<std::string> expected = {f.MenuProduct(), f.ProgramFolder(), f.MenuMaker(), f.FilesMaker()};
-    EXPECT_EQ(expected, DeletedTrees());
-    ASSERT_EQ(expected.size(), sim::ShellRequests().size());
+    const std::vector<std::string> expected = {f.MenuProduct(), allButTheUninstaller, f.ProgramFolder(),
+                                               f.MenuMaker(), f.FilesMaker()};
+    std::vector<std::string> lists;
+    for (const sim::ShellRequest& request : sim::ShellRequests()) {
+        std::string list;
+        for (const std::string& entry : request.from) list += (list.empty() ? "" : "|") + entry;
+        lists.push_back(list);
+    }
+    EXPECT_EQ(expected, lists) << "each list closed by a second NUL";
     for (const sim::ShellRequest& request : sim::ShellRequests()) {
         SCOPED_TRACE(request.from.empty() ? std::string("(empty list)") : request.from[0]);
         EXPECT_EQ(nullptr, request.hwnd);
         EXPECT_EQ((UINT)FO_DELETE, request.func);
-        EXPECT_EQ(1u, request.from.size()) << "a one-entry list closed by a second NUL";
         EXPECT_TRUE(request.toIsNull);
         EXPECT_EQ(0x510, request.flags);
         EXPECT_EQ(0, request.flags & FOF_ALLOWUNDO) << "nothing goes to the recycle bin";
@@ -155,9 +175,11 @@ TEST(FullRemoval, AProductFolderOfExactlyMaxPath) {
             EXPECT_TRUE(whole) << call.op << "(" << path << ")";
         }
         for (const sim::ShellRequest& request : sim::ShellRequests()) {
-            ASSERT_EQ(1u, request.from.size());
-            const std::string& from = request.from[0];
-            EXPECT_TRUE(from == product || from == maker || from.compare(0, known.size(), known) != 0) << from;
+            for (const std::string& from : request.from) {
+                EXPECT_TRUE(from == product || from == maker || from.compare(0, product.size() + 1, product + "\\") == 0 ||
+                            from.compare(0, known.size(), known) != 0)
+                    << from;
+            }
         }
         ExpectHandlesClosed();
     }
