@@ -40,10 +40,11 @@ RemovalOutcome CheckEntryCanGo(const TreePlace* tree, const WCHAR* path, size_t 
 RemovalOutcome CheckFileCanGo(const WCHAR* path, size_t length) {
     DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return IsNotFound(GetLastError()) ? kRemoved : kInUse;
-    // A link named like our file is not ours: it stays, untold, and is no reason to stop.
+    // A link named like our file, or one that cannot be told from a link, is not ours to delete:
+    // it stays, untold, and is no reason to stop.
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kRemoved;
     TreePlace folder;
-    if (!LearnFolderPlace(path, length, &folder)) return kTreeUnreadable;
+    if (!LearnFolderPlace(path, length, &folder)) return kRemoved;
     RemovalOutcome outcome = CheckEntryCanGo(&folder, path, length, attributes);
     return outcome == kLinkStays ? kRemoved : outcome;
 }

@@ -21,11 +21,14 @@ static bool LeadsElsewhere(const WCHAR* path, size_t length) {
 }
 
 RemovalOutcome DeleteProductFile(const WCHAR* path, size_t length) {
-    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return kRemoved;  // already gone
-    if (LeadsElsewhere(path, length)) return kRemoved;                        // not ours
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return kRemoved;  // already gone
+    if (LeadsElsewhere(path, length)) return kRemoved;          // not ours
     // A read-only file does not go with DeleteFileW, and a shortcut left behind is a product
     // still half there.
     ClearReadOnly(path);
     DeleteFileW(path);
+    // A folder or a link named like our file is not ours: what stays of it is no failure.
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return kRemoved;
     return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES ? kRemoved : kFileStays;
 }

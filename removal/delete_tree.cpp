@@ -60,33 +60,25 @@ static bool SameName(const WCHAR* a, const WCHAR* b) {
     }
 }
 
+// Each entry goes in a request of its own: the shell stops a list at its first failure, which would
+// make what stays depend on the order the entries came in.
 RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep) {
     WCHAR pattern[kComposedPathChars];
     if (length >= kComposedPathChars || FormatText(pattern, kComposedPathChars, L"%ls\\*", path) < 0)
         return kTreeUnreadable;
-    const WCHAR* plain = path + kLongPrefixChars;
-    // One list for the shell, as many entries as it holds; a folder with more goes in rounds.
-    WCHAR list[kLongPathChars];
-    for (bool full = true; full;) {
-        full = false;
-        size_t used = 0;
-        WIN32_FIND_DATAW entry;
-        HANDLE search = FindFirstEntry(pattern, &entry);
-        if (search == INVALID_HANDLE_VALUE) break;
-        do {
-            if (IsDotEntry(entry.cFileName) || SameName(entry.cFileName, keep)) continue;
-            int written = FormatText(list + used, kLongPathChars - 1 - used, L"%ls\\%ls", plain, entry.cFileName);
-            if (written < 0) {
-                full = true;
-                break;
-            }
-            used += (size_t)written + 1;
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-        if (used == 0) break;
-        list[used] = '\0';
-        // A delete that failed would fail again on the same list.
-        if (ShellDelete(list) != 0) break;
-    }
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstEntry(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE) return kTreeUnreadable;
+    do {
+        if (IsDotEntry(entry.cFileName) || SameName(entry.cFileName, keep)) continue;
+        // The entry's plain path, its terminator and the list's.
+        WCHAR list[kComposedPathChars + MAX_PATH + 2];
+        int written = FormatText(list, kComposedPathChars + MAX_PATH, L"%ls\\%ls", path + kLongPrefixChars,
+                                 entry.cFileName);
+        if (written < 0) continue;  // it stays, and keeps its folder: told below
+        list[written + 1] = '\0';
+        ShellDelete(list);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
     return FolderIsEmpty(path, length, keep) ? kRemoved : kFolderStays;
 }

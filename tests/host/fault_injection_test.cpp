@@ -67,6 +67,7 @@ const std::map<std::string, Failure> kFailures = {
     {"GetFinalPathNameByHandleW", {0, ERROR_NOT_ENOUGH_MEMORY}},
     {"RemoveDirectoryW", {FALSE, ERROR_ACCESS_DENIED}},
     {"SetFileAttributesW", {FALSE, ERROR_ACCESS_DENIED}},
+    {"SetFileInformationByHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"DeleteFileW", {FALSE, ERROR_ACCESS_DENIED}},
     {"CreateFileW", {-1, ERROR_SHARING_VIOLATION}},
     {"GetProcessId", {0, ERROR_INVALID_HANDLE}},

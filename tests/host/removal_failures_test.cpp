@@ -221,9 +221,8 @@ TEST(FolderDeletionFailures, AFolderThatCannotBeLookedAtAfterwardsCountsAsThere)
 TEST(FolderDeletionFailures, FailuresOfTwoFoldersAreCombined) {
     Folders f;
     LayOutFree(f);
-    // Both folders' deletions are refused and leave them as they were.
-    sim::FailCall("SHFileOperationW", 1, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE);
-    sim::FailCall("SHFileOperationW", 2, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE);
+    // Every shell delete is refused and leaves its folder as it was.
+    sim::FailCall("SHFileOperationW", 0, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE);
 
     EXPECT_EQ(kFolderStays, RemoveProduct());
     EXPECT_TRUE(sim::Exists(f.FreeExe()));

@@ -14,20 +14,21 @@ std::string W(const std::string& path) {
     return "\\\\?\\" + path;
 }
 
-// The program folder's own entries but the uninstaller, in the order a search gives them, as the
-// shell's list names them (joined by "|").
-std::string AllButTheUninstaller(const Folders& f) {
-    std::string list;
+// The program folder's own entries but the uninstaller, in the order a search gives them.
+std::vector<std::string> AllButTheUninstaller(const Folders& f) {
+    std::vector<std::string> entries;
     for (const std::string& path : sim::Tree(f.ProgramFolder()))
         if (path.find('\\', f.ProgramFolder().size() + 1) == std::string::npos && path != f.Uninstaller())
-            list += (list.empty() ? "" : "|") + path;
-    return list;
+            entries.push_back(path);
+    return entries;
 }
 
 // The call sequence of a complete removal from the given known folders; allButTheUninstaller as
 // AllButTheUninstaller gave it before the removal.
-std::vector<std::string> ExpectedTrace(const Folders& f, const std::string& allButTheUninstaller) {
-    return {
+std::vector<std::string> ExpectedTrace(const Folders& f, const std::vector<std::string>& allButTheUninstaller) {
+    std::vector<std::string> deletes;
+    for (const std::string& entry : allButTheUninstaller) deletes.push_back("SHFileOperationW(" + entry + ")");
+    std::vector<std::string> trace = {
         "SHGetSpecialFolderPathW(NULL, 23, 0)",
         "SHGetSpecialFolderPathW(NULL, 38, 0)",
         "SHGetSpecialFolderPathW(NULL, 25, 0)",
@@ -43,9 +44,11 @@ std::vector<std::string> ExpectedTrace(const Folders& f, const std::string& allB
         "DeleteFileW(" + W(f.DesktopShortcut()) + ")",
         "DeleteFileW(" + W(f.ProgramsShortcut()) + ")",
         "SHFileOperationW(" + f.MenuProduct() + ")",
-        // The program folder: everything but the uninstaller, then the folder with it.
+        // The program folder: everything but the uninstaller, each on its own, then the folder with it.
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
-        "SHFileOperationW(" + allButTheUninstaller + ")",
+    };
+    trace.insert(trace.end(), deletes.begin(), deletes.end());
+    const std::vector<std::string> rest = {
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
         "SHFileOperationW(" + f.ProgramFolder() + ")",
         "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",  // the emptiness probes
@@ -62,12 +65,14 @@ std::vector<std::string> ExpectedTrace(const Folders& f, const std::string& allB
         "RegOpenKeyExW(key, Orlavex Free Image Editor, 8, 196633)",
         "SHDeleteKeyW(key, Orlavex Free Image Editor)",
     };
+    trace.insert(trace.end(), rest.begin(), rest.end());
+    return trace;
 }
 
 void ExpectCompleteRemoval(const Folders& f) {
     std::vector<std::string> untouched = TreeWithoutProduct(f);
     LayOutFree(f);
-    const std::string allButTheUninstaller = AllButTheUninstaller(f);
+    const std::vector<std::string> allButTheUninstaller = AllButTheUninstaller(f);
 
     EXPECT_EQ(kRemoved, RemoveProduct());
 
@@ -91,18 +96,17 @@ TEST(FullRemoval, EverythingOfTheProductGoesInOrder) {
 TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
     Folders f;
     LayOutFree(f);
-    const std::string allButTheUninstaller = AllButTheUninstaller(f);
+    std::vector<std::string> expected = {f.MenuProduct()};
+    for (const std::string& entry : AllButTheUninstaller(f)) expected.push_back(entry);
     RemoveProduct();
-
-    const std::vector<std::string> expected = {f.MenuProduct(), allButTheUninstaller, f.ProgramFolder(),
-                                               f.MenuMaker(), f.FilesMaker()};
+    for (const std::string& last : {f.ProgramFolder(), f.MenuMaker(), f.FilesMaker()}) expected.push_back(last);
     std::vector<std::string> lists;
     for (const sim::ShellRequest& request : sim::ShellRequests()) {
         std::string list;
         for (const std::string& entry : request.from) list += (list.empty() ? "" : "|") + entry;
         lists.push_back(list);
     }
-    EXPECT_EQ(expected, lists) << "each list closed by a second NUL";
+    EXPECT_EQ(expected, lists) << "each a one-entry list closed by a second NUL";
     for (const sim::ShellRequest& request : sim::ShellRequests()) {
         SCOPED_TRACE(request.from.empty() ? std::string("(empty list)") : request.from[0]);
         EXPECT_EQ(nullptr, request.hwnd);

@@ -48,7 +48,7 @@ TEST(RemovalLinks, ATreeThatCannotBeSearchedThroughStays) {
                                Fault{"a search that breaks off", "FindNextFileW", ERROR_NOT_ENOUGH_MEMORY}}) {
         SCOPED_TRACE(fault.name);
         LayOutFree(kFolders);
-        const std::vector<std::string> program = sim::Tree(kFolders.ProgramFolder());
+        const std::vector<std::string> before = sim::Tree();
         // The program folder's walk: its own search is the edition probe's and the Start-menu
         // folder's after; the one into "Brushes" is the fourth search.
         const bool first = std::string(fault.op) == "FindFirstFileExW";
@@ -56,8 +56,8 @@ TEST(RemovalLinks, ATreeThatCannotBeSearchedThroughStays) {
 
         EXPECT_EQ(kTreeUnreadable, RemoveProduct());
 
-        EXPECT_EQ(program, sim::Tree(kFolders.ProgramFolder()));
-        EXPECT_FALSE(sim::Exists(kFolders.MenuProduct()));
+        // Told before anything went: the whole product stays.
+        EXPECT_EQ(before, sim::Tree());
         ExpectHandlesClosed();
     }
 }

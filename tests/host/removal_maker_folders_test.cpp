@@ -18,11 +18,10 @@ TEST_P(MakerFolders, BothAreSearchedForEveryEntry) {
     LayOutFree(f);
     sim::SetSearchOrder(GetParam());
     RemoveProduct();
-    // Each maker folder: the emptiness probe, then the walk for links before its deletion.
+    // Each maker folder: the emptiness probe before its deletion (nothing but the dots can be in
+    // it then, so no link either).
     const std::vector<std::string> searches = {
         "FindFirstFileExW(\\\\?\\" + f.MenuMaker() + "\\*)",
-        "FindFirstFileExW(\\\\?\\" + f.MenuMaker() + "\\*)",
-        "FindFirstFileExW(\\\\?\\" + f.FilesMaker() + "\\*)",
         "FindFirstFileExW(\\\\?\\" + f.FilesMaker() + "\\*)",
     };
     std::vector<std::string> makerSearches;

@@ -74,30 +74,36 @@ TEST_P(PlusPresent, LongestKnownFoldersComposeWholePaths) {
     ExpectOnlyFreePartsGo(GetParam(), f);
 }
 
-TEST_P(PlusPresent, NothingThatFailsIsCounted) {
+// What cannot go is told, and the way back (the uninstaller and the entry) stays with it; a file in
+// use keeps every Free file as it was. The registry's results do not count.
+TEST_P(PlusPresent, WhatCannotGoIsToldAndTheWayBackStays) {
     struct Case {
         const char* name;
         std::function<void(const Folders&)> arrange;
+        RemovalOutcome outcome;
         std::vector<std::string> stays;
         bool entryStays;
     };
     Folders f;
+    const std::vector<std::string> everyFreeFile = {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(),
+                                                    f.FreeExe(), f.Uninstaller()};
     const Case cases[] = {
         {"every file deletion fails",
-         [](const Folders&) { sim::FailCall("DeleteFileW", 0, FALSE, ERROR_ACCESS_DENIED); },
-         {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuShortcut(), f.FreeExe(), f.Uninstaller()},
-         false},
-        {"the Free executable is held open",
-         [](const Folders& at) { sim::HoldOpen(at.FreeExe(), false); },
-         {f.FreeExe()},
-         false},
-        {"no write access to HKEY_LOCAL_MACHINE", [](const Folders&) { sim::DenyWrite(HKEY_LOCAL_MACHINE); }, {}, true},
+         [](const Folders&) { sim::FailCall("DeleteFileW", 0, FALSE, ERROR_ACCESS_DENIED); }, kFileStays,
+         everyFreeFile, true},
+        {"the Free executable is held open", [](const Folders& at) { sim::HoldOpen(at.FreeExe(), false); }, kInUse,
+         everyFreeFile, true},
+        {"the Free executable's deletion alone fails",
+         [](const Folders&) { sim::FailCall("DeleteFileW", 4, FALSE, ERROR_ACCESS_DENIED); }, kFileStays,
+         {f.FreeExe(), f.Uninstaller()}, true},
+        {"no write access to HKEY_LOCAL_MACHINE", [](const Folders&) { sim::DenyWrite(HKEY_LOCAL_MACHINE); }, kRemoved,
+         {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LayOutWithPlus(GetParam());
         c.arrange(f);
-        EXPECT_EQ(kRemoved, RemoveProduct());
+        EXPECT_EQ(c.outcome, RemoveProduct());
         for (const std::string& path : c.stays) EXPECT_TRUE(sim::Exists(path)) << path;
         EXPECT_EQ(c.entryStays, sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
         EXPECT_TRUE(sim::Exists(f.ProgramFolder()));

@@ -78,26 +78,27 @@ std::vector<std::string> SharedWithPlus() {
 }
 const std::vector<std::string> kSharedWithPlus = SharedWithPlus();
 
+// Told before anything goes: every part of the product stays, and whatever the row laid out in it.
+const std::vector<std::string> kWholeProduct = Join(kInstallation, {MENU "*", FILES "*"});
+
 const char kFileLinkOnWine[] =
-    "Wine does not mark a file link and cannot remove it as a link; it is told by where it leads, and its tree is "
-    "kept whole and counted";
+    "Wine does not mark a file link and cannot remove it as a link; it is told by where it leads before anything "
+    "goes, and the whole product stays";
 const char kTrimmedFinalPathOnWine[] =
-    "Wine's final path of a name ending in a dot or blank lacks them: it counts as leading elsewhere, and its tree is "
-    "kept whole and counted";
+    "Wine's final path of a name ending in a dot or blank lacks them: it counts as leading elsewhere, told before "
+    "anything goes, and the whole product stays";
 const char kNoLongFinalPathOnWine[] =
-    "Wine gives no final path of MAX_PATH characters or more (234): such a file cannot be told from a link, and its "
-    "tree is kept whole and counted";
+    "Wine gives no final path of MAX_PATH characters or more (234): such a file cannot be told from a link, told "
+    "before anything goes, and the whole product stays";
 const char kFolderLinkOnWine[] =
-    "Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the tree is kept whole and counted";
+    "Wine cannot remove a folder link (RemoveDirectoryW fails with 145): its removal is tried before anything else "
+    "goes, and the whole product stays";
 
 const std::vector<RemovalRow> kRows = {
     Row("full"),
     Row("plus").Extra(kPlus).Kept(kSharedWithPlus),
-    // What fails with the Plus edition present is not counted: the shared parts stay anyway.
-    Row("plus, the Free executable held open")
-        .Extra(kPlus)
-        .Held(FILES "OrlavexFree.exe")
-        .Kept(Join(kSharedWithPlus, {FILES "OrlavexFree.exe"})),
+    // A Free file in use keeps every Free file, the way back among them.
+    Row("plus, the Free executable held open").Extra(kPlus).Held(FILES "OrlavexFree.exe").Kept(kWholeProduct).ErrorBox(),
     Row("plus, the Free edition's parts already gone").Extra(kPlus).Absent(kFreeOwnParts).Kept(kSharedWithPlus),
     Row("plus as a folder named like its executable").Extra(kPlusAsFolder).Kept(kSharedWithPlus),
     Row("plus as a folder, the Free edition's parts already gone")
@@ -129,21 +130,21 @@ const std::vector<RemovalRow> kRows = {
         .Absent({"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk",
                  "HKCU\\Software\\Kestrune\\Orlavex\\", FREE_ENTRY "\\"}),
     Row("nothing of the product left").Absent(kInstallation),
-    // A held file stops its folder's deletion at that file: the shell deletes in sorted order.
-    Row("a file in the program folder held open")
-        .Held(FILES "Orlavex.ini")
-        .Kept({FILES "Orlavex.ini", FILES "OrlavexFree.exe", FILES "readme.txt", FILES "samples\\",
-               FILES "UninstallFree.exe"})
-        .ErrorBox(),
+    // A file held without delete sharing is told before anything goes: the whole product stays.
+    Row("a file in the program folder held open").Held(FILES "Orlavex.ini").Kept(kWholeProduct).ErrorBox(),
     Row("a shortcut in the Start-menu folder held open")
         .Held(MENU "Orlavex Free Image Editor.lnk")
-        .Kept({MENU "Orlavex Free Image Editor.lnk", MENU "Orlavex Help.lnk"})
+        .Kept(kWholeProduct)
         .ErrorBox(),
-    // Deletion allowed: everything goes, the file once its holder lets go, but the folder was
-    // still there when the shell was done with it.
+    Row("the desktop shortcut held open")
+        .Held("Desktop\\Orlavex Free Image Editor.lnk")
+        .Kept(kWholeProduct)
+        .ErrorBox(),
+    // Deletion allowed cannot be told in advance: the rest goes, the file once its holder lets go,
+    // but its folder was still there when the shell was done with it, and the way back stays.
     Row("a file in the program folder held open with delete sharing")
         .Held(FILES "Orlavex.ini", true)
-        .Kept({FILES})
+        .Kept({FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
         .ErrorBox(),
     // The product's own files go although they are read-only.
     Row("read-only shortcuts outside the product's folders")
@@ -159,19 +160,16 @@ const std::vector<RemovalRow> kRows = {
     // Links are removed as links before a tree goes to the shell; what they point to stays.
     Row("a folder link in the program folder to another product's folder")
         .Link(FILES "Brushwick\\", "ProgramFiles\\Brushwick\\")
-        .OnWine(kFolderLinkOnWine, {FILES "*"}, true),
+        .OnWine(kFolderLinkOnWine, kWholeProduct, true),
     Row("a folder link in the Start-menu folder back to the maker folder")
         .Link(MENU "Kestrune\\", "Programs\\Kestrune\\")
-        .OnWine(kFolderLinkOnWine, {MENU "*"}, true),
+        .OnWine(kFolderLinkOnWine, kWholeProduct, true),
     Row("a folder link deep in the program folder")
         .Link(FILES "samples\\more\\", "ProgramFiles\\Brushwick\\")
-        .OnWine(kFolderLinkOnWine, {FILES "*"}, true),
+        .OnWine(kFolderLinkOnWine, kWholeProduct, true),
     Row("a file link in the program folder to another product's file")
         .Link(FILES "Brushwick.exe", "ProgramFiles\\Brushwick\\Brushwick.exe")
-        .OnWine("Wine does not mark a file link (0x20) and cannot remove it as a link; it is told by where it "
-                "leads, and its tree is kept whole and counted",
-                {FILES "*"},
-                true),
+        .OnWine(kFileLinkOnWine, kWholeProduct, true),
     // A shortcut of the product that is a link to someone's file: the link may go, never the file.
     Row("the desktop shortcut a file link to another product's notes")
         .Extra({"Desktop\\Brushwick notes.txt"})
@@ -195,21 +193,20 @@ const std::vector<RemovalRow> kRows = {
         .Absent({FILES "OrlavexFree.exe"})
         .ReadOnly({FILES "OrlavexFree.exe\\"})
         .Kept(kSharedWithPlus),
-    // A product folder that is itself a link goes as a link only, and what it points to stays on the
-    // machine: always the error box.
+    // A product folder that is itself a link, or reached through the maker's folder link, is not ours
+    // to delete, and what it points to stays on the machine: told before anything goes, the whole
+    // product stays.
     Row("the program folder itself a link")
         .Extra({"ProgramFiles\\Brushwick\\OrlavexFree.exe"})
         .Absent({FILES})
         .Link(FILES, "ProgramFiles\\Brushwick\\")
-        .ErrorBox()
-        .OnWine("Wine cannot remove a folder link (RemoveDirectoryA fails with 145): the link stays", {FILES}, true),
-    // Through the maker's folder link the product folder is not ours to delete, and the maker's
-    // folder is not empty: the link stays, on both.
+        .Kept(kWholeProduct)
+        .ErrorBox(),
     Row("the maker's program-files folder a link")
         .Extra({"ProgramFiles\\Brushwick\\Orlavex\\OrlavexFree.exe"})
         .Absent({"ProgramFiles\\Kestrune\\"})
         .Link("ProgramFiles\\Kestrune\\", "ProgramFiles\\Brushwick\\")
-        .Kept({"ProgramFiles\\Kestrune\\"})
+        .Kept(kWholeProduct)
         .ErrorBox(),
     // Registry links are removed as links before the shell deletes a key, which goes through them;
     // what they point to stays, keys and values. The keys' results never count.
@@ -229,59 +226,59 @@ const std::vector<RemovalRow> kRows = {
     Row("a file link in the program folder to a like-named file beside it")
         .Extra({"ProgramFiles\\Kestrune\\Pictora\\shared.dll"})
         .Link(FILES "shared.dll", "ProgramFiles\\Kestrune\\Pictora\\shared.dll")
-        .OnWine("Wine does not mark a file link; it leads to a path as long as its own, elsewhere, and its tree is "
-                "kept whole and counted",
-                {FILES "*"},
+        .OnWine("Wine does not mark a file link; it leads to a path as long as its own, elsewhere: told before "
+                "anything goes, and the whole product stays",
+                kWholeProduct,
                 true),
     // Names outside the code page: the walk names them exactly, the shell deletes them.
     Row("names outside the code page in the product's folders")
         .Inside({MENU "Справка.lnk", MENU "帮助\\", MENU "帮助\\说明.txt", FILES "Зеркало.dll", FILES "插件\\",
                  FILES "插件\\滤镜.flt"}),
-    // Names Win32 rewrites: the shell's delete names them by their plain paths and stops at the
-    // first of them in sorted order, what came before it gone; the rest stays, all the product's.
-    Row("a file named aux.txt in the program folder").Inside({FILES "aux.txt"}).Kept({FILES "*"}).ErrorBox(),
+    // Names Win32 rewrites: the shell's delete names them by their plain paths and fails on them;
+    // every other entry of the program folder goes, each on its own, and the way back stays.
+    Row("a file named aux.txt in the program folder")
+        .Inside({FILES "aux.txt"})
+        .Kept({FILES "aux.txt", FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
+        .ErrorBox(),
     Row("a file named con in the program folder")
         .Inside({FILES "con"})
-        .Kept({FILES "con", FILES "Filters\\*", FILES "Help\\*", FILES "license.txt", FILES "Orlavex.ini",
-               FILES "OrlavexFree.exe", FILES "readme.txt", FILES "samples\\", FILES "UninstallFree.exe"})
+        .Kept({FILES "con", FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
         .ErrorBox(),
     Row("a folder whose name ends in a dot in the program folder")
         .Inside({FILES "Extras.\\", FILES "Extras.\\extra.flt"})
-        .Kept({FILES "Extras.\\*", FILES "Filters\\*", FILES "Help\\*", FILES "license.txt", FILES "Orlavex.ini",
-               FILES "OrlavexFree.exe", FILES "readme.txt", FILES "samples\\", FILES "UninstallFree.exe"})
+        .Kept({FILES "Extras.\\*", FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
         .ErrorBox()
-        .OnWine(kTrimmedFinalPathOnWine, {FILES "*"}, true),
+        .OnWine(kTrimmedFinalPathOnWine, kWholeProduct, true),
     Row("a file whose name ends in a dot in the program folder")
         .Inside({FILES "notes."})
-        .Kept({FILES "notes.", FILES "Orlavex.ini", FILES "OrlavexFree.exe", FILES "readme.txt", FILES "samples\\",
-               FILES "UninstallFree.exe"})
+        .Kept({FILES "notes.", FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
         .ErrorBox()
-        .OnWine(kTrimmedFinalPathOnWine, {FILES "*"}, true),
+        .OnWine(kTrimmedFinalPathOnWine, kWholeProduct, true),
     Row("a file whose name ends in a blank in the program folder")
         .Inside({FILES "readme "})
-        .Kept({FILES "readme ", FILES "readme.txt", FILES "samples\\", FILES "UninstallFree.exe"})
+        .Kept({FILES "readme ", FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
         .ErrorBox()
-        .OnWine(kTrimmedFinalPathOnWine, {FILES "*"}, true),
+        .OnWine(kTrimmedFinalPathOnWine, kWholeProduct, true),
     // Links with such names are removed as links by their exact names; Wine cannot remove them.
     Row("a folder link named outside the code page in the program folder")
         .Link(FILES "Зеркало\\", "ProgramFiles\\Brushwick\\")
-        .OnWine(kFolderLinkOnWine, {FILES "*"}, true),
+        .OnWine(kFolderLinkOnWine, kWholeProduct, true),
     Row("a file link named outside the code page in the program folder")
         .Link(FILES "插件.dll", "ProgramFiles\\Brushwick\\Brushwick.exe")
-        .OnWine(kFileLinkOnWine, {FILES "*"}, true),
+        .OnWine(kFileLinkOnWine, kWholeProduct, true),
     Row("a folder link whose name ends in a dot in the program folder")
         .Link(FILES "Extras.\\", "ProgramFiles\\Brushwick\\")
-        .OnWine(kFolderLinkOnWine, {FILES "*"}, true),
+        .OnWine(kFolderLinkOnWine, kWholeProduct, true),
     Row("a file link named con in the program folder")
         .Link(FILES "con", "ProgramFiles\\Brushwick\\Brushwick.exe")
-        .OnWine(kFileLinkOnWine, {FILES "*"}, true),
+        .OnWine(kFileLinkOnWine, kWholeProduct, true),
     // Lengths: the walk's paths have no MAX_PATH limit.
     Row("a folder of MAX_PATH - 5 characters in the program folder")
         .Inside({FILES "{255}\\", FILES "{255}\\abcd", FILES "{255}\\a file past MAX_PATH.txt"})
-        .OnWine(kNoLongFinalPathOnWine, {FILES "*"}, true),
+        .OnWine(kNoLongFinalPathOnWine, kWholeProduct, true),
     Row("a tree deeper than MAX_PATH in the program folder")
         .Inside({FILES "{200}\\a.txt", FILES "{200}\\{400}\\b.txt", FILES "{200}\\{400}\\{600}\\deep.txt"})
-        .OnWine(kNoLongFinalPathOnWine, {FILES "*"}, true),
+        .OnWine(kNoLongFinalPathOnWine, kWholeProduct, true),
     // The narrow forms list a key named "\u03c3" as "s", which opens the plain key beside it: every key
     // is named in the wide forms, and the link is found.
     Row("a registry link named sigma beside a plain key named s below the per-user key")
