@@ -60,8 +60,10 @@ static bool SameName(const WCHAR* a, const WCHAR* b) {
     }
 }
 
-// Each entry goes in a request of its own: the shell stops a list at its first failure, which would
-// make what stays depend on the order the entries came in.
+// Each file goes by its "\\?\" path, named exactly (a name Win32 would rewrite, "con" or one ending
+// in a dot, included), read-only or not; each folder goes in a shell request of its own, as the
+// shell stops a list at its first failure, which would make what stays depend on the order the
+// entries came in.
 RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep) {
     WCHAR pattern[kComposedPathChars];
     if (length >= kComposedPathChars || FormatText(pattern, kComposedPathChars, L"%ls\\*", path) < 0)
@@ -69,16 +71,20 @@ RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep)
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstEntry(pattern, &entry);
     if (search == INVALID_HANDLE_VALUE) return kTreeUnreadable;
+    RemovalOutcome outcome = kRemoved;
     do {
         if (IsDotEntry(entry.cFileName) || SameName(entry.cFileName, keep)) continue;
-        // The entry's plain path, its terminator and the list's.
-        WCHAR list[kComposedPathChars + MAX_PATH + 2];
-        int written = FormatText(list, kComposedPathChars + MAX_PATH, L"%ls\\%ls", path + kLongPrefixChars,
-                                 entry.cFileName);
+        // The entry's path, and room after it for the terminator of the shell's list.
+        WCHAR entryPath[kComposedPathChars + MAX_PATH + 2];
+        int written = FormatText(entryPath, kComposedPathChars + MAX_PATH, L"%ls\\%ls", path, entry.cFileName);
         if (written < 0) continue;  // it stays, and keeps its folder: told below
-        list[written + 1] = '\0';
-        ShellDelete(list);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            entryPath[written + 1] = '\0';
+            ShellDelete(entryPath + kLongPrefixChars);
+        } else {
+            outcome |= DeleteProductFile(entryPath, (size_t)written);
+        }
     } while (FindNextFileW(search, &entry));
     FindClose(search);
-    return FolderIsEmpty(path, length, keep) ? kRemoved : kFolderStays;
+    return FolderIsEmpty(path, length, keep) ? outcome : outcome | kFolderStays;
 }

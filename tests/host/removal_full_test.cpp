@@ -14,20 +14,20 @@ std::string W(const std::string& path) {
     return "\\\\?\\" + path;
 }
 
-// The program folder's own entries but the uninstaller, in the order a search gives them.
+// How the program folder's own entries but the uninstaller go, in the order a search gives them:
+// each folder by a shell delete of its own, each file by its "\\?\" path.
 std::vector<std::string> AllButTheUninstaller(const Folders& f) {
-    std::vector<std::string> entries;
+    std::vector<std::string> deletes;
     for (const std::string& path : sim::Tree(f.ProgramFolder()))
         if (path.find('\\', f.ProgramFolder().size() + 1) == std::string::npos && path != f.Uninstaller())
-            entries.push_back(path);
-    return entries;
+            deletes.push_back(sim::IsFolder(path) ? "SHFileOperationW(" + path + ")" : "DeleteFileW(" + W(path) + ")");
+    return deletes;
 }
 
 // The call sequence of a complete removal from the given known folders; allButTheUninstaller as
 // AllButTheUninstaller gave it before the removal.
 std::vector<std::string> ExpectedTrace(const Folders& f, const std::vector<std::string>& allButTheUninstaller) {
-    std::vector<std::string> deletes;
-    for (const std::string& entry : allButTheUninstaller) deletes.push_back("SHFileOperationW(" + entry + ")");
+    const std::vector<std::string>& deletes = allButTheUninstaller;
     std::vector<std::string> trace = {
         "SHGetSpecialFolderPathW(NULL, 23, 0)",
         "SHGetSpecialFolderPathW(NULL, 38, 0)",
@@ -97,7 +97,9 @@ TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
     Folders f;
     LayOutFree(f);
     std::vector<std::string> expected = {f.MenuProduct()};
-    for (const std::string& entry : AllButTheUninstaller(f)) expected.push_back(entry);
+    for (const std::string& path : sim::Tree(f.ProgramFolder()))
+        if (path.find('\\', f.ProgramFolder().size() + 1) == std::string::npos && sim::IsFolder(path))
+            expected.push_back(path);
     RemoveProduct();
     for (const std::string& last : {f.ProgramFolder(), f.MenuMaker(), f.FilesMaker()}) expected.push_back(last);
     std::vector<std::string> lists;

@@ -234,16 +234,11 @@ const std::vector<RemovalRow> kRows = {
     Row("names outside the code page in the product's folders")
         .Inside({MENU "Справка.lnk", MENU "帮助\\", MENU "帮助\\说明.txt", FILES "Зеркало.dll", FILES "插件\\",
                  FILES "插件\\滤镜.flt"}),
-    // Names Win32 rewrites: the shell's delete names them by their plain paths and fails on them;
-    // every other entry of the program folder goes, each on its own, and the way back stays.
-    Row("a file named aux.txt in the program folder")
-        .Inside({FILES "aux.txt"})
-        .Kept({FILES "aux.txt", FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
-        .ErrorBox(),
-    Row("a file named con in the program folder")
-        .Inside({FILES "con"})
-        .Kept({FILES "con", FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
-        .ErrorBox(),
+    // Names Win32 rewrites: each file of the program folder goes by its exact "\\?\" path; the shell's
+    // delete of a folder names it by its plain path and fails on such a name: every other entry
+    // goes, and the way back stays.
+    Row("a file named aux.txt in the program folder").Inside({FILES "aux.txt"}),
+    Row("a file named con in the program folder").Inside({FILES "con"}),
     Row("a folder whose name ends in a dot in the program folder")
         .Inside({FILES "Extras.\\", FILES "Extras.\\extra.flt"})
         .Kept({FILES "Extras.\\*", FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
@@ -251,13 +246,9 @@ const std::vector<RemovalRow> kRows = {
         .OnWine(kTrimmedFinalPathOnWine, kWholeProduct, true),
     Row("a file whose name ends in a dot in the program folder")
         .Inside({FILES "notes."})
-        .Kept({FILES "notes.", FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
-        .ErrorBox()
         .OnWine(kTrimmedFinalPathOnWine, kWholeProduct, true),
     Row("a file whose name ends in a blank in the program folder")
         .Inside({FILES "readme "})
-        .Kept({FILES "readme ", FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
-        .ErrorBox()
         .OnWine(kTrimmedFinalPathOnWine, kWholeProduct, true),
     // Links with such names are removed as links by their exact names; Wine cannot remove them.
     Row("a folder link named outside the code page in the program folder")
