@@ -137,12 +137,35 @@ fixture_reset() {
     return 0
 }
 
-# fixture_entries PART: lays out that part of the tests' shared installation
-# (tests/product/installation.inc): files with their folders (a file's content is its name),
-# folders, keys, and string values whose data is their name.
+# fixture_entry_path ENTRY: the Windows path of a file or folder entry of the shared installation
+# (tests/product/installation.inc) on this machine, without a folder's trailing backslash.
+fixture_entry_path() {
+    local entry=${1%\\}
+    case $entry in
+        Programs\\*) printf '%s\n' "$W_PROGRAMS\\${entry#Programs\\}" ;;
+        ProgramFiles\\*) printf '%s\n' "$W_PROGRAM_FILES\\${entry#ProgramFiles\\}" ;;
+        Desktop\\*) printf '%s\n' "$W_DESKTOP\\${entry#Desktop\\}" ;;
+        *) echo "fixture: $1 is not a file or folder entry" >&2; return 1 ;;
+    esac
+}
+
+# fixture_value_data DATA: a value's data from the shared installation, each "{entry}" in it
+# replaced by that entry's path.
+fixture_value_data() {
+    local data=$1 out="" path
+    while [[ $data =~ \{([^}]*)\} ]]; do
+        path=$(fixture_entry_path "${BASH_REMATCH[1]}") || return 1
+        out+=${data%%"${BASH_REMATCH[0]}"*}$path
+        data=${data#*"${BASH_REMATCH[0]}"}
+    done
+    printf '%s\n' "$out$data"
+}
+
+# fixture_entries PART: lays out that part of the tests' shared installation: files with their
+# folders (a file's content is its name), folders, keys, and string values with their data.
 fixture_entries() {
-    local entry path reg="" key name
-    while IFS= read -r entry; do
+    local entry data path reg="" key name
+    while IFS=$'\t' read -r entry data; do
         case $entry in
             HKCU\\*|HKLM\\*)
                 key=${entry%%:*} name=
@@ -150,15 +173,16 @@ fixture_entries() {
                 key=${key%\\}
                 case $key in HKCU\\*) key="HKEY_CURRENT_USER\\${key#HKCU\\}" ;; *) key="HKEY_LOCAL_MACHINE\\${key#HKLM\\}" ;; esac
                 reg+="[$key]"$'\n'
-                [ -n "$name" ] && reg+="\"$name\"=\"$name\""$'\n'
+                if [ -n "$name" ]; then
+                    data=$(fixture_value_data "$data") || return 1
+                    # A .reg file's strings escape backslashes and quotes.
+                    data=${data//\\/\\\\} data=${data//\"/\\\"}
+                    reg+="\"$name\"=\"$data\""$'\n'
+                fi
                 reg+=$'\n' ;;
             *)
-                case $entry in
-                    Programs\\*) path="$W_PROGRAMS\\${entry#Programs\\}" ;;
-                    ProgramFiles\\*) path="$W_PROGRAM_FILES\\${entry#ProgramFiles\\}" ;;
-                    *) path="$W_DESKTOP\\${entry#Desktop\\}" ;;
-                esac
-                if [ "${path: -1}" = '\' ]; then mkdir -p "$(fixture_linux_path "${path%\\}")"; else fixture_file "$path"; fi ;;
+                path=$(fixture_entry_path "$entry") || return 1
+                if [ "${entry: -1}" = '\' ]; then mkdir -p "$(fixture_linux_path "$path")"; else fixture_file "$path"; fi ;;
         esac
     done < <(product_entries "$1")
     [ -z "$reg" ] || fixture_keys <<<"$reg"
