@@ -95,6 +95,12 @@ fixture_keys() {
     [ "$rc" -eq 0 ] || { echo "fixture: reg import failed ($rc)" >&2; return 1; }
 }
 
+# fixture_reg_string TEXT: TEXT as a string of registry text, its backslashes and quotes escaped.
+fixture_reg_string() {
+    local text=${1//\\/\\\\}
+    printf '%s\n' "${text//\"/\\\"}"
+}
+
 # fixture_common_desktop VALUE: the all-users desktop's "Common Desktop" under User Shell Folders,
 # in the 32-bit view: what a 32-bit program's SHGetSpecialFolderPathA and W read in a 64-bit prefix
 # (Shell Folders and the 64-bit view they do not read).
@@ -175,9 +181,7 @@ fixture_entries() {
                 reg+="[$key]"$'\n'
                 if [ -n "$name" ]; then
                     data=$(fixture_value_data "$data") || return 1
-                    # A .reg file's strings escape backslashes and quotes.
-                    data=${data//\\/\\\\} data=${data//\"/\\\"}
-                    reg+="\"$name\"=\"$data\""$'\n'
+                    reg+="\"$name\"=\"$(fixture_reg_string "$data")\""$'\n'
                 fi
                 reg+=$'\n' ;;
             *)
@@ -207,6 +211,7 @@ fixture_install_other() {
     fixture_file "$menu\\$FIXTURE_OTHER\\$FIXTURE_OTHER_DISPLAY.lnk"
     fixture_file "$menu\\Kestrune on the Web.url"
     fixture_file "$files\\$FIXTURE_OTHER\\Quillmark.exe" "layout"
+    fixture_file "$files\\$FIXTURE_OTHER\\UninstallQuillmark.exe" "layout uninstaller"
     fixture_file "$files\\$FIXTURE_OTHER\\Templates\\letter.qmt"
     fixture_file "$files\\Kestrune licence.txt" "licence"
     fixture_keys <<EOF
@@ -215,6 +220,9 @@ fixture_install_other() {
 
 [HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$FIXTURE_OTHER_DISPLAY]
 "DisplayName"="$FIXTURE_OTHER_DISPLAY"
+"Publisher"="$FIXTURE_MAKER"
+"DisplayVersion"="2.3"
+"UninstallString"="$(fixture_reg_string "\"$files\\$FIXTURE_OTHER\\UninstallQuillmark.exe\"")"
 EOF
 }
 
