@@ -94,6 +94,12 @@ fixture_keys() {
     [ "$rc" -eq 0 ] || { echo "fixture: reg import failed ($rc)" >&2; return 1; }
 }
 
+# fixture_reg_string TEXT: TEXT as a string of registry text, its backslashes and quotes escaped.
+fixture_reg_string() {
+    local text=${1//\\/\\\\}
+    printf '%s\n' "${text//\"/\\\"}"
+}
+
 # fixture_common_desktop VALUE: the all-users desktop's "Common Desktop" under User Shell Folders,
 # in the 32-bit view: what a 32-bit program's SHGetSpecialFolderPathA and W read in a 64-bit prefix
 # (Shell Folders and the 64-bit view they do not read).
@@ -141,12 +147,35 @@ fixture_reset() {
     return 0
 }
 
-# fixture_entries PART: lays out that part of the tests' shared installation
-# (tests/product/installation.inc): files with their folders (a file's content is its name),
-# folders, keys, and string values whose data is their name.
+# fixture_entry_path ENTRY: the Windows path of a file or folder entry of the shared installation
+# (tests/product/installation.inc) on this machine, without a folder's trailing backslash.
+fixture_entry_path() {
+    local entry=${1%\\}
+    case $entry in
+        Programs\\*) printf '%s\n' "$W_PROGRAMS\\${entry#Programs\\}" ;;
+        ProgramFiles\\*) printf '%s\n' "$W_PROGRAM_FILES\\${entry#ProgramFiles\\}" ;;
+        Desktop\\*) printf '%s\n' "$W_DESKTOP\\${entry#Desktop\\}" ;;
+        *) echo "fixture: $1 is not a file or folder entry" >&2; return 1 ;;
+    esac
+}
+
+# fixture_value_data DATA: a value's data from the shared installation, each "{entry}" in it
+# replaced by that entry's path.
+fixture_value_data() {
+    local data=$1 out="" path
+    while [[ $data =~ \{([^}]*)\} ]]; do
+        path=$(fixture_entry_path "${BASH_REMATCH[1]}") || return 1
+        out+=${data%%"${BASH_REMATCH[0]}"*}$path
+        data=${data#*"${BASH_REMATCH[0]}"}
+    done
+    printf '%s\n' "$out$data"
+}
+
+# fixture_entries PART: lays out that part of the tests' shared installation: files with their
+# folders (a file's content is its name), folders, keys, and string values with their data.
 fixture_entries() {
-    local entry path reg="" key name
-    while IFS= read -r entry; do
+    local entry data path reg="" key name
+    while IFS=$'\t' read -r entry data; do
         case $entry in
             HKCU\\*|HKLM\\*)
                 key=${entry%%:*} name=
@@ -154,15 +183,14 @@ fixture_entries() {
                 key=${key%\\}
                 case $key in HKCU\\*) key="HKEY_CURRENT_USER\\${key#HKCU\\}" ;; *) key="HKEY_LOCAL_MACHINE\\${key#HKLM\\}" ;; esac
                 reg+="[$key]"$'\n'
-                [ -n "$name" ] && reg+="\"$name\"=\"$name\""$'\n'
+                if [ -n "$name" ]; then
+                    data=$(fixture_value_data "$data") || return 1
+                    reg+="\"$name\"=\"$(fixture_reg_string "$data")\""$'\n'
+                fi
                 reg+=$'\n' ;;
             *)
-                case $entry in
-                    Programs\\*) path="$W_PROGRAMS\\${entry#Programs\\}" ;;
-                    ProgramFiles\\*) path="$W_PROGRAM_FILES\\${entry#ProgramFiles\\}" ;;
-                    *) path="$W_DESKTOP\\${entry#Desktop\\}" ;;
-                esac
-                if [ "${path: -1}" = '\' ]; then mkdir -p "$(fixture_linux_path "${path%\\}")"; else fixture_file "$path"; fi ;;
+                path=$(fixture_entry_path "$entry") || return 1
+                if [ "${entry: -1}" = '\' ]; then mkdir -p "$(fixture_linux_path "$path")"; else fixture_file "$path"; fi ;;
         esac
     done < <(product_entries "$1")
     [ -z "$reg" ] || fixture_keys <<<"$reg"
@@ -187,6 +215,7 @@ fixture_install_other() {
     fixture_file "$menu\\$FIXTURE_OTHER\\$FIXTURE_OTHER_DISPLAY.lnk"
     fixture_file "$menu\\Kestrune on the Web.url"
     fixture_file "$files\\$FIXTURE_OTHER\\Quillmark.exe" "layout"
+    fixture_file "$files\\$FIXTURE_OTHER\\UninstallQuillmark.exe" "layout uninstaller"
     fixture_file "$files\\$FIXTURE_OTHER\\Templates\\letter.qmt"
     fixture_file "$files\\Kestrune licence.txt" "licence"
     fixture_keys <<EOF
@@ -195,6 +224,9 @@ fixture_install_other() {
 
 [HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$FIXTURE_OTHER_DISPLAY]
 "DisplayName"="$FIXTURE_OTHER_DISPLAY"
+"Publisher"="$FIXTURE_MAKER"
+"DisplayVersion"="2.3"
+"UninstallString"="$(fixture_reg_string "\"$files\\$FIXTURE_OTHER\\UninstallQuillmark.exe\"")"
 EOF
 }
 

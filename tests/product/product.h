@@ -9,7 +9,8 @@ namespace product {
 
 enum class Part { Free, Plus, Neighbour };
 
-// The entries of one part, in the order written (see installation.inc for their form).
+// The entries of one part, in the order written (see installation.inc for their form); a value's
+// data is the e2e fixture's alone.
 inline std::vector<std::string> Entries(Part part) {
     struct Entry {
         Part part;
@@ -17,7 +18,9 @@ inline std::vector<std::string> Entries(Part part) {
     };
     static const Entry kEntries[] = {
 #define ENTRY(part, text) {Part::part, text},
+#define VALUE(part, text, data) {Part::part, text},
 #include "tests/product/installation.inc"
+#undef VALUE
 #undef ENTRY
     };
     std::vector<std::string> out;
