@@ -20,7 +20,10 @@ repo=$(cd "$here/../.." && pwd)
 . "$here/fixture.sh"
 
 SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_product_kept
-           file_held_open nothing_installed start_menu_removed_by_hand marker_argument
+           in_use_editor_running in_use_editor_running_32bit_prefix in_use_help_file_held
+           in_use_help_file_held_32bit_prefix in_use_start_menu_shortcut_held
+           in_use_start_menu_shortcut_held_32bit_prefix in_use_prompt_in_subfolder
+           in_use_prompt_in_subfolder_32bit_prefix nothing_installed start_menu_removed_by_hand marker_argument
            marker_lookalikes
            link_in_program_folder link_in_start_menu_folder link_to_maker_folder
            program_folder_is_link maker_folder_is_link start_menu_folder_is_link
@@ -350,33 +353,73 @@ scenario_other_product_kept() {
     expect_changes before "${FREE_PARTS[@]}"
 }
 
-# A file in the program folder held open without delete sharing: the error box; everything
-# outside the program folder goes as usual, the held file stays. Which other entries of the
-# program folder go depends on the order of the shell's walk, and is not checked.
-scenario_file_held_open() {
-    use_clean_prefix "$PREFIX64" win64 || return
+# start_holder FILE [FOLDER [PROGRAM]]: another program that holds FILE open (read sharing only)
+# until release_holder; started in FOLDER (a Windows path; the drive's root by default), from
+# PROGRAM (the holder itself by default).
+start_holder() {
+    local file=$1 folder=${2:-C:\\} program=${3:-$HOLDER} i
+    (cd "$(fixture_linux_path "$folder")" && exec wine "$program" "$file" "$(fixture_z_path "$work/release")" 8>&-) \
+        >"$work/holder.out" 2>&1 &
+    holder_pid=$!
+    for i in $(seq 100); do grep -q held "$work/holder.out" && return 0; sleep 0.1; done
+    fail "the holder did not open $file: $(cat "$work/holder.out")"
+    release_holder
+    return 1
+}
+release_holder() {
+    touch "$work/release"
+    wait "$holder_pid" || fail "the holder ended with $? (2: it was never released)"
+    rm -f "$work/release"
+}
+
+# Something of the product in use by another program, so that it cannot be deleted now: the
+# error box, and every file, shortcut and key of the product, the entry and the uninstaller with
+# them, stay byte for byte. Once the holder has ended, the uninstaller started again from the
+# entry's UninstallString, as the Control Panel does, removes the product: the success box.
+# in_use_in PREFIX ARCH HOLDER (editor, help_file, menu_shortcut or prompt_in_subfolder).
+in_use_in() {
+    use_clean_prefix "$1" "$2" || return
     free_parts
     fixture_install_free "$UNINSTALLER"
-    local held="$W_PROGRAM\\Filters\\blur.flt"
-    (cd "$WINEPREFIX/drive_c" && exec wine "$HOLDER" "$held" "$(fixture_z_path "$work/release")" 8>&-) \
-        >"$work/holder.out" 2>&1 &
-    local holder_pid=$! i
-    for i in $(seq 100); do grep -q held "$work/holder.out" && break; sleep 0.1; done
-    if ! grep -q held "$work/holder.out"; then
-        fail "the holder did not open $held: $(cat "$work/holder.out")"
-        touch "$work/release"; wait "$holder_pid"
-        return
-    fi
+    local other='C:\Tools\notes.txt'
+    mkdir -p "$(fixture_linux_path 'C:\Tools')" && printf 'notes\n' >"$(fixture_linux_path "$other")"
+    case $3 in
+        # The editor itself running: its program file maps the image, which Wine and Windows refuse
+        # to delete while it runs (only the delete mark tells it in advance).
+        editor) cp "$HOLDER" "$L_PROGRAM/OrlavexFree.exe"
+                start_holder "$other" "$W_PROGRAM" "$W_PROGRAM\\OrlavexFree.exe" || return ;;
+        help_file) start_holder "$W_PROGRAM\\Help\\index.html" || return ;;
+        menu_shortcut) start_holder "$W_MENU\\$FIXTURE_DISPLAY.lnk" || return ;;
+        # A command prompt whose current folder is a subfolder of the program folder.
+        prompt_in_subfolder) start_holder "$other" "$W_PROGRAM\\Help" || return ;;
+    esac
+    keep_digest "$W_PROGRAM"
+    keep_digest "$W_MENU"
     snapshot before
     run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
     expect_transcript "$(handover_transcript "$ERROR_TEXT")"
     expect_no_temp_copy
-    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" "$W_PROGRAMS\\$FIXTURE_MAKER"
-    [ -f "$(fixture_linux_path "$held")" ] || fail "the held file $held is gone"
-    echo "    [$scenario] left in the program folder: $(cd "$L_PROGRAM" 2>/dev/null && find . -mindepth 1 | sed 's|^\./||' | sort | tr '\n' ' ')"
-    touch "$work/release"
-    wait "$holder_pid" || fail "the holder ended with $? (2: it was never released)"
+    expect_changes before
+    expect_digest "$W_PROGRAM"
+    expect_digest "$W_MENU"
+    release_holder
+    local again
+    again=$(wine reg query "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY" /v UninstallString /reg:32 2>/dev/null |
+        sed -n 's/.*REG_SZ[[:space:]]*//p' | tr -d '\r')
+    [ -n "$again" ] || { fail "no UninstallString to start again from"; return; }
+    run_command_line --answer ok -- "$again"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
 }
+scenario_in_use_editor_running() { in_use_in "$PREFIX64" win64 editor; }
+scenario_in_use_editor_running_32bit_prefix() { in_use_in "$PREFIX32" win32 editor; }
+scenario_in_use_help_file_held() { in_use_in "$PREFIX64" win64 help_file; }
+scenario_in_use_help_file_held_32bit_prefix() { in_use_in "$PREFIX32" win32 help_file; }
+scenario_in_use_start_menu_shortcut_held() { in_use_in "$PREFIX64" win64 menu_shortcut; }
+scenario_in_use_start_menu_shortcut_held_32bit_prefix() { in_use_in "$PREFIX32" win32 menu_shortcut; }
+scenario_in_use_prompt_in_subfolder() { in_use_in "$PREFIX64" win64 prompt_in_subfolder; }
+scenario_in_use_prompt_in_subfolder_32bit_prefix() { in_use_in "$PREFIX32" win32 prompt_in_subfolder; }
 
 # Nothing of the product on the machine, the uninstaller started from another folder: the
 # success box, and nothing anywhere changes.
@@ -460,29 +503,26 @@ run_with_link() {
     run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
 }
 
-# A folder link in the program folder to the user's brushes: they all stay, and since the link
-# cannot be removed as a link under Wine the program folder stays too: the error box. Everything
-# outside the program folder goes as usual.
+# A folder link in the program folder to the user's brushes: they all stay, and since Wine cannot
+# remove a link as a link, and that is tried before anything else goes, the whole product stays:
+# the error box. (Windows removes the link as a link, and the product goes.)
 scenario_link_in_program_folder() {
     free_and_user_files || return
     run_with_link "$W_PROGRAM\\My Brushes" "$W_USER_BRUSHES"
     expect_transcript "$(handover_transcript "$ERROR_TEXT")"
     expect_no_temp_copy
     expect_digest "$W_USER_BRUSHES"
-    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" "$W_PROGRAMS\\$FIXTURE_MAKER"
-    note_left "$W_PROGRAM"
+    expect_changes before
 }
 
-# The same in the product's Start-menu folder: the guides stay, that folder stays, the error box;
-# the program folder and the maker's then empty program-files folder go.
+# The same in the product's Start-menu folder: the guides stay, and so does the whole product.
 scenario_link_in_start_menu_folder() {
     free_and_user_files || return
     run_with_link "$W_MENU\\Guides" "$W_USER_GUIDES"
     expect_transcript "$(handover_transcript "$ERROR_TEXT")"
     expect_no_temp_copy
     expect_digest "$W_USER_GUIDES"
-    expect_changes --outside "$W_MENU" before "${FREE_PARTS[@]}" "$W_PROGRAM_FILES\\$FIXTURE_MAKER"
-    note_left "$W_MENU"
+    expect_changes before
 }
 
 # A link in the program folder back to the maker's folder, which holds another product and the
@@ -500,8 +540,7 @@ scenario_link_to_maker_folder() {
     expect_transcript "$(handover_transcript "$ERROR_TEXT")"
     expect_no_temp_copy
     expect_digest "$maker" "$FIXTURE_PRODUCT"
-    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}"
-    note_left "$W_PROGRAM"
+    expect_changes before
 }
 
 # move_behind_link FOLDER MOVED (Windows paths): FOLDER moves to MOVED and a link to it takes its
@@ -522,8 +561,8 @@ run_expecting_error_box_with() {
 }
 
 # The program folder itself a link to where the files really are (moved to another drive's
-# folder by the user, say): what it points to stays, the error box. The link stays under Wine,
-# and so does the maker's program-files folder holding it; the rest of the product goes.
+# folder by the user, say): it is not ours to delete, and what it points to stays; told before
+# anything goes, the whole product stays: the error box.
 scenario_program_folder_is_link() {
     use_clean_prefix "$PREFIX64" win64 || return
     free_parts
@@ -532,13 +571,12 @@ scenario_program_folder_is_link() {
     move_behind_link "$W_PROGRAM" "$moved"
     snapshot before
     run_expecting_error_box_with "$moved"
-    expect_changes --outside "$W_PROGRAM_FILES\\$FIXTURE_MAKER" before "${FREE_PARTS[@]}" \
-        "$W_PROGRAMS\\$FIXTURE_MAKER"
+    expect_changes before
 }
 
 # The maker's program-files folder itself a link to where the maker's products really are:
-# nothing reached through it goes (the program folder is below it), the error box. Under Wine
-# the link stays; the rest of the product goes, the other product's Start-menu folder stays.
+# nothing reached through it goes (the program folder is below it); told before anything goes,
+# the whole product stays: the error box.
 scenario_maker_folder_is_link() {
     use_clean_prefix "$PREFIX64" win64 || return
     free_parts
@@ -548,12 +586,11 @@ scenario_maker_folder_is_link() {
     move_behind_link "$maker" "$moved"
     snapshot before
     run_expecting_error_box_with "$moved"
-    expect_changes --outside "$maker" before "${FREE_PARTS[@]}"
+    expect_changes before
 }
 
-# The product's Start-menu folder itself a link: what it points to stays, the error box; the
-# program folder and the maker's program-files folder go, the Start-menu maker folder holding
-# the link stays under Wine.
+# The product's Start-menu folder itself a link: what it points to stays; told before anything
+# goes, the whole product stays: the error box.
 scenario_start_menu_folder_is_link() {
     use_clean_prefix "$PREFIX64" win64 || return
     free_parts
@@ -562,21 +599,20 @@ scenario_start_menu_folder_is_link() {
     move_behind_link "$W_MENU" "$moved"
     snapshot before
     run_expecting_error_box_with "$moved"
-    expect_changes --outside "$W_PROGRAMS\\$FIXTURE_MAKER" before "${FREE_PARTS[@]}" "$W_PROGRAM_FILES\\$FIXTURE_MAKER"
+    expect_changes before
 }
 
 # A link to a single file in the program folder (a favourite brush kept in the user's folder).
 # Wine shows such a link as a plain file (attributes 0x20, no reparse point, dwReserved0 0), and
 # the shell's tree delete would remove the file it points to; its final path is what tells it
-# apart. The brush survives, the program folder stays with the link in it: the error box.
+# apart before anything goes. The brush survives, and so does the whole product: the error box.
 scenario_file_link_in_program_folder() {
     free_and_user_files || return
     local brush="$W_USER_BRUSHES\\favourite.brush"
     run_with_link "$W_PROGRAM\\Brushes\\favourite.brush" "$brush"
     expect_transcript "$(handover_transcript "$ERROR_TEXT")"
     expect_no_temp_copy
-    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" \
-        "$W_PROGRAMS\\$FIXTURE_MAKER"
+    expect_changes before
     # Wine shows the link as a plain file (0x20); only its final path gives it away.
     expect_digest "$brush"
 }
@@ -876,8 +912,8 @@ scenario_names_outside_code_page() {
 }
 
 # A file named con in the program folder (made by another tool): the shell's delete, which names
-# it by its plain path, meets the device and stops there. The error box; nothing outside the
-# product is touched, and con is still there.
+# it by its plain path, would meet the device; the program folder's files go by their exact paths,
+# so it goes like any other: the success box.
 scenario_device_name_in_program_folder() {
     use_clean_prefix "$PREFIX64" win64 || return
     free_parts
@@ -885,11 +921,9 @@ scenario_device_name_in_program_folder() {
     fixture_file "$W_PROGRAM\\con"
     snapshot before
     run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
-    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
     expect_no_temp_copy
-    expect_changes --outside "$W_PROGRAM" before "${FREE_PARTS[@]}" "$W_PROGRAMS\\$FIXTURE_MAKER"
-    [ -f "$L_PROGRAM/con" ] || fail "the file con is gone"
-    note_left "$W_PROGRAM"
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
 }
 
 # The all-users desktop is really "Desktōp"; its narrow name would be that of the plain "Desktop"
