@@ -10,7 +10,7 @@ static void ClearReadOnly(const WCHAR* path) {
 
 // A shortcut that is really a link to someone's file is left alone: on Wine, deleting it deletes
 // that file. A folder whose own place cannot be learnt cannot vouch for the file.
-static bool LeadsElsewhere(const WCHAR* path, size_t length) {
+static bool LeadsOutOfItsFolder(const WCHAR* path, size_t length) {
     TreePlace folder;
     if (!LearnFolderPlace(path, length, &folder)) return true;
     HANDLE entry = OpenAsItself(path, FILE_READ_ATTRIBUTES);
@@ -23,7 +23,7 @@ static bool LeadsElsewhere(const WCHAR* path, size_t length) {
 RemovalOutcome DeleteProductFile(const WCHAR* path, size_t length) {
     DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return kRemoved;  // already gone
-    if (LeadsElsewhere(path, length)) return kRemoved;          // not ours
+    if (LeadsOutOfItsFolder(path, length)) return kRemoved;      // not ours
     // A read-only file does not go with DeleteFileW, and a shortcut left behind is a product
     // still half there.
     ClearReadOnly(path);

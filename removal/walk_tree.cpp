@@ -32,8 +32,12 @@ static HANDLE OpenSearch(WCHAR* path, size_t length, WIN32_FIND_DATAW* entry, bo
 }
 
 // What the walk does at one entry (path, length characters) that is not a folder to descend into.
-static RemovalOutcome VisitEntry(const TreePlace* tree, const WCHAR* path, size_t length, DWORD attributes,
-                                 WalkMode mode, bool* linksFound) {
+static RemovalOutcome VisitEntry(const TreePlace* tree,
+                                 const WCHAR* path,
+                                 size_t length,
+                                 DWORD attributes,
+                                 WalkMode mode,
+                                 bool* linksFound) {
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         if (mode == kRemoveEveryLink) return RemoveLink(path, attributes) ? kRemoved : kLinkStays;
         *linksFound = true;

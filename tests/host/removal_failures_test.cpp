@@ -100,8 +100,8 @@ TEST(FolderDeletionFailures, SomethingInUseKeepsTheWholeProduct) {
         {"a shortcut held in the Start-menu folder", [](const Folders& f) { return f.MenuShortcut(); },
          Holder::OpenFile},
         {"the desktop shortcut held", [](const Folders& f) { return f.DesktopShortcut(); }, Holder::OpenFile},
-        {"a command prompt in the program folder's Help",
-         [](const Folders& f) { return f.ProgramFolder() + "\\Help"; }, Holder::CurrentFolder},
+        {"a command prompt in the program folder's Help", [](const Folders& f) { return f.ProgramFolder() + "\\Help"; },
+         Holder::CurrentFolder},
         {"the editor running", [](const Folders& f) { return f.FreeExe(); }, Holder::RunningProgram},
     };
     for (const Case& c : cases) {

@@ -76,8 +76,9 @@ void ExpectCompleteRemoval(const Folders& f) {
 
     EXPECT_EQ(kRemoved, RemoveProduct());
 
-    EXPECT_EQ(ExpectedTrace(f, allButTheUninstaller), Trace({"SHGetSpecialFolderPathW", "FindFirstFileExW", "DeleteFileW", "SHFileOperationW",
-                                       "RegOpenKeyExW", "SHDeleteKeyW"}));
+    EXPECT_EQ(ExpectedTrace(f, allButTheUninstaller),
+              Trace({"SHGetSpecialFolderPathW", "FindFirstFileExW", "DeleteFileW", "SHFileOperationW", "RegOpenKeyExW",
+                     "SHDeleteKeyW"}));
     EXPECT_EQ(untouched, sim::Tree());
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Recent"));
@@ -182,7 +183,8 @@ TEST(FullRemoval, AProductFolderOfExactlyMaxPath) {
         }
         for (const sim::ShellRequest& request : sim::ShellRequests()) {
             for (const std::string& from : request.from) {
-                EXPECT_TRUE(from == product || from == maker || from.compare(0, product.size() + 1, product + "\\") == 0 ||
+                EXPECT_TRUE(from == product || from == maker ||
+                            from.compare(0, product.size() + 1, product + "\\") == 0 ||
                             from.compare(0, known.size(), known) != 0)
                     << from;
             }

@@ -89,15 +89,20 @@ TEST_P(PlusPresent, WhatCannotGoIsToldAndTheWayBackStays) {
                                                     f.FreeExe(), f.Uninstaller()};
     const Case cases[] = {
         {"every file deletion fails",
-         [](const Folders&) { sim::FailCall("DeleteFileW", 0, FALSE, ERROR_ACCESS_DENIED); }, kFileStays,
-         everyFreeFile, true},
+         [](const Folders&) { sim::FailCall("DeleteFileW", 0, FALSE, ERROR_ACCESS_DENIED); }, kFileStays, everyFreeFile,
+         true},
         {"the Free executable is held open", [](const Folders& at) { sim::HoldOpen(at.FreeExe(), false); }, kInUse,
          everyFreeFile, true},
         {"the Free executable's deletion alone fails",
-         [](const Folders&) { sim::FailCall("DeleteFileW", 4, FALSE, ERROR_ACCESS_DENIED); }, kFileStays,
-         {f.FreeExe(), f.Uninstaller()}, true},
-        {"no write access to HKEY_LOCAL_MACHINE", [](const Folders&) { sim::DenyWrite(HKEY_LOCAL_MACHINE); }, kRemoved,
-         {}, true},
+         [](const Folders&) { sim::FailCall("DeleteFileW", 4, FALSE, ERROR_ACCESS_DENIED); },
+         kFileStays,
+         {f.FreeExe(), f.Uninstaller()},
+         true},
+        {"no write access to HKEY_LOCAL_MACHINE",
+         [](const Folders&) { sim::DenyWrite(HKEY_LOCAL_MACHINE); },
+         kRemoved,
+         {},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

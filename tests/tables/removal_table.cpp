@@ -98,7 +98,11 @@ const std::vector<RemovalRow> kRows = {
     Row("full"),
     Row("plus").Extra(kPlus).Kept(kSharedWithPlus),
     // A Free file in use keeps every Free file, the way back among them.
-    Row("plus, the Free executable held open").Extra(kPlus).Held(FILES "OrlavexFree.exe").Kept(kWholeProduct).ErrorBox(),
+    Row("plus, the Free executable held open")
+        .Extra(kPlus)
+        .Held(FILES "OrlavexFree.exe")
+        .Kept(kWholeProduct)
+        .ErrorBox(),
     Row("plus, the Free edition's parts already gone").Extra(kPlus).Absent(kFreeOwnParts).Kept(kSharedWithPlus),
     Row("plus as a folder named like its executable").Extra(kPlusAsFolder).Kept(kSharedWithPlus),
     Row("plus as a folder, the Free edition's parts already gone")
@@ -136,10 +140,7 @@ const std::vector<RemovalRow> kRows = {
         .Held(MENU "Orlavex Free Image Editor.lnk")
         .Kept(kWholeProduct)
         .ErrorBox(),
-    Row("the desktop shortcut held open")
-        .Held("Desktop\\Orlavex Free Image Editor.lnk")
-        .Kept(kWholeProduct)
-        .ErrorBox(),
+    Row("the desktop shortcut held open").Held("Desktop\\Orlavex Free Image Editor.lnk").Kept(kWholeProduct).ErrorBox(),
     // Deletion allowed cannot be told in advance: the rest goes, the file once its holder lets go,
     // but its folder was still there when the shell was done with it, and the way back stays.
     Row("a file in the program folder held open with delete sharing")
