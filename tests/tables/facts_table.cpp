@@ -142,6 +142,71 @@ std::string DeleteCurrentFolderOfAnother() {
     return result;
 }
 
+// ---- Whether an entry can go now, told without deleting it --------------------------------
+// As the removal asks before anything goes: an open for deletion as itself, sharing as a deleter
+// may, and for a file the delete mark set and taken back through that handle.
+typedef BOOL(WINAPI* SetFileInformationFn)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+std::string ProbeDeletion(const std::string& path, bool file) {
+    HANDLE entry = CreateFileW(machine::WideOf(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (entry == INVALID_HANDLE_VALUE) return "open fails, " + Num(GetLastError());
+    std::string out = "opens";
+    if (file) {
+        HMODULE kernel = GetModuleHandleA("kernel32.dll");
+        SetFileInformationFn setInformation =
+            kernel ? (SetFileInformationFn)(void (*)(void))GetProcAddress(kernel, "SetFileInformationByHandle") : NULL;
+        if (!setInformation) return "no SetFileInformationByHandle";
+        FILE_DISPOSITION_INFO disposition;
+        disposition.DeleteFile = TRUE;
+        BOOL marked = setInformation(entry, FileDispositionInfo, &disposition, sizeof disposition);
+        out += marked ? "; marks" : "; mark refused, " + Num(GetLastError());
+        disposition.DeleteFile = FALSE;
+        if (marked && !setInformation(entry, FileDispositionInfo, &disposition, sizeof disposition))
+            out += "; mark kept, " + Num(GetLastError());
+    }
+    CloseHandle(entry);
+    return out + (machine::Exists(path) ? "; still there" : "; gone");
+}
+std::string ProbeHeld(bool shareDelete) {
+    std::string folder = Tree("probe", {"held.txt"});
+    int hold = machine::Hold(folder + "\\held.txt", shareDelete);
+    if (!hold) return "set-up: could not hold the file";
+    std::string result = ProbeDeletion(folder + "\\held.txt", true);
+    machine::Release(hold);
+    return result;
+}
+std::string ProbeHeldFile() {
+    return ProbeHeld(false);
+}
+std::string ProbeHeldFileSharingDelete() {
+    return ProbeHeld(true);
+}
+std::string ProbeRunningProgram() {
+    std::string folder = Tree("probe", {});
+    std::string program = folder + "\\run.exe";
+    machine::Child child;
+    if (!CopyFileA(machine::RunnerPath().c_str(), program.c_str(), FALSE) ||
+        !machine::Start(program, machine::Scratch(), machine::ChildMode::Idle, &child))
+        return "set-up: could not start the program";
+    std::string result = ProbeDeletion(program, true);
+    machine::End(&child);
+    return result;
+}
+std::string ProbeCurrentFolderOfAnother() {
+    std::string folder = Tree("probe", {"sub\\"});
+    machine::Child child;
+    if (!machine::Start(machine::RunnerPath(), folder + "\\sub", machine::ChildMode::Idle, &child))
+        return "set-up: could not start the program";
+    std::string result = ProbeDeletion(folder + "\\sub", false) + "; its parent " + ProbeDeletion(folder, false);
+    machine::End(&child);
+    return result;
+}
+std::string ProbeFreeFile() {
+    std::string folder = Tree("probe", {"free.txt"});
+    return ProbeDeletion(folder + "\\free.txt", true);
+}
+
 // ---- Read-only files ------------------------------------------------------------------------
 
 std::string DeleteReadOnlyFile() {
@@ -968,6 +1033,16 @@ const std::vector<FactRow> kRows = {
      "5; last error 0; left run.exe z.txt", "Wine's shell delete sets the last-error value to 0"},
     {"shell delete: another process's current folder", DeleteCurrentFolderOfAnother, "32; last error 6; left -",
      "32; last error 0; left -", "Wine's shell delete sets the last-error value to 0"},
+    // Whether an entry can go now, asked before anything of the product goes. A holder that allows
+    // deletion cannot be told from no holder at all.
+    {"deletion probe: a file nobody holds", ProbeFreeFile, "opens; marks; still there", nullptr, nullptr},
+    {"deletion probe: a file held open", ProbeHeldFile, "open fails, 32", nullptr, nullptr},
+    {"deletion probe: a file held open with delete sharing", ProbeHeldFileSharingDelete, "opens; marks; still there",
+     nullptr, nullptr},
+    {"deletion probe: a running program", ProbeRunningProgram, "opens; mark refused, 5; still there", nullptr,
+     nullptr},
+    {"deletion probe: another process's current folder", ProbeCurrentFolderOfAnother,
+     "open fails, 32; its parent opens; still there", nullptr, nullptr},
     // Read-only: DeleteFileA refuses such a file, the shell's tree delete does not.
     {"DeleteFileA on a read-only file", DeleteReadOnlyFile, "0x1; not deleted, 5; left a.txt",
      "0x21; not deleted, 5; left a.txt", "Wine keeps no archive attribute: every file shows 0x20"},
