@@ -50,33 +50,31 @@ static RemovalOutcome CheckFileBelow(const WCHAR* folder, const WCHAR* below) {
     return length != 0 ? CheckFileCanGo(path, length) : kRemoved;
 }
 
+// Whether the folder at path is there as itself: false when it is already gone, or when it is a
+// link (linkReason) or cannot be looked at, which *outcome is told of.
+static bool IsPlainFolder(const WCHAR* path, RemovalOutcome linkReason, RemovalOutcome* outcome) {
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (!IsNotFound(GetLastError())) *outcome |= kTreeUnreadable;
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        *outcome |= linkReason;
+        return false;
+    }
+    return true;
+}
+
 // The product's folder below a known folder into product (kComposedPathChars characters): its
-// length, 0 when there is nothing to walk there (the folder not known, or not there). A maker
-// folder that is a link, or cannot be looked at, is a reason to stop.
+// length, 0 when there is nothing of it to walk (the known folder not learnt, the folder gone). A
+// product folder that is a link, or is reached through the maker's folder link, is not ours to
+// delete: what it points to, the product's files among it, stays.
 static size_t ProductFolderBelow(const WCHAR* known, WCHAR* product, RemovalOutcome* outcome) {
     WCHAR maker[kComposedPathChars];
-    if (PathBelow(maker, known, kMakerFolder) == 0) return 0;  // the folder's reason is told already
-    DWORD attributes = GetFileAttributesW(maker);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (!IsNotFound(GetLastError())) *outcome |= kTreeUnreadable;
-        return 0;
-    }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        *outcome |= kMakerFolderIsLink;
-        return 0;
-    }
+    // A known folder not learnt has told its reason already.
+    if (PathBelow(maker, known, kMakerFolder) == 0 || !IsPlainFolder(maker, kMakerFolderIsLink, outcome)) return 0;
     size_t length = PathBelow(product, known, kProductFolder);
-    attributes = GetFileAttributesW(product);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (!IsNotFound(GetLastError())) *outcome |= kTreeUnreadable;
-        return 0;
-    }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        // Only the link may go; what it points to, the product's files among it, stays.
-        *outcome |= kFolderIsLink;
-        return 0;
-    }
-    return length;
+    return length != 0 && IsPlainFolder(product, kFolderIsLink, outcome) ? length : 0;
 }
 
 // Walks the product folder below known (as ProductFolderBelow finds it) in mode.
