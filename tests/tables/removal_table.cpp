@@ -333,7 +333,7 @@ const std::vector<RemovalRow> kRows = {
     Row("a per-user key tree of exactly 4,096 keys").Inside(UserKeyTreeOf(4096)),
     Row("a per-user key tree of 4,097 keys").Inside(UserKeyTreeOf(4097)),
     Row("a plug-in cache of 5,000 subkeys in the per-user key").Inside(PluginCache(5000, 0)),
-    Row("a per-user key tree of 10,000 keys and more").Inside(PluginCache(100, 99)),
+    Row("a plug-in cache of 10,000 keys in the per-user key: 100 plug-ins of 99 presets").Inside(PluginCache(100, 99)),
     // A key is a link only when, opened as itself, it holds a REG_LINK value SymbolicLinkValue; a
     // value of another type by that name is an ordinary value, and the key is searched and goes.
     Row("the per-user key holding an ordinary value named SymbolicLinkValue (REG_SZ), a registry link below it")
