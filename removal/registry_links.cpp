@@ -10,25 +10,33 @@ typedef LONG(WINAPI* DeleteKeyFn)(HANDLE);
 // A key name (at most 255 characters) and its NUL.
 static const DWORD kKeyNameSize = 256;
 
-// Keys one walk may open. A program that re-creates a link as fast as it goes (or keeps adding
-// keys) would keep the walk going for ever; past this the tree counts as holding a link.
-static const int kMostKeys = 4096;
-static int g_keysLeft;
+// Links one walk may remove. A program that makes a link again as fast as it goes would keep the
+// walk going for ever; past this many the tree counts as holding a link. Plain keys never count:
+// a tree of them is searched to its end, however large.
+static const int kMostLinks = 4096;
 
-// The named key of parent, opened as itself: a link is removed, any other key searched. False
-// when a link stays or a key cannot be told from a link or searched to its end. *gone tells that
-// it was a link and is now gone, so that the next key has moved into its place.
-static bool WalkKey(HKEY parent, const WCHAR* name, bool* gone) {
+// Windows nests keys at most 512 levels deep. Wine nests them deeper, where the walk's frames
+// would outgrow the stack: a tree deeper than this counts as not searched.
+static const int kDeepestKey = 512;
+
+// The named key of parent, opened as itself, depth levels below the walk's first key: a link is
+// removed, any other key searched. False when a link stays or a key cannot be told from a link or
+// searched to its end. *gone tells that it was a link and is now gone, so that the next key has
+// moved into its place. *linksLeft counts down the links the walk may still remove.
+static bool WalkKey(HKEY parent, const WCHAR* name, int depth, int* linksLeft, bool* gone) {
     HKEY key;
-    if (--g_keysLeft < 0 || RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &key) != ERROR_SUCCESS)
+    if (depth > kDeepestKey ||
+        RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &key) != ERROR_SUCCESS)
         return false;
+    // A link is a key that, opened as itself, holds a REG_LINK value of this name; a value of any
+    // other type by that name is an ordinary value of an ordinary key.
     DWORD type = REG_NONE;
     LSTATUS why = RegQueryValueExW(key, L"SymbolicLinkValue", NULL, &type, NULL, NULL);
     bool link = why == ERROR_SUCCESS && type == REG_LINK;
-    bool clean = why == ERROR_FILE_NOT_FOUND;
+    bool clean = why == ERROR_SUCCESS || why == ERROR_FILE_NOT_FOUND;
     if (link) {
         DeleteKeyFn deleteKey = (DeleteKeyFn)(void (*)(void))SystemExport("ntdll.dll", "NtDeleteKey");
-        clean = deleteKey && deleteKey(key) == 0;
+        clean = --*linksLeft >= 0 && deleteKey && deleteKey(key) == 0;
     }
     WCHAR sub[kKeyNameSize];
     for (DWORD index = 0; clean && !link;) {
@@ -36,7 +44,7 @@ static bool WalkKey(HKEY parent, const WCHAR* name, bool* gone) {
         why = RegEnumKeyExW(key, index, sub, &length, NULL, NULL, NULL, NULL);
         if (why == ERROR_NO_MORE_ITEMS) break;
         bool subGone = false;
-        clean = why == ERROR_SUCCESS && WalkKey(key, sub, &subGone);
+        clean = why == ERROR_SUCCESS && WalkKey(key, sub, depth + 1, linksLeft, &subGone);
         if (!subGone) ++index;
     }
     RegCloseKey(key);
@@ -50,7 +58,7 @@ static bool WalkKey(HKEY parent, const WCHAR* name, bool* gone) {
 }
 
 bool RemoveKeyLinks(HKEY parent, const WCHAR* subkey) {
+    int linksLeft = kMostLinks;
     bool gone = false;
-    g_keysLeft = kMostKeys;
-    return WalkKey(parent, subkey, &gone);
+    return WalkKey(parent, subkey, 0, &linksLeft, &gone);
 }

@@ -101,7 +101,9 @@ void AbortShellDeleteAfter(int entries);
 
 // ---- Registry. Key paths are below a root, case-insensitive.
 void AddKey(HKEY root, const std::string& path);
+// A value of the key (made as needed): text (REG_SZ), or a number (REG_DWORD).
 void SetValue(HKEY root, const std::string& path, const std::string& name, const std::string& data);
+void SetDwordValue(HKEY root, const std::string& path, const std::string& name, DWORD data);
 // Whether the path leads to a key, through the links on the way as a program opens it.
 bool KeyExists(HKEY root, const std::string& path);
 // A registry link (its parents are made) to a key of any root, which need not exist: opening a

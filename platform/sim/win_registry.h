@@ -22,6 +22,7 @@
 #define REG_OPTION_OPEN_LINK 0x0008
 #define REG_NONE 0
 #define REG_SZ 1
+#define REG_DWORD 4
 #define REG_LINK 6
 
 #define ERROR_MORE_DATA 234L

@@ -184,6 +184,40 @@ TEST(RegistryRemoval, LinksGoAsLinksOrKeepTheKey) {
     }
 }
 
+// The per-user key itself a link: it goes as a link or stays, and the shell's delete never goes
+// through it into the vendor's key.
+struct UserKeyLinkCase {
+    const char* name;
+    std::function<void()> arrange;
+    bool linkStays;
+};
+
+const UserKeyLinkCase kUserKeyLinkCases[] = {
+    {"removed as a link", Nothing, false},
+    {"its deletion fails", [] { sim::FailCall("NtDeleteKey", 0, (LONG)0xC0000022, 0); }, true},
+    // Only the simulation's fault makes this; Wine cannot be made to, so no table row has it.
+    {"its deletion reports success and it stays", [] { sim::FailCall("NtDeleteKey", 0, 0, 0); }, true},
+};
+
+TEST(RegistryRemoval, PerUserKeyALinkGoesAsALinkOrStays) {
+    for (const UserKeyLinkCase& c : kUserKeyLinkCases) {
+        SCOPED_TRACE(c.name);
+        Parts parts;
+        parts.userKey = false;
+        LayOutFree(Folders(), parts);
+        sim::SetValue(HKEY_CURRENT_USER, kVendorKey + "\\Brushes", "Size", "12");
+        sim::AddKeyLink(HKEY_CURRENT_USER, kUserKey, HKEY_CURRENT_USER, kVendorKey);
+        c.arrange();
+
+        EXPECT_EQ(0, RemoveProduct());
+
+        EXPECT_EQ(c.linkStays, sim::IsKeyLink(HKEY_CURRENT_USER, kUserKey));
+        EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kVendorKey + "\\Brushes"));
+        EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey)) << "the entry goes on its own";
+        ExpectHandlesClosed();
+    }
+}
+
 // The installed-programs entry holding a link: the link goes, the entry after it, the other
 // product's entry stays.
 TEST(RegistryRemoval, EntryHoldingALinkGoesAsALink) {

@@ -810,6 +810,45 @@ std::string ShellDeleteKeyHoldingLink() {
     return ShellDeleteKey(true);
 }
 
+// Keys that are no links, with a value SymbolicLinkValue of another type than REG_LINK: what the
+// walk sees of each, opened as itself.
+std::string PlainKeysWithSymbolicLinkValue() {
+    machine::RemoveKeyOnFresh(HKEY_CURRENT_USER, kFactsKey);
+    std::string text = std::string(kFactsKey) + "\\Text", number = std::string(kFactsKey) + "\\Number";
+    if (!machine::MakeKey(HKEY_CURRENT_USER, text, "SymbolicLinkValue") ||
+        !machine::MakeKey(HKEY_CURRENT_USER, number, "SymbolicLinkValue", REG_DWORD))
+        return "set-up: no keys";
+    std::string out;
+    for (const std::string& key : {text, number}) {
+        HKEY opened;
+        LSTATUS result = OpenKey(key, REG_OPTION_OPEN_LINK, KEY_READ, &opened);
+        if (result != ERROR_SUCCESS) return "not opened, " + Num(result);
+        out += (out.empty() ? "" : "; ") + KeySeen(opened);
+        RegCloseKey(opened);
+    }
+    return out;
+}
+
+// The longest key name, listed into a buffer of its length and its NUL, and of its length only.
+std::string LongestKeyNameListed() {
+    machine::RemoveKeyOnFresh(HKEY_CURRENT_USER, kFactsKey);
+    std::string names = std::string(kFactsKey) + "\\Long";
+    HKEY key;
+    if (!machine::MakeKey(HKEY_CURRENT_USER, names + "\\" + std::string(255, 'x'), "") ||
+        OpenKey(names, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "set-up: no key";
+    std::string out;
+    for (DWORD room : {256, 255}) {
+        WCHAR name[256] = L"";
+        DWORD length = room;
+        LSTATUS result = RegEnumKeyExW(key, 0, name, &length, NULL, NULL, NULL, NULL);
+        out += (out.empty() ? "into " : "; into ") + Num(room) + ": " + Num(result);
+        if (result == ERROR_SUCCESS) out += ", " + Num(length) + " characters";
+    }
+    RegCloseKey(key);
+    return out;
+}
+
 // A key named with a letter the code page lacks ('\u03c3'), beside a key named as its best fit
 // ('s'): how each form lists both, and what the second listed name opens (it has a value Sigma).
 std::string KeyNamedOutsideCodePage() {
@@ -1127,6 +1166,14 @@ const std::vector<FactRow> kRows = {
     {"SHDeleteKeyW on a registry link", ShellDeleteKeyLink, "holder there; link there; target gone", nullptr, nullptr},
     {"SHDeleteKeyW on a key holding a registry link", ShellDeleteKeyHoldingLink,
      "holder there; link there; target gone", nullptr, nullptr},
+    // A key is a link only with a REG_LINK value SymbolicLinkValue; any other type is an ordinary value.
+    {"keys that are no links with a value SymbolicLinkValue of REG_SZ and REG_DWORD, opened as themselves",
+     PlainKeysWithSymbolicLinkValue,
+     "SymbolicLinkValue type 1; first subkey 259; value Top 2; SymbolicLinkValue type 4; first subkey 259; value Top 2",
+     nullptr, nullptr},
+    // The walk lists names into a buffer of 256: a name of 255 characters and its NUL.
+    {"RegEnumKeyExW of a key name of 255 characters", LongestKeyNameListed,
+     "into 256: 0, 255 characters; into 255: 234", nullptr, nullptr},
     // Why the walk names keys in the wide forms: the narrow name of a key can be another key's.
     {"a key named outside the code page, listed narrow and wide", KeyNamedOutsideCodePage,
      "narrow s s; wide s \u03c3; value Sigma by the narrow name 2, by the wide name 0", nullptr, nullptr},

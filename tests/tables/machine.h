@@ -36,9 +36,9 @@ void NameScratch(const std::string& run);
 bool MakeFolder(const std::string& path);
 bool MakeFile(const std::string& path);
 bool Exists(const std::string& path);
-// Registry, keys and values named in UTF-8: the key with its parents, and the value (its data is its
-// name) when value is non-empty.
-bool MakeKey(HKEY root, const std::string& key, const std::string& value);
+// Registry, keys and values named in UTF-8: the key with its parents, and the value when value is
+// non-empty: a REG_SZ whose data is its name, or a REG_DWORD of 1.
+bool MakeKey(HKEY root, const std::string& key, const std::string& value, DWORD type = REG_SZ);
 bool KeyThere(HKEY root, const std::string& key, const std::string& value);
 // A registry link at key (a new key; its parents are made) to target, a key of any root that
 // must be there. False where this machine cannot make one. Fresh removes it as a link first.

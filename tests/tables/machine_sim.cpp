@@ -55,9 +55,11 @@ bool Exists(const std::string& path) {
     return GetFileAttributesW(Literal(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool MakeKey(HKEY root, const std::string& key, const std::string& value) {
+bool MakeKey(HKEY root, const std::string& key, const std::string& value, DWORD type) {
     if (value.empty())
         sim::AddKey(root, key);
+    else if (type == REG_DWORD)
+        sim::SetDwordValue(root, key, value, 1);
     else
         sim::SetValue(root, key, value, value);
     return true;

@@ -247,13 +247,16 @@ bool Exists(const std::string& path) {
     return GetFileAttributesW(Literal(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool MakeKey(HKEY root, const std::string& key, const std::string& value) {
+bool MakeKey(HKEY root, const std::string& key, const std::string& value, DWORD type) {
     HKEY open;
     if (RegCreateKeyExW(root, WideOf(key).c_str(), 0, NULL, 0, KEY_WRITE, NULL, &open, NULL) != ERROR_SUCCESS)
         return false;
     WideString name = WideOf(value);
-    bool ok = value.empty() || RegSetValueExW(open, name.c_str(), 0, REG_SZ, (const BYTE*)name.c_str(),
-                                              (DWORD)(name.size() + 1) * sizeof(WCHAR)) == ERROR_SUCCESS;
+    DWORD one = 1;
+    bool dword = type == REG_DWORD;
+    bool ok = value.empty() ||
+              RegSetValueExW(open, name.c_str(), 0, type, dword ? (const BYTE*)&one : (const BYTE*)name.c_str(),
+                             dword ? sizeof one : (DWORD)(name.size() + 1) * sizeof(WCHAR)) == ERROR_SUCCESS;
     RegCloseKey(open);
     return ok;
 }

@@ -94,6 +94,46 @@ const char kFolderLinkOnWine[] =
     "Wine cannot remove a folder link (RemoveDirectoryW fails with 145): its removal is tried before anything else "
     "goes, and the whole product stays";
 
+// ---- Keys in number and depth (the rows are at the end of the table).
+#define USER_KEY "HKCU\\Software\\Kestrune\\Orlavex\\"
+const char kVendorKey[] = "HKCU\\Software\\Brushwick\\";
+const char kVendorValue[] = "HKCU\\Software\\Brushwick\\Brushes:Size";
+
+// A plug-in cache in the per-user key: plugins keys below Plugins, each with presets keys of its own.
+std::vector<std::string> PluginCache(int plugins, int presets) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < plugins; ++i) {
+        std::string plugin = USER_KEY "Plugins\\Filter " + std::to_string(i) + "\\";
+        keys.push_back(plugin);
+        for (int j = 0; j < presets; ++j) keys.push_back(plugin + "Preset " + std::to_string(j) + "\\");
+    }
+    return keys;
+}
+
+// The per-user key's tree as installed, in keys: the key itself and each key below it.
+int InstalledUserKeys() {
+    std::vector<std::string> keys;
+    for (const std::string& entry : kInstallation) {
+        if (!Below(entry, USER_KEY)) continue;
+        std::string key = entry.substr(0, entry.find(':'));
+        if (key.back() != '\\') key += '\\';
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
+    return (int)keys.size();
+}
+
+// A plug-in cache that makes the per-user key's tree exactly keys keys (Plugins one of them).
+std::vector<std::string> UserKeyTreeOf(int keys) {
+    return PluginCache(keys - InstalledUserKeys() - 1, 0);
+}
+
+// Deep\d\d...: levels keys, one in the other, below the per-user key.
+std::string DeepKey(int levels) {
+    std::string key = USER_KEY "Deep\\";
+    for (int i = 1; i < levels; ++i) key += "d\\";
+    return key;
+}
+
 const std::vector<RemovalRow> kRows = {
     Row("full"),
     Row("plus").Extra(kPlus).Kept(kSharedWithPlus),
@@ -277,6 +317,34 @@ const std::vector<RemovalRow> kRows = {
         .Extra({"HKCU\\Software\\Brushwick\\Brushes:Size"})
         .Inside({"HKCU\\Software\\Kestrune\\Orlavex\\s\\"})
         .Link("HKCU\\Software\\Kestrune\\Orlavex\\\u03c3\\", "HKCU\\Software\\Brushwick\\"),
+    // Plain keys, however many, are searched to their end and go: the walk bounds only the links it
+    // removes (against one made again as fast as it goes), never the keys it opens.
+    Row("a per-user key tree of exactly 4,096 keys").Inside(UserKeyTreeOf(4096)),
+    Row("a per-user key tree of 4,097 keys").Inside(UserKeyTreeOf(4097)),
+    Row("a plug-in cache of 5,000 subkeys in the per-user key").Inside(PluginCache(5000, 0)),
+    Row("a plug-in cache of 10,000 keys in the per-user key: 100 plug-ins of 99 presets").Inside(PluginCache(100, 99)),
+    // A key is a link only when, opened as itself, it holds a REG_LINK value SymbolicLinkValue; a
+    // value of another type by that name is an ordinary value, and the key is searched and goes.
+    Row("the per-user key holding an ordinary value named SymbolicLinkValue (REG_SZ), a registry link below it")
+        .Extra({kVendorValue})
+        .Inside({"HKCU\\Software\\Kestrune\\Orlavex:SymbolicLinkValue"})
+        .Link(USER_KEY "Recent\\Brushwick\\", kVendorKey),
+    Row("a subkey of the per-user key holding an ordinary value named SymbolicLinkValue (REG_DWORD)")
+        .Inside({USER_KEY "Plugins:SymbolicLinkValue (REG_DWORD)"}),
+    // The longest name a key can have is listed whole and opened, and the link in it found.
+    Row("a subkey of the per-user key named with 255 characters, a registry link in it")
+        .Extra({kVendorValue})
+        .Link(USER_KEY + std::string(255, 'x') + "\\Brushwick\\", kVendorKey),
+    // Windows nests keys at most 512 levels deep: such a tree is searched to its bottom. Wine nests
+    // them deeper, and a walk on through those levels would outgrow its stack: past 512 levels the
+    // tree is kept whole. (The simulation makes it too, as Wine does.)
+    Row("a key tree 500 levels deep below the per-user key, a registry link at its bottom")
+        .Extra({kVendorValue})
+        .Link(DeepKey(500) + "Brushwick\\", kVendorKey),
+    Row("a key tree 5,000 levels deep below the per-user key, a registry link at its bottom")
+        .Extra({kVendorValue})
+        .Link(DeepKey(5000) + "Brushwick\\", kVendorKey)
+        .Kept({USER_KEY "*"}),
 };
 
 bool StartsWith(const std::string& s, const std::string& start) {
@@ -321,7 +389,9 @@ std::string PathOf(const std::string& entry) {
 struct KeyEntry {
     HKEY root;
     std::string key, value;
+    DWORD type = REG_SZ;
 };
+const std::string kDwordMark = " (REG_DWORD)";
 KeyEntry KeyOf(const std::string& entry) {
     KeyEntry out;
     out.root = StartsWith(entry, "HKCU\\") ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
@@ -331,6 +401,11 @@ KeyEntry KeyOf(const std::string& entry) {
         out.value = rest.substr(colon + 1);
         rest = rest.substr(0, colon);
     }
+    size_t mark = out.value.size() - kDwordMark.size();
+    if (out.value.size() > kDwordMark.size() && out.value.compare(mark, std::string::npos, kDwordMark) == 0) {
+        out.value.resize(mark);
+        out.type = REG_DWORD;
+    }
     if (!rest.empty() && rest.back() == '\\') rest.pop_back();
     out.key = rest;
     return out;
@@ -339,7 +414,7 @@ KeyEntry KeyOf(const std::string& entry) {
 bool Make(const std::string& entry) {
     if (IsRegistry(entry)) {
         KeyEntry k = KeyOf(entry);
-        return machine::MakeKey(k.root, k.key, k.value);
+        return machine::MakeKey(k.root, k.key, k.value, k.type);
     }
     return entry.back() == '\\' ? machine::MakeFolder(PathOf(entry)) : machine::MakeFile(PathOf(entry));
 }

@@ -8,9 +8,10 @@
 #include <vector>
 
 // Entries are written as "Programs\...", "ProgramFiles\...", "Desktop\..." (the known folders),
-// "HKCU\..." or "HKLM\..."; a trailing backslash makes a folder or key, "KEY:NAME" a value. In
-// kept, "FOLDER\*" keeps the folder and everything below it. Names are UTF-8, each exactly as written;
-// a part "{N}" is a name of x's that makes the path up to its end N characters long.
+// "HKCU\..." or "HKLM\..."; a trailing backslash makes a folder or key, "KEY:NAME" a value (text,
+// "KEY:NAME (REG_DWORD)" a number). In kept, "FOLDER\*" keeps the folder and everything below it.
+// Names are UTF-8, each exactly as written; a part "{N}" is a name of x's that makes the path up to
+// its end N characters long.
 struct RemovalRow {
     const char* name = "";
     std::vector<std::string> extra;     // laid out besides the installation; all of it stays

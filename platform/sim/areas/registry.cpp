@@ -3,7 +3,6 @@
 #include "platform/sim/areas/registry.h"
 
 #include <cstring>
-#include <vector>
 
 #include "platform/sim/win_files.h"
 
@@ -15,8 +14,8 @@ RegistryState g_registry;
 const DWORD kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 // Links followed in one path before it counts as a loop of links.
 const int kMaxLinkHops = 32;
-// Windows' deepest tree of keys.
-const int kMaxKeyDepth = 512;
+// Windows' longest key name.
+const size_t kMaxKeyName = 255;
 // The user the simulated machine runs as, as the registry names the user's hive.
 const char kUserHive[] = "\\Registry\\User\\S-1-5-21-0-0-0-1000\\";
 
@@ -30,8 +29,9 @@ bool IsRoot(HKEY key) {
 }
 
 // The root and full path that a key handle or a root with a subkey names; a handle's key is where
-// it was opened, its links already followed.
-bool Locate(HKEY key, const std::string& sub, uintptr_t* root, std::string* path) {
+// it was opened, its links already followed. *plain (when asked) is where in the path the keys
+// that may be links start: the handle's own key (a link opened as itself) and those after it.
+bool Locate(HKEY key, const std::string& sub, uintptr_t* root, std::string* path, size_t* plain = nullptr) {
     std::string base;
     if (IsRoot(key)) {
         *root = (uintptr_t)key;
@@ -42,6 +42,8 @@ bool Locate(HKEY key, const std::string& sub, uintptr_t* root, std::string* path
         base = object->keyPath;
     }
     *path = base.empty() ? sub : (sub.empty() ? base : base + "\\" + sub);
+    size_t cut = base.rfind('\\');
+    if (plain) *plain = cut == std::string::npos ? 0 : cut + 1;
     return true;
 }
 
@@ -54,30 +56,41 @@ Key* FindKey(uintptr_t root, const std::string& path) {
     return it == g_registry.keys.end() ? nullptr : &it->second;
 }
 
-// The paths of a key's subkeys, in their stored case, sorted without regard to case.
-std::vector<std::string> Subkeys(uintptr_t root, const std::string& path) {
+// The path of a key's subkey at index, in its stored case, the subkeys sorted without regard to
+// case; false past the last. What lies below each subkey is stepped over, not counted, so a
+// subkey is found in steps of its siblings only.
+bool NthSubkey(uintptr_t root, const std::string& path, size_t index, std::string* subPath) {
     std::string prefix = path.empty() ? "" : Upper(path) + "\\";
-    std::vector<std::string> out;
-    for (auto it = g_registry.keys.lower_bound({root, prefix});
-         it != g_registry.keys.end() && it->first.first == root &&
-         it->first.second.compare(0, prefix.size(), prefix) == 0;
-         ++it)
-        if (it->first.second.find('\\', prefix.size()) == std::string::npos) out.push_back(it->second.path);
-    return out;
+    auto it = g_registry.keys.lower_bound({root, prefix});
+    while (it != g_registry.keys.end() && it->first.first == root &&
+           it->first.second.compare(0, prefix.size(), prefix) == 0) {
+        size_t slash = it->first.second.find('\\', prefix.size());
+        if (slash != std::string::npos) {
+            // Past everything below this subkey: each name there starts with its own and a backslash.
+            it = g_registry.keys.lower_bound({root, it->first.second.substr(0, slash) + (char)('\\' + 1)});
+        } else if (index-- == 0) {
+            if (subPath) *subPath = it->second.path;
+            return true;
+        } else {
+            ++it;
+        }
+    }
+    return false;
 }
 
 // A key's subkeys, then its values and itself, as the shell deletes a tree: a link leads the
 // delete on into its target, which goes, while the link stays and then leads nowhere.
-LSTATUS DeleteKeyTree(uintptr_t root, const std::string& path, int depth) {
-    if (depth > kMaxKeyDepth) NotSimulated("SHDeleteKey through a loop of registry links");
+// links counts the links the delete went through on its way down.
+LSTATUS DeleteKeyTree(uintptr_t root, const std::string& path, int links) {
+    if (links > kMaxLinkHops) NotSimulated("SHDeleteKey through a loop of registry links");
     if (g_registry.denied.count(root)) return ERROR_ACCESS_DENIED;
-    for (;;) {
-        std::vector<std::string> subkeys = Subkeys(root, path);
-        if (subkeys.empty()) break;
+    for (std::string subkey; NthSubkey(root, path, 0, &subkey);) {
         uintptr_t subRoot = root;
-        std::string subPath = subkeys.front();
-        if (!FollowKeyLinks(&subRoot, &subPath, false) || !FindKey(subRoot, subPath)) return ERROR_FILE_NOT_FOUND;
-        LSTATUS why = DeleteKeyTree(subRoot, subPath, depth + 1);
+        std::string subPath = subkey;
+        if (!FollowKeyLinks(&subRoot, &subPath, false, path.size() + 1) || !FindKey(subRoot, subPath))
+            return ERROR_FILE_NOT_FOUND;
+        bool throughLink = subRoot != root || subPath != subkey;
+        LSTATUS why = DeleteKeyTree(subRoot, subPath, links + throughLink);
         if (why != ERROR_SUCCESS) return why;
     }
     g_registry.keys.erase({root, Upper(path)});
@@ -101,8 +114,9 @@ std::string LinkValue(const Key& key) {
 LSTATUS OpenKeyOn(const Scope& s, HKEY key, const std::string& subKey, DWORD options, REGSAM access, PHKEY result) {
     uintptr_t root;
     std::string path;
-    if (!Locate(key, subKey, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
-    if (!FollowKeyLinks(&root, &path, (options & REG_OPTION_OPEN_LINK) != 0) || !FindKey(root, path))
+    size_t plain;
+    if (!Locate(key, subKey, &root, &path, &plain)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
+    if (!FollowKeyLinks(&root, &path, (options & REG_OPTION_OPEN_LINK) != 0, plain) || !FindKey(root, path))
         return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
     if ((access & kWriteRights) && g_registry.denied.count(root)) return Done(s, (LSTATUS)ERROR_ACCESS_DENIED);
     Object object;
@@ -118,8 +132,9 @@ LSTATUS OpenKeyOn(const Scope& s, HKEY key, const std::string& subKey, DWORD opt
 LSTATUS DeleteKeyOn(const Scope& s, HKEY key, const std::string& subKey) {
     uintptr_t root;
     std::string path;
-    if (!Locate(key, subKey, &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
-    if (path.empty() || !FollowKeyLinks(&root, &path, false) || !FindKey(root, path))
+    size_t plain;
+    if (!Locate(key, subKey, &root, &path, &plain)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
+    if (path.empty() || !FollowKeyLinks(&root, &path, false, plain) || !FindKey(root, path))
         return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
     return Done(s, DeleteKeyTree(root, path, 0));
 }
@@ -131,13 +146,13 @@ LSTATUS SubkeyAt(const Scope& s, HKEY key, DWORD index, bool classOrTime, std::s
     std::string path;
     if (!Locate(key, "", &root, &path)) return Done(s, (LSTATUS)ERROR_INVALID_HANDLE);
     if (!FindKey(root, path)) return Done(s, kErrorKeyDeleted);
-    std::vector<std::string> subkeys = Subkeys(root, path);
-    if (index >= subkeys.size()) return Done(s, (LSTATUS)ERROR_NO_MORE_ITEMS);
-    *name = subkeys[index].substr(path.empty() ? 0 : path.size() + 1);
+    std::string subPath;
+    if (!NthSubkey(root, path, index, &subPath)) return Done(s, (LSTATUS)ERROR_NO_MORE_ITEMS);
+    *name = subPath.substr(path.empty() ? 0 : path.size() + 1);
     return ERROR_SUCCESS;
 }
 
-// A value's type and data; text as wide says, a REG_SZ with its NUL.
+// A value's type and data; a REG_SZ's text as wide says, with its NUL.
 LSTATUS QueryValueOn(const Scope& s,
                      HKEY key,
                      const std::string& name,
@@ -159,9 +174,12 @@ LSTATUS QueryValueOn(const Scope& s,
         kind = REG_LINK;
         bytes = LinkValue(*found);
     } else if (found->values.count(upper)) {
-        kind = REG_SZ;
-        const std::string& text = found->values[upper].second;
-        bytes = wide ? WideBytes(text) + std::string(2, '\0') : ToAnsi(text) + '\0';
+        const Value& value = found->values[upper];
+        kind = value.type;
+        if (kind != REG_SZ)
+            bytes = value.data;
+        else
+            bytes = wide ? WideBytes(value.data) + std::string(2, '\0') : ToAnsi(value.data) + '\0';
     } else {
         return Done(s, (LSTATUS)ERROR_FILE_NOT_FOUND);
     }
@@ -185,6 +203,7 @@ void MakeKey(HKEY root, const std::string& path) {
     while (start <= path.size()) {
         size_t slash = path.find('\\', start);
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (ToWide(part).size() > kMaxKeyName) NotSimulated("a key name longer than Windows allows: " + part);
         sofar = sofar.empty() ? part : sofar + "\\" + part;
         auto id = std::make_pair((uintptr_t)root, Upper(sofar));
         if (!g_registry.keys.count(id)) g_registry.keys[id].path = sofar;
@@ -193,10 +212,10 @@ void MakeKey(HKEY root, const std::string& path) {
     }
 }
 
-bool FollowKeyLinks(uintptr_t* root, std::string* path, bool openLink) {
+bool FollowKeyLinks(uintptr_t* root, std::string* path, bool openLink, size_t plain) {
     for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
         bool followed = false;
-        for (size_t at = 0; !followed;) {
+        for (size_t at = hops == 0 ? plain : 0; !followed;) {
             size_t slash = path->find('\\', at);
             bool last = slash == std::string::npos;
             Key* key = FindKey(*root, path->substr(0, slash));
@@ -232,7 +251,8 @@ LONG WINAPI SimNtDeleteKey(HANDLE key) {
         return Done(s, kStatusAccessDenied);
     if (object->keyPath.empty() || !FindKey((uintptr_t)object->root, object->keyPath))
         return Done(s, kStatusKeyDeleted);
-    if (!Subkeys((uintptr_t)object->root, object->keyPath).empty()) NotSimulated("NtDeleteKey on a key with subkeys");
+    if (NthSubkey((uintptr_t)object->root, object->keyPath, 0, nullptr))
+        NotSimulated("NtDeleteKey on a key with subkeys");
     g_registry.keys.erase({(uintptr_t)object->root, Upper(object->keyPath)});
     return Done(s, (LONG)0);
 }

@@ -12,9 +12,15 @@
 
 namespace sim::detail {
 
+// A value: REG_SZ holds its text in UTF-8, any other type its bytes as they are.
+struct Value {
+    std::string name;
+    DWORD type = REG_SZ;
+    std::string data;
+};
 struct Key {
     std::string path;
-    std::map<std::string, std::pair<std::string, std::string>> values;  // upper name -> (name, data)
+    std::map<std::string, Value> values;  // by upper-case name
     // A link: a key of its own, without subkeys or values of its own, that leads to another key
     // (which need not exist), the way opening a path through it goes on.
     bool link = false;
@@ -31,8 +37,8 @@ RegistryState& Registry();
 void MakeKey(HKEY root, const std::string& path);
 
 // Where a path of a root leads: every link on the way followed, the last part's too unless
-// openLink. False for a loop of links.
-bool FollowKeyLinks(uintptr_t* root, std::string* path, bool openLink);
+// openLink. The keys before the offset plain are known to be no links. False for a loop of links.
+bool FollowKeyLinks(uintptr_t* root, std::string* path, bool openLink, size_t plain = 0);
 
 // NtDeleteKey, which ntdll exports to GetProcAddress.
 LONG WINAPI SimNtDeleteKey(HANDLE key);

@@ -10,9 +10,24 @@ void AddKey(HKEY root, const std::string& path) {
     MakeKey(root, path);
 }
 
-void SetValue(HKEY root, const std::string& path, const std::string& name, const std::string& data) {
+namespace {
+void PutValue(HKEY root, const std::string& path, const std::string& name, DWORD type, const std::string& data) {
     MakeKey(root, path);
-    Registry().keys[{(uintptr_t)root, Upper(path)}].values[Upper(name)] = {name, data};
+    Value& value = Registry().keys[{(uintptr_t)root, Upper(path)}].values[Upper(name)];
+    value.name = name;
+    value.type = type;
+    value.data = data;
+}
+}  // namespace
+
+void SetValue(HKEY root, const std::string& path, const std::string& name, const std::string& data) {
+    PutValue(root, path, name, REG_SZ, data);
+}
+
+void SetDwordValue(HKEY root, const std::string& path, const std::string& name, DWORD data) {
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes += (char)((data >> (8 * i)) & 0xFF);
+    PutValue(root, path, name, REG_DWORD, bytes);
 }
 
 bool KeyExists(HKEY root, const std::string& path) {
