@@ -88,3 +88,12 @@ RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep)
     FindClose(search);
     return FolderIsEmpty(path, length, keep) ? outcome : outcome | kFolderStays;
 }
+
+RemovalOutcome DeleteFolderWith(const WCHAR* path, size_t length, const WCHAR* last) {
+    WCHAR file[kComposedPathChars + MAX_PATH];
+    int written = FormatText(file, kComposedPathChars + MAX_PATH, L"%ls\\%ls", path, last);
+    if (length >= kComposedPathChars || written < 0) return kTreeUnreadable;
+    RemovalOutcome outcome = DeleteProductFile(file, (size_t)written);
+    RemoveDirectoryW(path);
+    return FolderStillThere(path) ? outcome | kFolderStays : outcome;
+}

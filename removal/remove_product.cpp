@@ -113,8 +113,7 @@ static RemovalOutcome DeleteProductFolders(const KnownFolders* known, RemovalOut
     length = ProductFolderBelow(known->programFiles, product, &outcome);
     if (length == 0) return outcome;
     outcome |= DeleteAllBut(product, length, kUninstallerName);
-    if (outcome == kRemoved) outcome |= DeleteTree(product, length);
-    return outcome;
+    return outcome == kRemoved ? DeleteFolderWith(product, length, kUninstallerName) : outcome;
 }
 
 // The maker's folder below a known folder goes only when nothing but "." and ".." is left in it:

@@ -84,6 +84,10 @@ RemovalOutcome DeleteTree(const WCHAR* path, size_t length);
 // shell; kFolderStays when anything else is left.
 RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep);
 
+// Deletes the file named last in the folder at path (length characters), then the folder, which
+// nothing else is left in: without the shell, which would cost more than both.
+RemovalOutcome DeleteFolderWith(const WCHAR* path, size_t length, const WCHAR* last);
+
 // Deletes one of the product's own files (path, length characters), read-only or not, unless it
 // leads elsewhere (then it is not ours, and stays untold). kFileStays when it is still there.
 RemovalOutcome DeleteProductFile(const WCHAR* path, size_t length);

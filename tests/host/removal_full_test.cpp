@@ -44,13 +44,14 @@ std::vector<std::string> ExpectedTrace(const Folders& f, const std::vector<std::
         "DeleteFileW(" + W(f.DesktopShortcut()) + ")",
         "DeleteFileW(" + W(f.ProgramsShortcut()) + ")",
         "SHFileOperationW(" + f.MenuProduct() + ")",
-        // The program folder: everything but the uninstaller, each on its own, then the folder with it.
+        // The program folder: everything but the uninstaller, each on its own, then the uninstaller and
+        // the folder.
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
     };
     trace.insert(trace.end(), deletes.begin(), deletes.end());
     const std::vector<std::string> rest = {
-        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
-        "SHFileOperationW(" + f.ProgramFolder() + ")",
+        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",  // nothing but the uninstaller is left
+        "DeleteFileW(" + W(f.Uninstaller()) + ")",
         "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",  // the emptiness probes
         "SHFileOperationW(" + f.MenuMaker() + ")",
         "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
@@ -102,7 +103,7 @@ TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
         if (path.find('\\', f.ProgramFolder().size() + 1) == std::string::npos && sim::IsFolder(path))
             expected.push_back(path);
     RemoveProduct();
-    for (const std::string& last : {f.ProgramFolder(), f.MenuMaker(), f.FilesMaker()}) expected.push_back(last);
+    for (const std::string& last : {f.MenuMaker(), f.FilesMaker()}) expected.push_back(last);
     std::vector<std::string> lists;
     for (const sim::ShellRequest& request : sim::ShellRequests()) {
         std::string list;
