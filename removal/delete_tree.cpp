@@ -60,32 +60,53 @@ static bool SameName(const WCHAR* a, const WCHAR* b) {
     }
 }
 
-// Each file goes by its "\\?\" path, named exactly (a name Win32 would rewrite, "con" or one ending
-// in a dot, included), read-only or not; each folder goes in a shell request of its own, as the
-// shell stops a list at its first failure, which would make what stays depend on the order the
-// entries came in.
-RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep) {
+// One round over the folder's entries but keep: each file by its "\\?\" path, named exactly (a
+// name Win32 would rewrite, "con" or one ending in a dot, included), read-only or not; the folders
+// in one shell request when together, else each in a request of its own. The shell's result for
+// the folders.
+static int DeleteEntriesBut(const WCHAR* path, const WCHAR* keep, bool together, RemovalOutcome* outcome) {
     WCHAR pattern[kComposedPathChars];
-    if (length >= kComposedPathChars || FormatText(pattern, kComposedPathChars, L"%ls\\*", path) < 0)
-        return kTreeUnreadable;
+    FormatText(pattern, kComposedPathChars, L"%ls\\*", path);
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstEntry(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE) return kTreeUnreadable;
-    RemovalOutcome outcome = kRemoved;
+    if (search == INVALID_HANDLE_VALUE) return 0;  // what stays is told by the look afterwards
+    // The shell takes a list of plain paths (not "\\?\" ones), each with its terminator, the list
+    // closed by one more.
+    WCHAR list[kLongPathChars];
+    size_t used = 0;
+    int result = 0;
     do {
         if (IsDotEntry(entry.cFileName) || SameName(entry.cFileName, keep)) continue;
-        // The entry's path, and room after it for the terminator of the shell's list.
-        WCHAR entryPath[kComposedPathChars + MAX_PATH + 2];
+        WCHAR entryPath[kComposedPathChars + MAX_PATH];
         int written = FormatText(entryPath, kComposedPathChars + MAX_PATH, L"%ls\\%ls", path, entry.cFileName);
-        if (written < 0) continue;  // it stays, and keeps its folder: told below
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            entryPath[written + 1] = '\0';
-            ShellDelete(entryPath + kLongPrefixChars);
-        } else {
-            outcome |= DeleteProductFile(entryPath, (size_t)written);
+        if (written < 0) continue;  // it stays, and keeps its folder: told afterwards
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            *outcome |= DeleteProductFile(entryPath, (size_t)written);
+            continue;
         }
+        size_t plain = (size_t)written - kLongPrefixChars;
+        if (used > 0 && (!together || used + plain + 2 > kLongPathChars)) {
+            list[used] = '\0';
+            result |= ShellDelete(list);
+            used = 0;
+        }
+        memcpy(list + used, entryPath + kLongPrefixChars, (plain + 1) * sizeof(WCHAR));
+        used += plain + 1;
     } while (FindNextFileW(search, &entry));
     FindClose(search);
+    if (used > 0) {
+        list[used] = '\0';
+        result |= ShellDelete(list);
+    }
+    return result;
+}
+
+RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep) {
+    if (length + 2 >= kComposedPathChars) return kTreeUnreadable;
+    RemovalOutcome outcome = kRemoved;
+    // The shell stops a list at its first failure, so that what stays would depend on the order
+    // the folders came in: after a failure each folder left is tried on its own.
+    if (DeleteEntriesBut(path, keep, true, &outcome) != 0) DeleteEntriesBut(path, keep, false, &outcome);
     return FolderIsEmpty(path, length, keep) ? outcome : outcome | kFolderStays;
 }
 

@@ -15,12 +15,18 @@ std::string W(const std::string& path) {
 }
 
 // How the program folder's own entries but the uninstaller go, in the order a search gives them:
-// each folder by a shell delete of its own, each file by its "\\?\" path.
+// each file by its "\\?\" path, then the folders in one shell delete (its list joined by "|").
 std::vector<std::string> AllButTheUninstaller(const Folders& f) {
     std::vector<std::string> deletes;
-    for (const std::string& path : sim::Tree(f.ProgramFolder()))
-        if (path.find('\\', f.ProgramFolder().size() + 1) == std::string::npos && path != f.Uninstaller())
-            deletes.push_back(sim::IsFolder(path) ? "SHFileOperationW(" + path + ")" : "DeleteFileW(" + W(path) + ")");
+    std::string folders;
+    for (const std::string& path : sim::Tree(f.ProgramFolder())) {
+        if (path.find('\\', f.ProgramFolder().size() + 1) != std::string::npos || path == f.Uninstaller()) continue;
+        if (sim::IsFolder(path))
+            folders += (folders.empty() ? "" : "|") + path;
+        else
+            deletes.push_back("DeleteFileW(" + W(path) + ")");
+    }
+    deletes.push_back("SHFileOperationW(" + folders + ")");
     return deletes;
 }
 
@@ -44,8 +50,7 @@ std::vector<std::string> ExpectedTrace(const Folders& f, const std::vector<std::
         "DeleteFileW(" + W(f.DesktopShortcut()) + ")",
         "DeleteFileW(" + W(f.ProgramsShortcut()) + ")",
         "SHFileOperationW(" + f.MenuProduct() + ")",
-        // The program folder: everything but the uninstaller, each on its own, then the uninstaller and
-        // the folder.
+        // The program folder: everything but the uninstaller, then the uninstaller and the folder.
         "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
     };
     trace.insert(trace.end(), deletes.begin(), deletes.end());
@@ -98,10 +103,11 @@ TEST(FullRemoval, EverythingOfTheProductGoesInOrder) {
 TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
     Folders f;
     LayOutFree(f);
-    std::vector<std::string> expected = {f.MenuProduct()};
+    std::string folders;
     for (const std::string& path : sim::Tree(f.ProgramFolder()))
         if (path.find('\\', f.ProgramFolder().size() + 1) == std::string::npos && sim::IsFolder(path))
-            expected.push_back(path);
+            folders += (folders.empty() ? "" : "|") + path;
+    std::vector<std::string> expected = {f.MenuProduct(), folders};
     RemoveProduct();
     for (const std::string& last : {f.MenuMaker(), f.FilesMaker()}) expected.push_back(last);
     std::vector<std::string> lists;
@@ -110,7 +116,7 @@ TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
         for (const std::string& entry : request.from) list += (list.empty() ? "" : "|") + entry;
         lists.push_back(list);
     }
-    EXPECT_EQ(expected, lists) << "each a one-entry list closed by a second NUL";
+    EXPECT_EQ(expected, lists) << "each list closed by a second NUL";
     for (const sim::ShellRequest& request : sim::ShellRequests()) {
         SCOPED_TRACE(request.from.empty() ? std::string("(empty list)") : request.from[0]);
         EXPECT_EQ(nullptr, request.hwnd);
