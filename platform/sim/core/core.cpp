@@ -22,12 +22,12 @@ const char kOperationNames[] =
     "GetFinalPathNameByHandleW GetMessageA GetModuleFileNameA GetModuleFileNameW GetModuleHandleA "
     "GetProcAddress GetProcessId GetTempFileNameA GetTempPathA GetTempPathW GetTickCount "
     "LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA MessageBoxA MoveFileA MsgWaitForMultipleObjects "
-    "NtDeleteKey PeekMessageA PostMessageA PostQuitMessage ProcessEnd ReadFile "
+    "NtDeleteKey PeekMessageA PostMessageA PostQuitMessage ProcessEnd QueryFullProcessImageNameW ReadFile "
     "RegCloseKey RegEnumKeyExA RegEnumKeyExW RegOpenKeyExA RegOpenKeyExW RegQueryValueExA "
-    "RegQueryValueExW RegisterClassExA RemoveDirectoryA RemoveDirectoryW SHDeleteKeyA SHDeleteKeyW "
+    "RegQueryValueExW RegisterClassExA RemoveDirectoryA RemoveDirectoryW ResumeThread SHDeleteKeyA SHDeleteKeyW "
     "SHFileOperationA SHFileOperationW SHGetSpecialFolderPathA SHGetSpecialFolderPathW "
-    "SetCurrentDirectoryA SetDefaultDllDirectories SetFileAttributesA SetFileAttributesW Sleep "
-    "TranslateAcceleratorA TranslateMessage WaitForInputIdle WriteFile";
+    "SetCurrentDirectoryA SetDefaultDllDirectories SetFileAttributesA SetFileAttributesW Sleep TerminateProcess "
+    "TranslateAcceleratorA TranslateMessage WaitForInputIdle WaitForSingleObject WriteFile";
 
 struct Fault {
     std::string op;
