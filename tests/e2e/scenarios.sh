@@ -651,6 +651,13 @@ handover_failed_transcript() {
         "$(box_line 1 "$ERROR_TEXT" OK ok)" 'exit proc=1 code=0 killed=0' 'done boxes=2 timeout=0'
 }
 
+# The same, when the launcher started a process that was not its copy and ended it before it ran.
+handover_ended_unrun_transcript() {
+    printf '%s\n' 'proc proc=1 exe="UninstallFree.exe"' "$(box_line 1 "$CONFIRM_TEXT" OK,Cancel ok)" \
+        'proc proc=2 exe="DelXXXX.tmp"' "$(box_line 1 "$ERROR_TEXT" OK ok)" \
+        'exit proc=1 code=0 killed=0' 'exit proc=2 code=1 killed=0' 'done boxes=2 timeout=0'
+}
+
 # temp_scenario TEMP: the Free edition, started with TEMP and TMP set to TEMP.
 temp_scenario() {
     snapshot before
@@ -809,11 +816,12 @@ RACE_ROUNDS=${E2E_RACE_ROUNDS:-20}
 # (see racer.cpp) while the uninstaller, started from C:\Tools with nothing installed, is answered
 # OK, round after round; in the 64-bit prefix with its own temporary folder unless PREFIX, ARCH and
 # TEMP (a folder of C:\Tests, set as TEMP and TMP) are given. Each round ends in the removal by our
-# own copy (its success box) or in the launcher's error box; the racer's program never runs (it
-# would write its marker), nothing outside the temporary folder changes (the hard link's victim
+# own copy (its success box) or in the launcher's error box, with nothing started or with a started
+# process that was not our copy ended before it ran (exit code 1); the racer's program never runs
+# (it would write its marker), nothing outside the temporary folder changes (the hard link's victim
 # included), and no copy of ours is left there.
 race() {
-    local mode=$1 prefix=${2:-$PREFIX64} arch=${3:-win64} round removed=0 boxed=0 planted=0 moved_away=0
+    local mode=$1 prefix=${2:-$PREFIX64} arch=${3:-win64} round removed=0 boxed=0 unrun=0 planted=0 moved_away=0
     use_clean_prefix "$prefix" "$arch" || return
     local temp=${4:-$W_TEMP} env=()
     if [ -n "${4:-}" ]; then
@@ -833,14 +841,16 @@ race() {
     local racer_pid=$! i
     for i in $(seq 100); do grep -q racing "$work/racer.out" && break; sleep 0.1; done
     grep -q racing "$work/racer.out" || { fail "the racer did not start: $(cat "$work/racer.out")"; touch "$work/stop"; wait "$racer_pid"; return; }
-    local removal failure
+    local removal failure ended_unrun
     removal=$(handover_transcript "$SUCCESS_TEXT")
     failure=$(handover_failed_transcript)
+    ended_unrun=$(handover_ended_unrun_transcript)
     for round in $(seq "$RACE_ROUNDS"); do
         case_note="round $round"
         run_uninstaller --cwd 'C:\Tools' --answer ok "${env[@]}" --env "RACER_MARKER=$marker" -- 'C:\Tools\UninstallFree.exe'
         if [ "$(cat "$work/transcript")" = "$removal" ]; then removed=$((removed + 1))
         elif [ "$(cat "$work/transcript")" = "$failure" ]; then boxed=$((boxed + 1))
+        elif [ "$(cat "$work/transcript")" = "$ended_unrun" ]; then unrun=$((unrun + 1))
         else expect_transcript "$removal"; fi
         [ ! -e "$(fixture_linux_path "$marker")" ] || { fail "the racer's program ran"; rm -f "$(fixture_linux_path "$marker")"; }
         # A Del*.tmp may be the racer's own, planted after the launcher was done with the name:
@@ -865,7 +875,8 @@ race() {
     expect_digest 'C:\Tools'
     expect_changes --outside "$temp" before
     rm -f "$l_temp"/stash-*.exe
-    echo "    [$scenario] $removed removals, $boxed error boxes, $planted of the racer's files left at the name," \
+    echo "    [$scenario] $removed removals, $boxed error boxes with nothing started, $unrun with a start ended unrun," \
+         "$planted of the racer's files left at the name," \
          "$moved_away copies of ours left in a folder renamed away; attacks that landed:" \
          "$(grep -vc 'gone before' "$work/racer.out" | awk '{ print $1 - 1 }')"
 }

@@ -291,6 +291,20 @@ TEST(HandoverLauncher, ChildCommandLineFitsItsBufferOrIsRefused) {
     EXPECT_EQ(kPathBufferSize - 1, machine::Utf8Of(buffer.data()).size());
 }
 
+// Before Vista neither call is there: the copy starts by the path it was made by, and its image,
+// which nothing can name there, is taken for the copy.
+TEST(HandoverLauncher, SystemsWithoutTheCallsStartAsBefore) {
+    for (const char* missing : {"GetFinalPathNameByHandleW", "QueryFullProcessImageNameW"}) {
+        SCOPED_TRACE(missing);
+        LayOutLauncher();
+        sim::HideExport(missing);
+        ASSERT_TRUE(HandOverFromProgramFolder());
+        EXPECT_TRUE(ChildRuns());
+        EXPECT_EQ(TempCopies().at(0), sim::Starts().at(0).applicationName);
+        EXPECT_EQ(0, sim::CallCount(missing));
+    }
+}
+
 // A read-only program must not give a read-only copy, which could not be held delete-on-close and
 // would stay in the temporary folder for good: the copy is a new file, not a copy of the entry.
 TEST(HandoverLauncher, AReadOnlyProgramsCopyIsStillHeldDeleteOnClose) {
