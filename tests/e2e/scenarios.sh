@@ -891,9 +891,12 @@ scenario_race_scanner() { race scan; }
 # hold, the checks and the start. Under Wine the rename succeeds, and the path the copy was held by
 # then names the racer's program: the launcher starts only by the held file's final path, checks
 # that path once more, starts suspended and compares the started image with the hold before it
-# runs; a racer's image is ended unrun and the error box shown. Windows refuses to rename a folder
-# below which a file is open (facts table), so there the swap lands only before the hold, which
-# then holds the racer's file and refuses it as not ours.
+# runs; a racer's image is ended unrun and the error box shown. Once our child runs with TEMP as
+# its current folder Wine refuses the rename too (32), and the removal goes on. Our copy, moved
+# away with its folder, is not deleted by Wine when it is let go (counted). Windows instead refuses
+# to rename a folder below which a file is open (facts table): from the hold on, the copy's path
+# and its final path name the held file; the swap lands only before the hold, which then holds the
+# racer's file and refuses it as not ours.
 scenario_race_swap_folder() { race swap "$PREFIX64" win64 'C:\Tests\Temp'; }
 scenario_race_swap_folder_32bit_prefix() { race swap "$PREFIX32" win32 'C:\Tests\Temp'; }
 # ---- Names: any name a file can have -----------------------------------------------------------
