@@ -22,6 +22,10 @@ static const DWORD kImageLimit = 1024 * 1024;
 // "Del", four hex digits, ".tmp" and the terminator after the temporary folder: the copy's path
 // stays within MAX_PATH, as the platform's own temporary names do.
 static const DWORD kLongestTempFolder = MAX_PATH - 14;
+// A child that is not to run is ended with this code (not 0, which a removal that ran gives) and
+// waited for at most so long.
+static const UINT kUnrunExitCode = 1;
+static const DWORD kUnrunEndWaitMs = 1000;
 
 // The child waits on this handle and checks that it names another process, hence the query right.
 static HANDLE DuplicateSelfForChild(void) {
@@ -74,6 +78,12 @@ static HANDLE HoldCopy(const WCHAR* copyPath) {
     }
 }
 
+// The file behind an open handle is the one we made: the same volume and file index.
+static bool IsTheFileMade(const BY_HANDLE_FILE_INFORMATION* file, const BY_HANDLE_FILE_INFORMATION* made) {
+    return file->dwVolumeSerialNumber == made->dwVolumeSerialNumber && file->nFileIndexHigh == made->nFileIndexHigh &&
+           file->nFileIndexLow == made->nFileIndexLow;
+}
+
 // The held file is the one we created, and holds exactly our image (length bytes); readBack is
 // room for the comparison, as large as the image's buffer.
 static bool IsOurCopy(HANDLE hold,
@@ -82,32 +92,99 @@ static bool IsOurCopy(HANDLE hold,
                       DWORD length,
                       char* readBack) {
     BY_HANDLE_FILE_INFORMATION held;
-    return GetFileInformationByHandle(hold, &held) && held.dwVolumeSerialNumber == made->dwVolumeSerialNumber &&
-           held.nFileIndexHigh == made->nFileIndexHigh && held.nFileIndexLow == made->nFileIndexLow &&
+    return GetFileInformationByHandle(hold, &held) && IsTheFileMade(&held, made) &&
            ReadWhole(hold, readBack, kImageLimit) == length && memcmp(readBack, image, length) == 0;
 }
 
-// Starts the child from the held copy at copyPath, in tempFolder; false when no child runs.
-static bool StartChild(const WCHAR* copyPath, const WCHAR* tempFolder) {
+// What path names now is the file we made. Opened for its attributes only, sharing everything, so
+// that neither the hold nor a running image keeps it from opening; links on the way are followed,
+// as a start follows them.
+static bool NamesTheFileMade(const WCHAR* path, const BY_HANDLE_FILE_INFORMATION* made) {
+    HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION named;
+    bool same = GetFileInformationByHandle(file, &named) && IsTheFileMade(&named, made);
+    CloseHandle(file);
+    return same;
+}
+
+// "\\?\X:\...": a place on a drive, whose plain form (the prefix dropped) names the same place.
+static bool IsLongDrivePath(const WCHAR* path) {
+    if (wcsncmp(path, L"\\\\?\\", 4) != 0) return false;
+    WCHAR letter = (WCHAR)(path[4] | 0x20);
+    return letter >= 'a' && letter <= 'z' && path[5] == ':' && path[6] == '\\';
+}
+
+typedef DWORD(WINAPI* GetFinalPathFn)(HANDLE, LPWSTR, DWORD, DWORD);
+
+// The path the held copy starts by, into startPath (MAX_PATH characters): where the system says the
+// held file is, in which no link stands, so that a TEMP that is a link, pointed elsewhere after the
+// check, cannot make the start name another file; the hold keeps the file, not the path to it. Its
+// plain form, within MAX_PATH as the copy's own path is; a name that form would read otherwise
+// (a trailing dot) shows in the identity checks. Where the call is missing (before Vista) the path
+// the copy was made by. False when there is no such path.
+static bool LearnStartPath(HANDLE hold, const WCHAR* copyPath, WCHAR* startPath) {
+    GetFinalPathFn finalPathOf = (GetFinalPathFn)(void (*)(void))KernelExport("GetFinalPathNameByHandleW");
+    if (!finalPathOf) return FormatText(startPath, MAX_PATH, L"%ls", copyPath) >= 0;
+    WCHAR finalPath[kPathBufferSize];
+    finalPath[0] = '\0';  // a length with nothing written must not pass for a path
+    DWORD length = finalPathOf(hold, finalPath, kPathBufferSize, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    return length > 0 && length < kPathBufferSize && IsLongDrivePath(finalPath) &&
+           FormatText(startPath, MAX_PATH, L"%ls", finalPath + 4) >= 0;
+}
+
+typedef BOOL(WINAPI* QueryImageNameFn)(HANDLE, DWORD, LPWSTR, LPDWORD);
+
+// The started, still suspended process runs the file we made. Under Wine a folder above a held
+// file can be renamed away and another put in its place, and the start path then names another
+// file: the image is learnt by its path, which is checked once more, as nothing names the image
+// itself. Where the call is missing (before Vista) the path is all there is.
+static bool RunsTheFileMade(HANDLE process, const BY_HANDLE_FILE_INFORMATION* made) {
+    QueryImageNameFn imageNameOf = (QueryImageNameFn)(void (*)(void))KernelExport("QueryFullProcessImageNameW");
+    if (!imageNameOf) return true;
+    WCHAR image[kPathBufferSize];
+    image[0] = '\0';
+    DWORD size = kPathBufferSize;
+    return imageNameOf(process, 0, image, &size) && NamesTheFileMade(image, made);
+}
+
+// Starts the child from the held copy at startPath, in the copy's folder; false when no child
+// runs. made is the copy's identity.
+static bool StartChild(const WCHAR* startPath, const BY_HANDLE_FILE_INFORMATION* made) {
+    // The child's current folder is the copy's, not ours, which may be the program folder it is
+    // to remove.
+    WCHAR folder[MAX_PATH];
+    FormatText(folder, MAX_PATH, L"%ls", startPath);
+    wcsrchr(folder, '\\')[1] = '\0';  // a full path, the temporary folder's or a drive's: it has one
+    if (!NamesTheFileMade(startPath, made)) return false;
     // An inheritable handle on this process, so that the child can wait for it to end: until
     // then this process's program file and current folder keep the program folder from going.
     HANDLE self = DuplicateSelfForChild();
-    BOOL started = FALSE;
+    bool started = false;
     WCHAR commandLine[kPathBufferSize];
-    if (ComposeChildCommandLine(commandLine, kPathBufferSize, copyPath, self)) {
+    if (ComposeChildCommandLine(commandLine, kPathBufferSize, startPath, self)) {
         STARTUPINFOW startup;
         memset(&startup, 0, sizeof startup);
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process;
         memset(&process, 0, sizeof process);
-        // Exactly the held file is what starts. The child's current folder is the temporary
-        // folder, not ours, which may be the program folder it is to remove.
-        started = CreateProcessW(copyPath, commandLine, NULL, NULL, TRUE, 0, NULL, tempFolder, &startup, &process);
-        if (started) WaitForInputIdle(process.hProcess, kIdleWaitMs);
+        // Suspended, so that nothing of it runs before its image is known to be the copy.
+        if (CreateProcessW(startPath, commandLine, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, folder, &startup,
+                           &process)) {
+            started = RunsTheFileMade(process.hProcess, made) && ResumeThread(process.hThread) != (DWORD)-1;
+            if (started) {
+                WaitForInputIdle(process.hProcess, kIdleWaitMs);
+            } else {
+                // Ended unrun, and waited for, so that its image lets go of the file before the hold does.
+                TerminateProcess(process.hProcess, kUnrunExitCode);
+                WaitForSingleObject(process.hProcess, kUnrunEndWaitMs);
+            }
+        }
         // The child's process and thread handles go with this process, which ends right after.
     }
     if (self) CloseHandle(self);
-    return started != FALSE;
+    return started;
 }
 
 bool RelaunchFromTempCopy(const WCHAR* ownPath) {
@@ -136,7 +213,9 @@ bool RelaunchFromTempCopy(const WCHAR* ownPath) {
         DeleteFileW(copyPath);  // goes now, or once whoever holds it lets go, if that holder allows it
         return false;
     }
-    bool started = filled && IsOurCopy(hold, &made, image, imageLength, readBack) && StartChild(copyPath, tempFolder);
+    WCHAR startPath[MAX_PATH];
+    bool started = filled && IsOurCopy(hold, &made, image, imageLength, readBack) &&
+                   LearnStartPath(hold, copyPath, startPath) && StartChild(startPath, &made);
     CloseHandle(hold);  // without a child, this last close deletes the copy
     return started;
 }

@@ -72,6 +72,7 @@ void Release(int token);
 // file, a folder that holds an open one): the error it would get, 0 when done. Overwrite writes
 // the file in place (it stays the same file, its hard links see it); Delete is DeleteFileA's.
 DWORD Rename(const std::string& from, const std::string& to);
+void SetRenameRules(RenameRules rules);
 DWORD AddHardLink(const std::string& link, const std::string& existing);
 DWORD Overwrite(const std::string& path, const std::string& content);
 DWORD Delete(const std::string& path);

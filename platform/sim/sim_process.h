@@ -3,7 +3,8 @@
 // include this.
 //
 // The simulation runs one process at a time on the test's thread. Pid 1 is the test's own process;
-// CreateProcessA makes a new process that does nothing until the test runs it with RunAs. Every
+// CreateProcessA makes a new process that does nothing until the test runs it with RunAs; one
+// started CREATE_SUSPENDED cannot be run until ResumeThread resumed it. Every
 // wait advances the virtual clock instead of sleeping: a wait ends at the moment its object is
 // signalled (a process that ended, or one whose end is scheduled within the wait) or at its time-out.
 // MsgWaitForMultipleObjects also ends at once when the process has a message waiting (no message
@@ -32,6 +33,7 @@ struct ProcessRecord {
     std::string modulePath;
     std::string currentFolder;
     bool running = true;
+    bool suspended = false;  // started CREATE_SUSPENDED and not resumed: RunAs refuses it
     DWORD exitCode = 0;
     DWORD endTick = 0;  // the virtual time it ended at, when it has
 };

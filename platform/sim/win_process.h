@@ -66,9 +66,13 @@ typedef struct _PROCESS_INFORMATION {
 
 #define QS_ALLINPUT 0x04FF
 
+#define CREATE_SUSPENDED 0x00000004
+
 #define DUPLICATE_CLOSE_SOURCE 0x00000001
 #define DUPLICATE_SAME_ACCESS 0x00000002
 
+#define PROCESS_TERMINATE 0x0001
+#define THREAD_SUSPEND_RESUME 0x0002
 #define PROCESS_QUERY_INFORMATION 0x0400
 #define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
 #define PROCESS_ALL_ACCESS 0x001FFFFFu
@@ -113,7 +117,12 @@ BOOL WINAPI CreateProcessW(LPCWSTR applicationName,
                            LPSTARTUPINFOW startupInfo,
                            LPPROCESS_INFORMATION processInformation);
 
+// A process started CREATE_SUSPENDED runs once its thread is resumed: the previous suspend count,
+// (DWORD)-1 on failure.
+DWORD WINAPI ResumeThread(HANDLE thread);
+BOOL WINAPI TerminateProcess(HANDLE process, UINT exitCode);
 DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds);
+DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WINAPI
 MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 DWORD WINAPI GetTickCount(void);

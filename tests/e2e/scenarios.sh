@@ -35,6 +35,7 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            marker_quoted_argument_with_blanks marker_quoted marker_unquoted_path_with_blanks
            marker_handle_current_process marker_handle_small_number
            race_overwrite race_rename race_replace race_hardlink race_scanner
+           race_swap_folder race_swap_folder_32bit_prefix
            names_outside_code_page device_name_in_program_folder
            lookalike_desktop lookalike_desktop_32bit_prefix
            desktop_outside_code_page desktop_outside_code_page_32bit_prefix)
@@ -686,6 +687,13 @@ handover_failed_transcript() {
         "$(box_line 1 "$ERROR_TEXT" OK ok)" 'exit proc=1 code=0 killed=0' 'done boxes=2 timeout=0'
 }
 
+# The same, when the launcher started a process that was not its copy and ended it before it ran.
+handover_ended_unrun_transcript() {
+    printf '%s\n' 'proc proc=1 exe="UninstallFree.exe"' "$(box_line 1 "$CONFIRM_TEXT" OK,Cancel ok)" \
+        'proc proc=2 exe="DelXXXX.tmp"' "$(box_line 1 "$ERROR_TEXT" OK ok)" \
+        'exit proc=1 code=0 killed=0' 'exit proc=2 code=1 killed=0' 'done boxes=2 timeout=0'
+}
+
 # temp_scenario TEMP: the Free edition, started with TEMP and TMP set to TEMP.
 temp_scenario() {
     snapshot before
@@ -840,53 +848,73 @@ scenario_marker_handle_small_number() { handle_scenario 4; }
 # Rounds per racer ($E2E_RACE_ROUNDS, default 20).
 RACE_ROUNDS=${E2E_RACE_ROUNDS:-20}
 
-# race MODE: racer.exe attacks every fresh Del*.tmp in the temporary folder (see racer.cpp) while
-# the uninstaller, started from C:\Tools with nothing installed, is answered OK, round after round.
-# Each round ends in the removal by our own copy (its success box) or in the launcher's error box;
-# the racer's program never runs (it would write its marker), nothing outside the temporary folder
-# changes (the hard link's victim included), and no copy of ours is left there.
+# race MODE [PREFIX ARCH TEMP]: racer.exe attacks every fresh Del*.tmp in the temporary folder
+# (see racer.cpp) while the uninstaller, started from C:\Tools with nothing installed, is answered
+# OK, round after round; in the 64-bit prefix with its own temporary folder unless PREFIX, ARCH and
+# TEMP (a folder of C:\Tests, set as TEMP and TMP) are given. Each round ends in the removal by our
+# own copy (its success box) or in the launcher's error box, with nothing started or with a started
+# process that was not our copy ended before it ran (exit code 1); the racer's program never runs
+# (it would write its marker), nothing outside the temporary folder changes (the hard link's victim
+# included), and no copy of ours is left there.
 race() {
-    local mode=$1 round removed=0 boxed=0 planted=0
-    use_clean_prefix "$PREFIX64" win64 || return
+    local mode=$1 prefix=${2:-$PREFIX64} arch=${3:-win64} round removed=0 boxed=0 unrun=0 planted=0 moved_away=0
+    use_clean_prefix "$prefix" "$arch" || return
+    local temp=${4:-$W_TEMP} env=()
+    if [ -n "${4:-}" ]; then
+        mkdir -p "$(fixture_linux_path "$temp")"
+        env=(--env "TEMP=$temp" --env "TMP=$temp")
+    fi
+    local l_temp
+    l_temp=$(fixture_linux_path "$temp")
     place_uninstaller 'C:\Tools'
     local victim='C:\Tools\victim.txt' marker='C:\Tools\racer-ran.txt'
     fixture_file "$victim" "the victim's"
     keep_digest 'C:\Tools'
     snapshot before
     rm -f "$work/stop"
-    (cd "$WINEPREFIX/drive_c" && exec wine "$RACER" "$mode" "$W_TEMP\\" "$victim" "$(fixture_z_path "$work/stop")" 8>&-) \
+    (cd "$WINEPREFIX/drive_c" && exec wine "$RACER" "$mode" "$temp\\" "$victim" "$(fixture_z_path "$work/stop")" 8>&-) \
         >"$work/racer.out" 2>&1 &
     local racer_pid=$! i
     for i in $(seq 100); do grep -q racing "$work/racer.out" && break; sleep 0.1; done
     grep -q racing "$work/racer.out" || { fail "the racer did not start: $(cat "$work/racer.out")"; touch "$work/stop"; wait "$racer_pid"; return; }
-    local removal failure
+    local removal failure ended_unrun
     removal=$(handover_transcript "$SUCCESS_TEXT")
     failure=$(handover_failed_transcript)
+    ended_unrun=$(handover_ended_unrun_transcript)
     for round in $(seq "$RACE_ROUNDS"); do
         case_note="round $round"
-        run_uninstaller --cwd 'C:\Tools' --answer ok --env "RACER_MARKER=$marker" -- 'C:\Tools\UninstallFree.exe'
+        run_uninstaller --cwd 'C:\Tools' --answer ok "${env[@]}" --env "RACER_MARKER=$marker" -- 'C:\Tools\UninstallFree.exe'
         if [ "$(cat "$work/transcript")" = "$removal" ]; then removed=$((removed + 1))
         elif [ "$(cat "$work/transcript")" = "$failure" ]; then boxed=$((boxed + 1))
+        elif [ "$(cat "$work/transcript")" = "$ended_unrun" ]; then unrun=$((unrun + 1))
         else expect_transcript "$removal"; fi
-        [ ! -e "$(fixture_linux_path "$marker")" ] || fail "the racer's program ran"
+        [ ! -e "$(fixture_linux_path "$marker")" ] || { fail "the racer's program ran"; rm -f "$(fixture_linux_path "$marker")"; }
         # A Del*.tmp may be the racer's own, planted after the launcher was done with the name:
         # that one is the racer's to leave, and goes before the next round. None may be ours.
         sleep 0.3
         local left
-        for left in "$L_TEMP"/[Dd]el*.tmp; do
+        for left in "$l_temp"/[Dd]el*.tmp; do
             [ -e "$left" ] || continue
             if cmp -s "$left" "$UNINSTALLER"; then fail "our copy was left: $left"; else planted=$((planted + 1)); fi
             rm -f "$left"
         done
+        # Under Wine a held copy's folder can be renamed away, and the copy is then not deleted
+        # when it is let go: counted, and removed with the racer's folders.
+        for left in "$l_temp"-moved-*/[Dd]el*.tmp; do
+            [ -e "$left" ] && cmp -s "$left" "$UNINSTALLER" && moved_away=$((moved_away + 1))
+        done
+        rm -rf "$l_temp"-moved-*
     done
     case_note=""
     touch "$work/stop"
     wait "$racer_pid"
     expect_digest 'C:\Tools'
-    expect_changes --outside "$W_TEMP" before
-    rm -f "$L_TEMP"/stash-*.exe
-    echo "    [$scenario] $removed removals, $boxed error boxes, $planted of the racer's files left at the name;" \
-         "attacks that landed: $(grep -vc 'gone before' "$work/racer.out" | awk '{ print $1 - 1 }')"
+    expect_changes --outside "$temp" before
+    rm -f "$l_temp"/stash-*.exe
+    echo "    [$scenario] $removed removals, $boxed error boxes with nothing started, $unrun with a start ended unrun," \
+         "$planted of the racer's files left at the name," \
+         "$moved_away copies of ours left in a folder renamed away; attacks that landed:" \
+         "$(grep -vc 'gone before' "$work/racer.out" | awk '{ print $1 - 1 }')"
 }
 scenario_race_overwrite() { race overwrite; }
 scenario_race_rename() { race rename; }
@@ -894,6 +922,19 @@ scenario_race_replace() { race replace; }
 scenario_race_hardlink() { race hardlink; }
 # A scanner that holds the fresh copy for 300 ms is waited out: the removal, or the error box.
 scenario_race_scanner() { race scan; }
+# TEMP itself renamed away once the copy is held, and a folder of the racer's put in its place,
+# with its program at the copy's name; the racer's moment moves from round to round over the
+# hold, the checks and the start. Under Wine the rename succeeds, and the path the copy was held by
+# then names the racer's program: the launcher starts only by the held file's final path, checks
+# that path once more, starts suspended and compares the started image with the hold before it
+# runs; a racer's image is ended unrun and the error box shown. Once our child runs with TEMP as
+# its current folder Wine refuses the rename too (32), and the removal goes on. Our copy, moved
+# away with its folder, is not deleted by Wine when it is let go (counted). Windows instead refuses
+# to rename a folder below which a file is open (facts table): from the hold on, the copy's path
+# and its final path name the held file; the swap lands only before the hold, which then holds the
+# racer's file and refuses it as not ours.
+scenario_race_swap_folder() { race swap "$PREFIX64" win64 'C:\Tests\Temp'; }
+scenario_race_swap_folder_32bit_prefix() { race swap "$PREFIX32" win32 'C:\Tests\Temp'; }
 # ---- Names: any name a file can have -----------------------------------------------------------
 
 # A Cyrillic file and folder in the program folder: the ANSI forms would have '?' for them; the

@@ -90,6 +90,10 @@ const std::map<std::string, Failure> kFailures = {
     {"GetFileInformationByHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"DuplicateHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"CreateProcessW", {FALSE, ERROR_FILE_NOT_FOUND}},
+    {"QueryFullProcessImageNameW", {FALSE, ERROR_ACCESS_DENIED}},
+    {"ResumeThread", {(long long)(DWORD)-1, ERROR_ACCESS_DENIED}},
+    {"TerminateProcess", {FALSE, ERROR_ACCESS_DENIED}},
+    {"WaitForSingleObject", {(long long)WAIT_FAILED, ERROR_INVALID_HANDLE}},
     {"WaitForInputIdle", {(long long)WAIT_FAILED, ERROR_INVALID_HANDLE}},
     {"MsgWaitForMultipleObjects", {(long long)WAIT_FAILED, ERROR_INVALID_HANDLE}},
     {"CloseHandle", {FALSE, ERROR_INVALID_HANDLE}},
@@ -127,6 +131,8 @@ const std::map<std::string, long long> kHollowSuccesses = {
     {"RemoveDirectoryW", TRUE},
     {"SetFileAttributesW", TRUE},
     {"GetFinalPathNameByHandleW", 40},
+    {"QueryFullProcessImageNameW", TRUE},
+    {"TerminateProcess", TRUE},
 };
 const std::set<std::string> kCannotFail = {
     "GetCommandLineW",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",
@@ -317,7 +323,7 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
         for (const std::string& path : before) EXPECT_TRUE(sim::Exists(path)) << "the launcher deleted " << path;
         // The confirmation first; after OK, the error box exactly when no child was started, and
         // then nothing of the hand-over is left in the temporary folder.
-        const bool started = !sim::Starts().empty() && sim::Starts().back().child != 0;
+        const bool started = flow_fixture::ChildRuns();
         ASSERT_LE(sim::Boxes().size(), 2u);
         if (!sim::Boxes().empty()) {
             EXPECT_EQ(flow_fixture::kConfirmText, sim::Boxes()[0].text);
@@ -329,6 +335,9 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
         const bool confirmed = sim::CallsOf("MessageBoxA").size() > 0 && sim::CallsOf("MessageBoxA")[0].result == IDOK;
         if (confirmed && !started) {
             EXPECT_EQ(2u, sim::CallsOf("MessageBoxA").size()) << "a hand-over that started nothing is told";
+            // A child that could not be ended, left suspended, keeps its image, the copy, until it ends.
+            const int child = flow_fixture::ChildPid();
+            if (child && sim::ProcessOf(child).running) sim::EndProcess(child);
             // Only a creating handle that does not close (which Windows never does to a valid
             // handle) keeps the fresh copy open for writing: then it can be neither held nor deleted.
             if (!ClosedNothingOfCreatedCopy(injection)) {
@@ -370,8 +379,8 @@ void LayOutWholeUninstall() {
 
 void RunWholeUninstall() {
     app_fixture::RunWinMain();
-    if (sim::Starts().empty() || sim::Starts().back().child == 0) return;
-    const int child = sim::Starts().back().child;
+    if (!flow_fixture::ChildRuns()) return;
+    const int child = flow_fixture::ChildPid();
     sim::EndProcessAt(1, sim::Now() + 80);  // the launcher ends shortly after its WinMain returned
     sim::RunAs(child, [] {
         // A message that arrives while the child waits for the launcher.

@@ -64,6 +64,13 @@ inline int ChildPid() {
     return sim::Starts().empty() ? 0 : sim::Starts().back().child;
 }
 
+// The child the launcher started runs: made, resumed and not ended (a started process does
+// nothing until the test runs it). One that was ended or left suspended never ran.
+inline bool ChildRuns() {
+    const sim::ProcessRecord child = sim::ProcessOf(ChildPid());
+    return child.pid != 0 && child.running && !child.suspended;
+}
+
 // The copies in the temporary folder (its files named by the "Del" prefix).
 inline std::vector<std::string> TempCopies(const std::string& folder = sim::kTempFolder) {
     std::vector<std::string> out;

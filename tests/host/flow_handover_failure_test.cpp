@@ -14,6 +14,8 @@ using namespace flow_fixture;
 struct FailureCase {
     const char* name;
     std::function<void()> arrange;
+    // A process was made from the copy and ended, still suspended, before anything of it ran.
+    bool endedUnrun = false;
 };
 
 const FailureCase kCases[] = {
@@ -43,6 +45,24 @@ const FailureCase kCases[] = {
      [] { sim::FailCall("GetFileInformationByHandle", 2, FALSE, ERROR_ACCESS_DENIED); }},
     {"the copy not to be read back", [] { sim::FailCall("ReadFile", 2, FALSE, ERROR_LOCK_VIOLATION); }},
     {"the start fails", [] { sim::FailCall("CreateProcessW", 1, FALSE, ERROR_NOT_ENOUGH_MEMORY); }},
+    // The start goes by the held file's final path, checked by opening it again; the image that
+    // started is checked the same way before it is resumed.
+    {"the held file's final path not to be learnt",
+     [] { sim::FailCall("GetFinalPathNameByHandleW", 1, 0, ERROR_NOT_ENOUGH_MEMORY); }},
+    // TEMP a link to a folder so long that the copy's own place is past MAX_PATH.
+    {"a final path too long to start by",
+     [] {
+         const std::string longFolder = "C:\\" + std::string(250, 'l');
+         sim::AddFolder(longFolder);
+         sim::AddFolderLink("C:\\users\\tester\\Temp Link", longFolder);
+         sim::SetTempFolder("C:\\users\\tester\\Temp Link\\", false);
+     }},
+    {"the final path not to be opened", [] { sim::FailCall("CreateFileW", 4, -1, ERROR_ACCESS_DENIED); }},
+    {"the started image not to be learnt",
+     [] { sim::FailCall("QueryFullProcessImageNameW", 1, FALSE, ERROR_ACCESS_DENIED); }, true},
+    {"the started image's path not to be opened", [] { sim::FailCall("CreateFileW", 5, -1, ERROR_SHARING_VIOLATION); },
+     true},
+    {"the child not to be resumed", [] { sim::FailCall("ResumeThread", 1, (DWORD)-1, ERROR_ACCESS_DENIED); }, true},
     // Every try of the hold meets a sharing violation, which then goes away: the copy is deleted.
     {"no hold on the copy within 2 s",
      [] {
@@ -65,8 +85,16 @@ TEST(HandoverFailure, IsToldAndLeavesNothing) {
         EXPECT_EQ(g_mainWindow, sim::Boxes()[1].owner);
         EXPECT_EQ((UINT)(MB_OK | MB_ICONWARNING), sim::Boxes()[1].style);
         EXPECT_EQ(before, sim::Tree()) << "a copy or a removal was left";
-        EXPECT_TRUE(sim::Starts().empty() || sim::Starts().back().child == 0);
-        EXPECT_EQ(0, sim::OpenHandleCount());
+        if (c.endedUnrun) {
+            const sim::ProcessRecord child = sim::ProcessOf(ChildPid());
+            EXPECT_TRUE(child.suspended && !child.running) << "the child was resumed or not ended";
+            EXPECT_EQ(1u, child.exitCode);
+            // The child's process and thread handles, which go with the launcher.
+            EXPECT_EQ(2, sim::OpenHandleCount());
+        } else {
+            EXPECT_TRUE(sim::Starts().empty() || sim::Starts().back().child == 0);
+            EXPECT_EQ(0, sim::OpenHandleCount());
+        }
     }
 }
 

@@ -28,15 +28,21 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
     const int child = ChildPid();
     ASSERT_NE(0, child);
     const std::vector<sim::Call> opens = sim::CallsOf("CreateFileW");
-    ASSERT_EQ(3u, opens.size());
+    ASSERT_EQ(5u, opens.size());
     HANDLE self = ProcessHandle(child, 1);  // what the child inherited
     HANDLE childProcess = ProcessHandle(1, child);
+    HANDLE childThread = ProcessHandle(1, child, "Thread");
     ASSERT_NE(nullptr, self);
     const std::map<std::string, std::string> names = {{std::to_string(opens[0].result), "module"},
                                                       {std::to_string(opens[1].result), "created"},
                                                       {std::to_string(opens[2].result), "hold"},
+                                                      {std::to_string(opens[3].result), "named"},
+                                                      {std::to_string(opens[4].result), "image"},
                                                       {Value(self), "self"},
-                                                      {Value(childProcess), "child"}};
+                                                      {Value(childProcess), "child"},
+                                                      {Value(childThread), "thread"}};
+    const std::string byItsAttributes =
+        ", FILE_READ_ATTRIBUTES, FILE_SHARE_READ|FILE_SHARE_WRITE|FILE_SHARE_DELETE, NULL, OPEN_EXISTING, 0, NULL)";
 
     const std::vector<std::string> expected = {
         "GetTempPathW(2048, buffer)",
@@ -53,18 +59,48 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
             "FILE_FLAG_DELETE_ON_CLOSE|FILE_FLAG_OPEN_REPARSE_POINT, NULL)",
         "GetFileInformationByHandle(hold, &information)",
         "ReadFile(hold, buffer, 1048576, &count, NULL)",
+        // where the held file is, with no link on the way (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS),
+        // and what that path names now
+        "GetFinalPathNameByHandleW(hold, buffer, 2048, 0)",
+        "CreateFileW(" + copy + byItsAttributes,
+        "GetFileInformationByHandle(named, &information)",
+        "CloseHandle(named)",
         // this process, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION (for the child to check it), inheritable
         "DuplicateHandle(-1, -1, -1, &handle, 1052672, 1, 0)",
-        "CreateProcessW(" + copy + ", " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " + kTemp +
-            ", &startup, &process)",
+        "CreateProcessW(" + copy + ", " + Quoted(copy) + " Test " + Value(self) +
+            ", NULL, NULL, 1, CREATE_SUSPENDED, NULL, " + kTemp + ", &startup, &process)",
+        // the started image, before anything of it runs (the Win32 form of its path)
+        "QueryFullProcessImageNameW(child, 0, buffer, &size)",
+        "CreateFileW(" + copy + byItsAttributes,
+        "GetFileInformationByHandle(image, &information)",
+        "CloseHandle(image)",
+        "ResumeThread(thread)",
         "WaitForInputIdle(child, 1000)",
         "CloseHandle(self)",
         "CloseHandle(hold)",
     };
-    EXPECT_EQ(expected, Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathA", "GetTempPathW",
-                               "CreateFileW", "CreateFileW", "ReadFile", "WriteFile", "GetFileInformationByHandle",
-                               "DuplicateHandle", "CreateProcessW", "CreateProcessW", "WaitForInputIdle", "CloseHandle",
-                               "DeleteFileW", "DeleteFileW", "Sleep"},
+    EXPECT_EQ(expected, Trace({"GetModuleFileNameA",
+                               "GetModuleFileNameW",
+                               "GetTempPathA",
+                               "GetTempPathW",
+                               "CreateFileW",
+                               "CreateFileW",
+                               "ReadFile",
+                               "WriteFile",
+                               "GetFileInformationByHandle",
+                               "GetFinalPathNameByHandleW",
+                               "DuplicateHandle",
+                               "CreateProcessW",
+                               "CreateProcessW",
+                               "QueryFullProcessImageNameW",
+                               "ResumeThread",
+                               "TerminateProcess",
+                               "WaitForSingleObject",
+                               "WaitForInputIdle",
+                               "CloseHandle",
+                               "DeleteFileW",
+                               "DeleteFileW",
+                               "Sleep"},
                               1, names));
     EXPECT_EQ(0u, sim::Boxes().size());
 }
@@ -130,7 +166,8 @@ TEST(HandoverLauncher, IdleWaitResultIsNotLookedAt) {
         const DWORD start = sim::Now();
         HandOverFromProgramFolder();
         const std::vector<sim::Call> closes = sim::CallsOf("CloseHandle");
-        ASSERT_EQ(4u, closes.size());  // our program file, the creating handle, the child's handle on us, the hold
+        // our program file, the creating handle, the two checks by path, the child's handle on us, the hold
+        ASSERT_EQ(6u, closes.size());
         EXPECT_EQ(start + c.releasedAfter, closes.back().tick);
         EXPECT_EQ(1u, TempCopies().size());
     }
@@ -149,7 +186,7 @@ TEST(HandoverLauncher, Guards) {
         size_t closes;
     };
     const GuardCase cases[] = {
-        {"CreateProcessW fails", 0, FALSE, ERROR_FILE_NOT_FOUND, 4},  // module, created, self, hold
+        {"CreateProcessW fails", 0, FALSE, ERROR_FILE_NOT_FOUND, 5},  // module, created, named, self, hold
         {"the hold is refused", 3, -1, ERROR_ACCESS_DENIED, 2},       // module, created
     };
     for (const GuardCase& c : cases) {
@@ -254,6 +291,20 @@ TEST(HandoverLauncher, ChildCommandLineFitsItsBufferOrIsRefused) {
     EXPECT_EQ(kPathBufferSize - 1, machine::Utf8Of(buffer.data()).size());
 }
 
+// Before Vista neither call is there: the copy starts by the path it was made by, and its image,
+// which nothing can name there, is taken for the copy.
+TEST(HandoverLauncher, SystemsWithoutTheCallsStartAsBefore) {
+    for (const char* missing : {"GetFinalPathNameByHandleW", "QueryFullProcessImageNameW"}) {
+        SCOPED_TRACE(missing);
+        LayOutLauncher();
+        sim::HideExport(missing);
+        ASSERT_TRUE(HandOverFromProgramFolder());
+        EXPECT_TRUE(ChildRuns());
+        EXPECT_EQ(TempCopies().at(0), sim::Starts().at(0).applicationName);
+        EXPECT_EQ(0, sim::CallCount(missing));
+    }
+}
+
 // A read-only program must not give a read-only copy, which could not be held delete-on-close and
 // would stay in the temporary folder for good: the copy is a new file, not a copy of the entry.
 TEST(HandoverLauncher, AReadOnlyProgramsCopyIsStillHeldDeleteOnClose) {
@@ -261,7 +312,7 @@ TEST(HandoverLauncher, AReadOnlyProgramsCopyIsStillHeldDeleteOnClose) {
     sim::SetAttributes(kFolders.Uninstaller(), FILE_ATTRIBUTE_READONLY);
     ASSERT_TRUE(HandOverFromProgramFolder());
     const std::vector<sim::Call> opens = sim::CallsOf("CreateFileW");
-    ASSERT_EQ(3u, opens.size());
+    ASSERT_EQ(5u, opens.size());
     EXPECT_NE(-1, opens[2].result) << "the hold on the copy failed";
     ASSERT_EQ(1u, TempCopies().size());
     EXPECT_EQ(0u, GetFileAttributesA(TempCopies()[0].c_str()) & FILE_ATTRIBUTE_READONLY);

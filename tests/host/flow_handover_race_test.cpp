@@ -213,4 +213,99 @@ TEST(HandoverRace, AScannerIsWaitedOutForUpTo2Seconds) {
     }
 }
 
+// Between the check of the copy and its start another program of the user changes what the copy's
+// path names: TEMP is a folder link it points at a folder of its own, or TEMP itself is renamed away
+// with the copy held and a folder of its own put in its place, each with its program at the copy's
+// name. The start goes by the held file's own place, which that path is checked to name once more;
+// the started image is compared with the hold before anything of it runs.
+enum class StartOutcome { OursRuns, EndedUnrun, NothingStarted };
+
+struct StartRaceCase {
+    const char* name;
+    sim::RenameRules rules;
+    bool tempIsLink;
+    const char* racesBefore;  // the first call of this the racer acts before
+    StartOutcome outcome;
+};
+
+const StartRaceCase kStartRaces[] = {
+    // The final path has no link on the way: it names the held file wherever the link points.
+    {"TEMP a folder link, pointed elsewhere before the start", sim::RenameRules::Windows, true, "CreateProcessW",
+     StartOutcome::OursRuns},
+    // Windows refuses to rename a folder below which a file is open: the held copy's path stays its own.
+    {"TEMP renamed away before the start: refused", sim::RenameRules::Windows, false, "CreateProcessW",
+     StartOutcome::OursRuns},
+    // Wine renames it: the start path names the racer's program, whose image is ended unrun.
+    {"TEMP renamed away before the start, under Wine", sim::RenameRules::Wine, false, "CreateProcessW",
+     StartOutcome::EndedUnrun},
+    // Wine's final path then still names the old place, where the racer's program is now: the check
+    // by that path refuses it before anything starts.
+    {"TEMP renamed away before the final path is learnt, under Wine", sim::RenameRules::Wine, false,
+     "GetFinalPathNameByHandleW", StartOutcome::NothingStarted},
+};
+
+TEST(HandoverRace, WhatStartsIsTheHeldFile) {
+    const std::string link = "C:\\users\\tester\\Temp Link", realTemp = "C:\\users\\tester\\Real Temp";
+    const std::string racersFolder = "C:\\users\\tester\\Racer", moved = "C:\\users\\tester\\Moved";
+    for (const StartRaceCase& c : kStartRaces) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        sim::SetRenameRules(c.rules);
+        std::string temp = kTemp.substr(0, kTemp.size() - 1), heldFolder = temp;
+        if (c.tempIsLink) {
+            sim::AddFolder(realTemp);
+            sim::AddFolderLink(link, realTemp);
+            sim::SetTempFolder(link + "\\", false);
+            temp = link;
+            heldFolder = realTemp;
+        }
+        const std::string name = FirstCopyName().substr(kTemp.size());
+        const std::string copy = temp + "\\" + name, held = heldFolder + "\\" + name;
+        sim::BeforeCall(c.racesBefore, 1, [&] {
+            if (c.tempIsLink) {
+                sim::AddFile(racersFolder + "\\" + name, kRacers);
+                sim::AddFolderLink(link, racersFolder);
+            } else if (sim::Rename(temp, moved) == 0) {
+                sim::AddFile(copy, kRacers);
+            }
+        });
+        const std::vector<std::string> installed = sim::Tree(kFolders.ProgramFolder());
+        sim::AnswerBoxes({IDOK, IDOK});
+
+        RunUninstall();
+
+        const sim::ProcessRecord child = sim::ProcessOf(ChildPid());
+        switch (c.outcome) {
+            case StartOutcome::OursRuns:
+                EXPECT_TRUE(ChildRuns());
+                EXPECT_EQ(held, child.modulePath);
+                EXPECT_EQ(kOurs, sim::FileContent(child.modulePath));
+                EXPECT_EQ(heldFolder, child.currentFolder);
+                EXPECT_EQ((std::vector<std::string>{kConfirmText}), BoxTexts(1));
+                break;
+            case StartOutcome::EndedUnrun:
+                ASSERT_NE(0, child.pid);
+                EXPECT_EQ(kRacers, sim::FileContent(child.modulePath));
+                EXPECT_FALSE(child.running);
+                EXPECT_EQ(1u, child.exitCode);
+                EXPECT_EQ(0, sim::CallCount("ResumeThread"));
+                EXPECT_EQ((std::vector<std::string>{kConfirmText, kErrorText}), BoxTexts(1));
+                break;
+            case StartOutcome::NothingStarted:
+                EXPECT_TRUE(sim::Starts().empty());
+                EXPECT_EQ((std::vector<std::string>{kConfirmText, kErrorText}), BoxTexts(1));
+                break;
+        }
+        sim::EndProcess(1);
+        if (child.pid) sim::EndProcess(child.pid);
+        EXPECT_EQ(installed, sim::Tree(kFolders.ProgramFolder()));
+        for (const std::string& path : sim::Tree(heldFolder))
+            EXPECT_NE(kOurs, sim::FileContent(path)) << "our copy was left at " << path;
+        // Under Wine our copy, moved away with its folder, is not deleted by the hold's last close.
+        if (c.rules == sim::RenameRules::Wine) {
+            EXPECT_EQ((std::vector<std::string>{moved + "\\" + name}), sim::Tree(moved));
+        }
+    }
+}
+
 }  // namespace

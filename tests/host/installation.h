@@ -221,6 +221,11 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         mark(3, "&count");
     } else if (call.op == "GetFileInformationByHandle") {
         mark(1, "&information");
+    } else if (call.op == "GetFinalPathNameByHandleW") {
+        mark(1, "buffer");
+    } else if (call.op == "QueryFullProcessImageNameW") {
+        mark(2, "buffer");
+        mark(3, "&size");
     } else if (call.op == "DuplicateHandle") {
         mark(3, "&handle");
     } else if (call.op == "CreateFileW" || call.op == "CreateFileW") {
@@ -229,6 +234,7 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         args[4] = DispositionName(args[4]);
         args[5] = OpenFlagNames(args[5]);
     } else if (call.op == "CreateProcessW" || call.op == "CreateProcessW") {
+        args[5] = FlagNames(args[5], {{CREATE_SUSPENDED, "CREATE_SUSPENDED"}});
         mark(8, "&startup");
         mark(9, "&process");
     } else if (call.op == "MsgWaitForMultipleObjects") {

@@ -515,6 +515,38 @@ std::string FileIdentity() {
     return out;
 }
 
+bool SameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+           });
+}
+
+// The launcher's hold on a copy whose folder another program renames away, putting a file of its
+// own at the copy's old name where it can: where the hold's final path then leads, what that
+// path names, and what the hold's last close leaves.
+std::string FinalPathAfterFolderRenamed() {
+    std::string folder = Tree("temp", {"copy.exe"}), moved = folder + "-moved", copy = folder + "\\copy.exe";
+    HANDLE hold = HoldAsTheLauncher(copy);
+    if (hold == INVALID_HANDLE_VALUE) return "not held, " + Num(GetLastError());
+    std::string held = IdentityOf(copy);
+    std::string out = MoveFileA(folder.c_str(), moved.c_str()) ? "renamed" : "not renamed, " + Num(GetLastError());
+    if (GetFileAttributesA(copy.c_str()) == INVALID_FILE_ATTRIBUTES) machine::MakeFile(copy);
+    static WCHAR finalPath[32768];
+    finalPath[0] = 0;
+    DWORD length = GetFinalPathNameByHandleW(hold, finalPath, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    std::string seen = machine::Utf8Of(finalPath);
+    if (length == 0 || length >= 32768 || seen.compare(0, 4, "\\\\?\\") != 0) {
+        out += "; no final path, " + Num(GetLastError());
+    } else {
+        out += SameNoCase(seen, "\\\\?\\" + copy)                   ? "; final path the copy's path"
+               : SameNoCase(seen, "\\\\?\\" + moved + "\\copy.exe") ? "; final path the moved copy's path"
+                                                                    : "; final path elsewhere";
+        out += IdentityOf(seen.substr(4)) == held ? ", naming the held file" : ", naming another file";
+    }
+    CloseHandle(hold);
+    return out + "; released: left " + Left(folder) + ", moved " + Left(moved);
+}
+
 std::string StartedCopyDeletedOnClose() {
     return StartedCopyHeld(0, FILE_FLAG_DELETE_ON_CLOSE);
 }
@@ -1119,6 +1151,14 @@ const std::vector<FactRow> kRows = {
      "held; started; there while it runs; gone once it ended", nullptr, nullptr},
     {"renaming the folder that holds a held file", RenameFolderHoldingAHeldFile, "not renamed, 5", "renamed",
      "Wine renames a folder below which a file is open; Windows refuses"},
+    // Why the launcher compares the started image with its hold: under Wine the copy's own path,
+    // and its final path with it, can come to name another program.
+    {"a held file's final path once its folder was to be renamed and a file put at its name",
+     FinalPathAfterFolderRenamed,
+     "not renamed, 5; final path the copy's path, naming the held file; released: left -, moved (gone)",
+     "renamed; final path the copy's path, naming another file; released: left copy.exe, moved copy.exe",
+     "Wine renames the folder; the final path stays the old one, which then names the new file, and the last "
+     "close deletes neither"},
     {"the launcher's hold while another handle holds the file", HoldWhileAnotherHolds,
      "a reader sharing reading: 32; a reader sharing reading and deletion: held; a writer sharing everything: 32",
      nullptr, nullptr},

@@ -137,6 +137,9 @@ const std::map<std::string, void (*)()> kWineModes = {
     {"DeleteFileA on a file link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"final path of a file link opened as itself", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"GetFinalPathNameByHandleW of a file opened as itself", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
+    {"renaming the folder that holds a held file", [] { sim::SetRenameRules(sim::RenameRules::Wine); }},
+    {"a held file's final path once its folder was to be renamed and a file put at its name",
+     [] { sim::SetRenameRules(sim::RenameRules::Wine); }},
 };
 
 // Rows where the simulation's Wine mode is known to differ from the real Wine run.

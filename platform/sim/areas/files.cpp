@@ -508,7 +508,7 @@ bool FinalPathOf(const Scope& s, HANDLE file, DWORD flags, std::string* final) {
     if (!object || object->kind != Kind::File) return Failed(s, ERROR_INVALID_HANDLE, false);
     if (flags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) return Failed(s, ERROR_INVALID_PARAMETER, false);
     Node* node = FindNode(object->path);
-    std::string path = node ? node->path : object->path;
+    std::string path = !object->namedAt.empty() ? object->namedAt : node ? node->path : object->path;
     if (Files().wineLinks) {
         if (ToWide(path).size() >= MAX_PATH) return Failed(s, ERROR_MORE_DATA, false);
         std::string trimmed;
@@ -749,7 +749,8 @@ DWORD sim::detail::MoveEntry(const std::string& from, const std::string& to) {
     // folder (Wine renames it all the same).
     if (node->folder) {
         for (auto& [value, object] : Handles())
-            if ((object.kind == Kind::File || object.kind == Kind::Hold) && IsBelow(object.path, source))
+            if ((object.kind == Kind::File || object.kind == Kind::Hold) && IsBelow(object.path, source) &&
+                !Files().wineRenames)
                 return ERROR_ACCESS_DENIED;
         for (auto& process : Processes())
             if (process->running &&
@@ -775,9 +776,12 @@ DWORD sim::detail::MoveEntry(const std::string& from, const std::string& to) {
         entry.path = moved(entry.path);
         Nodes()[Upper(entry.path)] = entry;
     }
-    for (auto& [value, object] : Handles())
-        if (object.kind == Kind::File || object.kind == Kind::Hold || object.kind == Kind::Search)
-            object.path = moved(object.path);
+    for (auto& [value, object] : Handles()) {
+        if (object.kind != Kind::File && object.kind != Kind::Hold && object.kind != Kind::Search) continue;
+        if (object.kind == Kind::File && IsBelow(object.path, source) && object.namedAt.empty())
+            object.namedAt = object.path;  // only under Wine's rule can a folder above an open file move
+        object.path = moved(object.path);
+    }
     for (auto& process : Processes()) {
         process->modulePath = moved(process->modulePath);
         process->currentFolder = moved(process->currentFolder);

@@ -96,7 +96,9 @@ void ReleaseHandle(HANDLE handle, int pid) {
         object->alsoHeldBy.erase(object->alsoHeldBy.begin());
         return;
     }
-    bool deleteOnClose = object->kind == Kind::File && object->deleteOnClose;
+    // A file whose folder was renamed away under Wine's rule is not deleted by its last close, as
+    // Wine was measured to do.
+    bool deleteOnClose = object->kind == Kind::File && object->deleteOnClose && object->namedAt.empty();
     std::string path = object->kind == Kind::File || object->kind == Kind::Hold ? object->path : std::string();
     DropHandle(handle);
     if (deleteOnClose)
@@ -410,6 +412,7 @@ BOOL StartProcess(Scope& s,
     child->commandLine = commandLine ? *commandLine : *applicationName;
     child->modulePath = program;
     child->currentFolder = folder;
+    child->suspended = (creationFlags & CREATE_SUSPENDED) != 0;
     int pid = child->pid;
     Processes().push_back(std::move(child));
     if (inheritHandles) {
@@ -482,6 +485,65 @@ BOOL WINAPI CreateProcessW(LPCWSTR applicationName,
     return StartProcess(s, application.Or(!applicationName), line.Or(!commandLine), processAttributes, threadAttributes,
                         inheritHandles, creationFlags, environment, folder.Or(!currentDirectory), startupInfo,
                         processInformation);
+}
+
+namespace {
+// The process of a handle of kind the current process holds with the access, or nullptr with the
+// error for the caller.
+Process* ProcessOfHandleWith(HANDLE handle, Kind kind, DWORD access, DWORD* error) {
+    Object* object = FindHandle(handle);
+    *error = ERROR_INVALID_HANDLE;
+    if (!object || object->kind != kind || !HeldBy(*object, Current().pid)) return nullptr;
+    *error = ERROR_ACCESS_DENIED;
+    return (object->access & access) ? FindProcess(object->pid) : nullptr;
+}
+}  // namespace
+
+DWORD WINAPI ResumeThread(HANDLE thread) {
+    Scope s = Enter("ResumeThread", {Ptr(thread)});
+    if (s.fail) return Injected<DWORD>(s);
+    DWORD error = 0;
+    Process* process = ProcessOfHandleWith(thread, Kind::Thread, THREAD_SUSPEND_RESUME, &error);
+    if (!process) return Failed(s, error, (DWORD)-1);
+    DWORD previous = process->suspended ? 1 : 0;
+    process->suspended = false;
+    return Done(s, previous);
+}
+
+BOOL WINAPI TerminateProcess(HANDLE process, UINT exitCode) {
+    Scope s = Enter("TerminateProcess", {Ptr(process), Num(exitCode)});
+    if (s.fail) return Injected<BOOL>(s);
+    DWORD error = 0;
+    Process* target = ProcessOfHandleWith(process, Kind::Process, PROCESS_TERMINATE, &error);
+    if (!target) return Failed(s, error, FALSE);
+    // Windows documents none for a process that has ended; it refuses access.
+    if (!target->running) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
+    EndNow(*target, exitCode);
+    return Done(s, TRUE);
+}
+
+BOOL WINAPI sim::detail::SimQueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR name, LPDWORD size) {
+    Scope s = Enter("QueryFullProcessImageNameW", {Ptr(process), Num(flags), Ptr(name), Ptr(size)});
+    if (s.fail) return Injected<BOOL>(s);
+    // Only the Win32 form of the path is simulated (flags 0); the native form is not.
+    if (flags != 0 || !name || !size) return Failed(s, ERROR_INVALID_PARAMETER, FALSE);
+    DWORD error = 0;
+    Process* target = process == kCurrentProcess
+                          ? &Current()
+                          : ProcessOfHandleWith(process, Kind::Process,
+                                                PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION, &error);
+    if (!target) return Failed(s, error, FALSE);
+    std::wstring path = ToWide(target->modulePath);
+    if (*size <= path.size()) return Failed(s, ERROR_INSUFFICIENT_BUFFER, FALSE);
+    std::wmemcpy(name, path.c_str(), path.size() + 1);
+    *size = (DWORD)path.size();
+    return Done(s, TRUE);
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    Scope s = Enter("WaitForSingleObject", {Ptr(handle), Num(milliseconds)});
+    if (s.fail) return Injected<DWORD>(s);
+    return Done(s, Wait(1, &handle, false, milliseconds, false));
 }
 
 DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds) {

@@ -25,6 +25,10 @@ void AdvanceBy(DWORD milliseconds);
 void ReleaseHandle(HANDLE handle, int pid);
 const char* KindName(Kind kind);
 
+// QueryFullProcessImageNameW, which the product finds by GetProcAddress only (it is missing
+// before Vista): the process's module path.
+BOOL WINAPI SimQueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR name, LPDWORD size);
+
 // Nothing started, idle at once, no deadlock.
 void ResetProcesses();
 

@@ -12,6 +12,7 @@
 
 #include "platform/sim/areas/user.h"
 
+#include "platform/sim/areas/process.h"
 #include "platform/sim/areas/registry.h"
 
 namespace sim::detail {
@@ -192,6 +193,8 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
         return Done(s, (FARPROC)(void (*)(void))GetFinalPathNameByHandleW);
     if (std::strcmp(name, "SetFileInformationByHandle") == 0)
         return Done(s, (FARPROC)(void (*)(void))SetFileInformationByHandle);
+    if (std::strcmp(name, "QueryFullProcessImageNameW") == 0)
+        return Done(s, (FARPROC)(void (*)(void))SimQueryFullProcessImageNameW);
     return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
 }
 

@@ -86,6 +86,9 @@ void Release(int token) {
 DWORD Rename(const std::string& from, const std::string& to) {
     return MoveEntry(from, to);
 }
+void SetRenameRules(RenameRules rules) {
+    Files().wineRenames = rules == RenameRules::Wine;
+}
 DWORD AddHardLink(const std::string& link, const std::string& existing) {
     return LinkEntry(link, existing);
 }

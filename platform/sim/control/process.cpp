@@ -19,6 +19,7 @@ ProcessRecord RecordOf(const Process& p) {
     r.modulePath = p.modulePath;
     r.currentFolder = p.currentFolder;
     r.running = p.running;
+    r.suspended = p.suspended;
     r.exitCode = p.exitCode;
     r.endTick = p.endTick;
     return r;
@@ -61,6 +62,10 @@ DWORD RunAs(int pid, const std::function<void()>& body) {
     Process* process = FindProcess(pid);
     if (!process || !process->running) {
         std::fprintf(stderr, "sim: RunAs(%d): no such running process\n", pid);
+        std::abort();
+    }
+    if (process->suspended) {
+        std::fprintf(stderr, "sim: RunAs(%d): the process was started suspended and never resumed\n", pid);
         std::abort();
     }
     Process* previous = &Current();

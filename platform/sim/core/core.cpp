@@ -22,13 +22,13 @@ const char kOperationNames[] =
     "GetFinalPathNameByHandleW GetMessageA GetModuleFileNameA GetModuleFileNameW GetModuleHandleA "
     "GetProcAddress GetProcessId GetTempFileNameA GetTempPathA GetTempPathW GetTickCount "
     "LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA MessageBoxA MoveFileA MsgWaitForMultipleObjects "
-    "NtDeleteKey PeekMessageA PostMessageA PostQuitMessage ProcessEnd ReadFile "
+    "NtDeleteKey PeekMessageA PostMessageA PostQuitMessage ProcessEnd QueryFullProcessImageNameW ReadFile "
     "RegCloseKey RegEnumKeyExA RegEnumKeyExW RegOpenKeyExA RegOpenKeyExW RegQueryValueExA "
-    "RegQueryValueExW RegisterClassExA RemoveDirectoryA RemoveDirectoryW SHDeleteKeyA SHDeleteKeyW "
+    "RegQueryValueExW RegisterClassExA RemoveDirectoryA RemoveDirectoryW ResumeThread SHDeleteKeyA SHDeleteKeyW "
     "SHFileOperationA SHFileOperationW SHGetSpecialFolderPathA SHGetSpecialFolderPathW "
     "SetCurrentDirectoryA SetDefaultDllDirectories SetFileAttributesA SetFileAttributesW "
-    "SetFileInformationByHandle Sleep "
-    "TranslateAcceleratorA TranslateMessage WaitForInputIdle WriteFile";
+    "SetFileInformationByHandle Sleep TerminateProcess "
+    "TranslateAcceleratorA TranslateMessage WaitForInputIdle WaitForSingleObject WriteFile";
 
 struct Fault {
     std::string op;

@@ -122,6 +122,7 @@ struct Process {
     std::string currentFolder;
     DWORD lastError = 0;
     bool running = true;
+    bool suspended = false;  // started CREATE_SUSPENDED and not resumed: it cannot be run yet
     DWORD exitCode = 0;
     int parent = 0;
     DWORD endTick = 0;
@@ -144,7 +145,10 @@ struct Object {
     std::vector<std::string> names;
     size_t next = 0;
     // File and Hold
-    std::string path;     // the name it was opened by (renames carry it along)
+    std::string path;  // the name it was opened by (renames carry it along)
+    // Under Wine's rename rule, where the file was when a folder above it was renamed away: its
+    // final path still gives that place. Empty otherwise.
+    std::string namedAt;
     unsigned fileId = 0;  // the file's identity, the same through every hard link to it
     size_t position = 0;  // where the next read or write starts
     DWORD access = 0;

@@ -30,6 +30,11 @@ enum class SearchOrder { DotsFirstSorted, Reversed };
 // the link points to (that folder itself stays, empty) and then the link.
 enum class LinkRules { Windows, Wine };
 
+// How a folder is renamed below which a file is open. Windows (the default, as documented) refuses
+// with ERROR_ACCESS_DENIED. Wine 8 (measured) renames it; a handle open below it keeps the old
+// place as its final path, and a delete-on-close handle's last close then deletes nothing.
+enum class RenameRules { Windows, Wine };
+
 // One shell-delete request as it was passed, for checking its fields.
 struct ShellRequest {
     HWND hwnd = nullptr;
