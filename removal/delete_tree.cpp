@@ -50,16 +50,6 @@ RemovalOutcome DeleteTree(const WCHAR* path, size_t length) {
     return FolderStillThere(path) ? kFolderStays : kRemoved;
 }
 
-// Names are compared as the file system does for the ASCII names we keep: either case.
-static bool SameName(const WCHAR* a, const WCHAR* b) {
-    for (;; ++a, ++b) {
-        WCHAR x = *a >= 'a' && *a <= 'z' ? (WCHAR)(*a - 'a' + 'A') : *a;
-        WCHAR y = *b >= 'a' && *b <= 'z' ? (WCHAR)(*b - 'a' + 'A') : *b;
-        if (x != y) return false;
-        if (x == '\0') return true;
-    }
-}
-
 // One round over the folder's entries but keep: each file by its "\\?\" path, named exactly (a
 // name Win32 would rewrite, "con" or one ending in a dot, included), read-only or not; the folders
 // in one shell request when together, else each in a request of its own. The shell's result for
@@ -76,7 +66,7 @@ static int DeleteEntriesBut(const WCHAR* path, const WCHAR* keep, bool together,
     size_t used = 0;
     int result = 0;
     do {
-        if (IsDotEntry(entry.cFileName) || SameName(entry.cFileName, keep)) continue;
+        if (IsDotEntry(entry.cFileName) || IsSameName(entry.cFileName, keep)) continue;
         WCHAR entryPath[kComposedPathChars + MAX_PATH];
         int written = FormatText(entryPath, kComposedPathChars + MAX_PATH, L"%ls\\%ls", path, entry.cFileName);
         if (written < 0) continue;  // it stays, and keeps its folder: told afterwards

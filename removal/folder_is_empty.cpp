@@ -1,16 +1,5 @@
 #include "removal/tree.h"
 
-// Either case, as the file system compares the ASCII names we keep.
-static bool IsNamed(const WCHAR* name, const WCHAR* except) {
-    if (!except) return false;
-    for (;; ++name, ++except) {
-        WCHAR x = *name >= 'a' && *name <= 'z' ? (WCHAR)(*name - 'a' + 'A') : *name;
-        WCHAR y = *except >= 'a' && *except <= 'z' ? (WCHAR)(*except - 'a' + 'A') : *except;
-        if (x != y) return false;
-        if (x == '\0') return true;
-    }
-}
-
 bool FolderIsEmpty(const WCHAR* path, size_t length, const WCHAR* except) {
     WCHAR pattern[kComposedPathChars];
     // Room for the separator, the pattern and the terminator.
@@ -22,7 +11,7 @@ bool FolderIsEmpty(const WCHAR* path, size_t length, const WCHAR* except) {
     // Every entry is looked at: the dots need not come first, and any other name keeps the folder.
     bool empty = true;
     do {
-        if (!IsDotEntry(entry.cFileName) && !IsNamed(entry.cFileName, except)) {
+        if (!IsDotEntry(entry.cFileName) && !(except && IsSameName(entry.cFileName, except))) {
             empty = false;
             break;
         }

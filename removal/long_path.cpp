@@ -26,3 +26,12 @@ bool IsDotEntry(const WCHAR* name) {
 bool IsNotFound(DWORD why) {
     return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND;
 }
+
+bool IsSameName(const WCHAR* a, const WCHAR* b) {
+    for (;; ++a, ++b) {
+        WCHAR x = *a >= 'a' && *a <= 'z' ? (WCHAR)(*a - 'a' + 'A') : *a;
+        WCHAR y = *b >= 'a' && *b <= 'z' ? (WCHAR)(*b - 'a' + 'A') : *b;
+        if (x != y) return false;
+        if (x == '\0') return true;
+    }
+}

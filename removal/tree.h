@@ -29,6 +29,10 @@ HANDLE FindFirstEntry(const WCHAR* pattern, WIN32_FIND_DATAW* entry);
 // True for the "." and ".." entries a search of a folder yields.
 bool IsDotEntry(const WCHAR* name);
 
+// True when two names are the same as the file system compares the ASCII names we keep (either
+// case; any other letter only itself).
+bool IsSameName(const WCHAR* a, const WCHAR* b);
+
 // The last-error values of a name that is not there.
 bool IsNotFound(DWORD why);
 
