@@ -1110,8 +1110,7 @@ const std::vector<FactRow> kRows = {
     {"deletion probe: a file held open", ProbeHeldFile, "open fails, 32", nullptr, nullptr},
     {"deletion probe: a file held open with delete sharing", ProbeHeldFileSharingDelete, "opens; marks; still there",
      nullptr, nullptr},
-    {"deletion probe: a running program", ProbeRunningProgram, "opens; mark refused, 5; still there", nullptr,
-     nullptr},
+    {"deletion probe: a running program", ProbeRunningProgram, "opens; mark refused, 5; still there", nullptr, nullptr},
     {"deletion probe: another process's current folder", ProbeCurrentFolderOfAnother,
      "open fails, 32; its parent opens; still there", nullptr, nullptr},
     // Read-only: DeleteFileA refuses such a file, the shell's tree delete does not.
