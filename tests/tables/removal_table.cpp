@@ -126,6 +126,9 @@ const std::vector<RemovalRow> kRows = {
     Row("program-files maker folder: a file with an extension").Extra({"ProgramFiles\\Kestrune\\license.txt"}),
     Row("program-files maker folder: a file without an extension").Extra({"ProgramFiles\\Kestrune\\LICENSE"}),
     Row("program-files maker folder: a name starting with a dot").Extra({"ProgramFiles\\Kestrune\\.lock"}),
+    // ".." and more is a name like any other, not the folder above.
+    Row("Start-menu maker folder: a name starting with two dots").Extra({"Programs\\Kestrune\\..lock"}),
+    Row("program-files maker folder: a name starting with two dots").Extra({"ProgramFiles\\Kestrune\\..lock"}),
     // The user removed parts before uninstalling: what is gone already is no failure.
     Row("Start-menu maker folder already gone").Absent({"Programs\\Kestrune\\"}),
     Row("program-files maker folder already gone").Absent({"ProgramFiles\\Kestrune\\"}),
@@ -164,6 +167,10 @@ const std::vector<RemovalRow> kRows = {
         .OnWine(kFolderLinkOnWine, kWholeProduct, true),
     Row("a folder link in the Start-menu folder back to the maker folder")
         .Link(MENU "Kestrune\\", "Programs\\Kestrune\\")
+        .OnWine(kFolderLinkOnWine, kWholeProduct, true),
+    Row("a folder named ..cache in the program folder holding a folder link to another product's folder")
+        .Inside({FILES "..cache\\"})
+        .Link(FILES "..cache\\Brushwick\\", "ProgramFiles\\Brushwick\\")
         .OnWine(kFolderLinkOnWine, kWholeProduct, true),
     Row("a folder link deep in the program folder")
         .Link(FILES "samples\\more\\", "ProgramFiles\\Brushwick\\")
