@@ -47,10 +47,13 @@ bool Matches(const std::string& pattern, const std::string& name) {
 
 // Replaces the first folder link on the way to the last part by its target; false when there is none.
 bool FollowFirstLink(std::string* path) {
+    // Upper-cased once, the way the nodes are keyed: deep paths have many parts.
+    const std::string upper = Upper(*path);
     for (size_t at = path->find('\\'); at != std::string::npos;) {
         size_t next = path->find('\\', at + 1);
         if (next == std::string::npos) break;
-        Node* node = FindNode(path->substr(0, next));
+        auto it = g_nodes.find(upper.substr(0, next));
+        Node* node = it == g_nodes.end() ? nullptr : &it->second;
         if (node && node->link && node->folder) {
             *path = node->target + path->substr(next);
             return true;
@@ -219,9 +222,12 @@ Node* FindNode(const std::string& fullPath) {
 
 std::vector<Node*> ChildrenOf(const std::string& fullPath) {
     std::vector<Node*> out;
-    std::string parent = Upper(fullPath);
-    for (auto& [key, node] : g_nodes)
-        if (Upper(ParentOf(node.path)) == parent && key != parent) out.push_back(&node);
+    // The keys below the folder are the ones that start with its own and a separator, in one run
+    // of the map: only those are looked at, so that deep trees stay cheap.
+    const std::string below = Upper(fullPath) + "\\";
+    for (auto it = g_nodes.lower_bound(below); it != g_nodes.end() && it->first.compare(0, below.size(), below) == 0;
+         ++it)
+        if (it->first.find('\\', below.size()) == std::string::npos) out.push_back(&it->second);
     std::sort(out.begin(), out.end(), [](Node* a, Node* b) { return LessNoCase(NameOf(a->path), NameOf(b->path)); });
     return out;
 }
