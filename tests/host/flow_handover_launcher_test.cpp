@@ -61,10 +61,9 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
         "CloseHandle(self)",
         "CloseHandle(hold)",
     };
-    EXPECT_EQ(expected, Trace({"GetModuleFileNameA", "GetModuleFileNameW", "GetTempPathA", "GetTempPathW",
-                               "CreateFileW", "CreateFileW", "ReadFile", "WriteFile", "GetFileInformationByHandle",
-                               "DuplicateHandle", "CreateProcessW", "CreateProcessW", "WaitForInputIdle", "CloseHandle",
-                               "DeleteFileW", "DeleteFileW", "Sleep"},
+    EXPECT_EQ(expected, Trace({"GetModuleFileNameW", "GetTempPathW", "CreateFileW", "ReadFile", "WriteFile",
+                               "GetFileInformationByHandle", "DuplicateHandle", "CreateProcessW", "WaitForInputIdle",
+                               "CloseHandle", "DeleteFileW", "Sleep"},
                               1, names));
     EXPECT_EQ(0u, sim::Boxes().size());
 }

@@ -197,25 +197,22 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
     auto mark = [&](size_t i, const char* what) {
         if (i < args.size() && args[i] != "NULL") args[i] = what;
     };
-    if (call.op == "SHGetSpecialFolderPathW" || call.op == "SHGetSpecialFolderPathW") {
+    if (call.op == "SHGetSpecialFolderPathW") {
         args.erase(args.begin() + 1);
     } else if (call.op == "SHFileOperationW") {
         args = {args[2]};
     } else if (call.op == "FindFirstFileExW") {
         args = {args[0]};  // the pattern; the level and the large fetch are the product's one way to search
-    } else if (call.op == "RegOpenKeyExA" || call.op == "RegOpenKeyExW") {
+    } else if (call.op == "RegOpenKeyExW") {
         std::string root = RootName(args[0]);
         args[0] = root == args[0] ? "key" : root;
         args.pop_back();
     } else if (call.op == "SHDeleteKeyW" || call.op == "RegCloseKey") {
         args[0] = "key";
-    } else if (call.op == "FindClose" || call.op == "FindNextFileA" || call.op == "FindNextFileW") {
+    } else if (call.op == "FindClose" || call.op == "FindNextFileW") {
         args[0] = args[0] == "-1" ? "INVALID_HANDLE_VALUE" : "search";
-    } else if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathW" || call.op == "GetModuleFileNameW" ||
-               call.op == "GetTempPathW") {
+    } else if (call.op == "GetModuleFileNameW" || call.op == "GetTempPathW") {
         mark(1, "buffer");
-    } else if (call.op == "GetTempFileNameA") {
-        mark(3, "buffer");
     } else if (call.op == "ReadFile" || call.op == "WriteFile") {
         mark(1, "buffer");
         mark(3, "&count");
@@ -223,12 +220,12 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         mark(1, "&information");
     } else if (call.op == "DuplicateHandle") {
         mark(3, "&handle");
-    } else if (call.op == "CreateFileW" || call.op == "CreateFileW") {
+    } else if (call.op == "CreateFileW") {
         args[1] = AccessNames(args[1]);
         args[2] = ShareNames(args[2]);
         args[4] = DispositionName(args[4]);
         args[5] = OpenFlagNames(args[5]);
-    } else if (call.op == "CreateProcessW" || call.op == "CreateProcessW") {
+    } else if (call.op == "CreateProcessW") {
         mark(8, "&startup");
         mark(9, "&process");
     } else if (call.op == "MsgWaitForMultipleObjects") {
@@ -277,13 +274,12 @@ inline void ExpectHandlesClosed() {
     std::multiset<std::string> opened, closed;
     int keysOpened = 0;
     for (const sim::Call& call : sim::Calls()) {
-        if ((call.op == "FindFirstFileA" || call.op == "FindFirstFileExW") && call.result != -1)
-            opened.insert(std::to_string(call.result));
+        if (call.op == "FindFirstFileExW" && call.result != -1) opened.insert(std::to_string(call.result));
         if (call.op == "FindClose") {
             EXPECT_NE("-1", call.args[0]) << "FindClose was given INVALID_HANDLE_VALUE";
             closed.insert(call.args[0]);
         }
-        if ((call.op == "RegOpenKeyExA" || call.op == "RegOpenKeyExW") && call.result == ERROR_SUCCESS) ++keysOpened;
+        if (call.op == "RegOpenKeyExW" && call.result == ERROR_SUCCESS) ++keysOpened;
     }
     EXPECT_EQ(opened, closed) << "searches opened and searches closed differ";
     EXPECT_EQ(keysOpened, sim::CallCount("RegCloseKey"));
