@@ -182,21 +182,19 @@ TEST(HandoverLauncher, AnyTemporaryFolder) {
     struct TempCase {
         const char* name;
         std::string folder;
-        sim::TempNameLimit limit;
         size_t copyLength;  // 0: whatever it is
     };
     const std::string padded = "C:\\" + std::string(MAX_PATH - 14 - 4, 'x') + "\\";  // 246 characters
     const TempCase cases[] = {
-        {"blanks", "C:\\Documents and Settings\\tester\\Local Settings\\Temp\\", sim::TempNameLimit::Windows, 0},
-        {"the marker as a folder", "C:\\Test\\Temp\\", sim::TempNameLimit::Windows, 0},
-        {"the marker between blanks", "C:\\Work Test Area\\Temp\\", sim::TempNameLimit::Windows, 0},
-        {"longest folder a temporary name fits", padded, sim::TempNameLimit::Windows, MAX_PATH - 3},
+        {"blanks", "C:\\Documents and Settings\\tester\\Local Settings\\Temp\\", 0},
+        {"the marker as a folder", "C:\\Test\\Temp\\", 0},
+        {"the marker between blanks", "C:\\Work Test Area\\Temp\\", 0},
+        {"longest folder a temporary name fits", padded, MAX_PATH - 3},
     };
     for (const TempCase& c : cases) {
         SCOPED_TRACE(c.name);
         LayOutLauncher();
         sim::SetTempFolder(c.folder);
-        sim::SetTempNameLimit(c.limit);
         HandOverFromProgramFolder();
         ASSERT_EQ(1u, TempCopies(c.folder).size());
         const std::string copy = TempCopies(c.folder)[0];
