@@ -42,10 +42,7 @@ struct Folders {
 
     // A file or folder entry of the shared list as a path below these folders.
     std::string PathOf(const std::string& entry) const {
-        size_t cut = entry.find('\\');
-        std::string base = entry.substr(0, cut), rest = entry.substr(cut + 1);
-        if (!rest.empty() && rest.back() == '\\') rest.pop_back();
-        return (base == "Programs" ? programs : base == "ProgramFiles" ? programFiles : desktop) + "\\" + rest;
+        return product::PathOf(entry, programs, programFiles, desktop);
     }
 };
 

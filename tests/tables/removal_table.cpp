@@ -1,7 +1,5 @@
 #include "tests/tables/removal_table.h"
 
-#include <algorithm>
-
 #include "removal/removal.h"
 #include "tests/product/product.h"
 #include "tests/tables/machine.h"
@@ -306,23 +304,7 @@ bool IsRegistry(const std::string& entry) {
 
 // A file or folder entry as a path on this machine, without a trailing backslash.
 std::string PathOf(const std::string& entry) {
-    size_t cut = entry.find('\\');
-    std::string base = entry.substr(0, cut), rest = entry.substr(cut + 1);
-    if (!rest.empty() && rest.back() == '\\') rest.pop_back();
-    std::string path = base == "Programs"       ? machine::ProgramsFolder()
-                       : base == "ProgramFiles" ? machine::ProgramFilesFolder()
-                                                : machine::DesktopFolder();
-    for (size_t at = 0; !rest.empty() && at != std::string::npos;) {
-        size_t end = rest.find('\\', at);
-        std::string part = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        path += "\\";
-        if (part.size() > 2 && part.front() == '{' && part.back() == '}')
-            path.resize(std::max(path.size() + 1, (size_t)std::stoul(part.substr(1))), 'x');
-        else
-            path += part;
-        at = end == std::string::npos ? end : end + 1;
-    }
-    return path;
+    return product::PathOf(entry, machine::ProgramsFolder(), machine::ProgramFilesFolder(), machine::DesktopFolder());
 }
 
 struct KeyEntry {
