@@ -54,7 +54,7 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
         "GetFileInformationByHandle(hold, &information)",
         "ReadFile(hold, buffer, 1048576, &count, NULL)",
         // this process, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION (for the child to check it), inheritable
-        "DuplicateHandle(-1, -1, -1, &handle, 1052672, 1, 0)",
+        "DuplicateHandle(-1, -1, -1, &handle, SYNCHRONIZE|PROCESS_QUERY_LIMITED_INFORMATION, 1, 0)",
         "CreateProcessW(" + copy + ", " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " + kTemp +
             ", &startup, &process)",
         "WaitForInputIdle(child, 1000)",

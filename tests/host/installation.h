@@ -146,18 +146,21 @@ inline std::string RootName(const std::string& rendered) {
     return rendered;
 }
 
-// Flags by their names, joined by '|'; what no name covers stays a number; 0 stays "0".
+// Flags by their names, joined by '|'; what no name covers stays a number; 0 stays "0". A name
+// counts when all its bits are set and it names one not named yet: combined rights such as KEY_READ
+// and KEY_WRITE share bits, and a single right inside a named one is not repeated.
 inline std::string FlagNames(const std::string& rendered,
                              std::initializer_list<std::pair<unsigned long, const char*>> names) {
-    unsigned long value = std::stoul(rendered);
+    const unsigned long value = std::stoul(rendered);
     if (value == 0) return "0";
+    unsigned long unnamed = value;
     std::string out;
-    for (const auto& [bit, name] : names) {
-        if ((value & bit) != bit) continue;
+    for (const auto& [bits, name] : names) {
+        if ((value & bits) != bits || (unnamed & bits) == 0) continue;
         out += (out.empty() ? "" : "|") + std::string(name);
-        value &= ~bit;
+        unnamed &= ~bits;
     }
-    if (value != 0) out += (out.empty() ? "" : "|") + std::to_string(value);
+    if (unnamed != 0) out += (out.empty() ? "" : "|") + std::to_string(unnamed);
     return out;
 }
 inline std::string AccessNames(const std::string& rendered) {
@@ -171,6 +174,22 @@ inline std::string ShareNames(const std::string& rendered) {
     return FlagNames(rendered, {{FILE_SHARE_READ, "FILE_SHARE_READ"},
                                 {FILE_SHARE_WRITE, "FILE_SHARE_WRITE"},
                                 {FILE_SHARE_DELETE, "FILE_SHARE_DELETE"}});
+}
+inline std::string KeyAccessNames(const std::string& rendered) {
+    return FlagNames(
+        rendered,
+        {{KEY_READ, "KEY_READ"}, {KEY_WRITE, "KEY_WRITE"}, {DELETE, "DELETE"}, {KEY_SET_VALUE, "KEY_SET_VALUE"}});
+}
+inline std::string ProcessAccessNames(const std::string& rendered) {
+    return FlagNames(rendered, {{SYNCHRONIZE, "SYNCHRONIZE"},
+                                {PROCESS_QUERY_LIMITED_INFORMATION, "PROCESS_QUERY_LIMITED_INFORMATION"}});
+}
+inline std::string FolderName(const std::string& rendered) {
+    int csidl = std::stoi(rendered);
+    return csidl == CSIDL_COMMON_PROGRAMS           ? "CSIDL_COMMON_PROGRAMS"
+           : csidl == CSIDL_PROGRAM_FILES           ? "CSIDL_PROGRAM_FILES"
+           : csidl == CSIDL_COMMON_DESKTOPDIRECTORY ? "CSIDL_COMMON_DESKTOPDIRECTORY"
+                                                    : rendered;
 }
 inline std::string DispositionName(const std::string& rendered) {
     unsigned long value = std::stoul(rendered);
@@ -196,6 +215,7 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
     };
     if (call.op == "SHGetSpecialFolderPathW") {
         args.erase(args.begin() + 1);
+        args[1] = FolderName(args[1]);
     } else if (call.op == "SHFileOperationW") {
         args = {args[2]};
     } else if (call.op == "FindFirstFileExW") {
@@ -203,6 +223,8 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
     } else if (call.op == "RegOpenKeyExW") {
         std::string root = RootName(args[0]);
         args[0] = root == args[0] ? "key" : root;
+        args[2] = FlagNames(args[2], {{REG_OPTION_OPEN_LINK, "REG_OPTION_OPEN_LINK"}});
+        args[3] = KeyAccessNames(args[3]);
         args.pop_back();
     } else if (call.op == "SHDeleteKeyW" || call.op == "RegCloseKey") {
         args[0] = "key";
@@ -217,6 +239,7 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         mark(1, "&information");
     } else if (call.op == "DuplicateHandle") {
         mark(3, "&handle");
+        args[4] = ProcessAccessNames(args[4]);
     } else if (call.op == "CreateFileW") {
         args[1] = AccessNames(args[1]);
         args[2] = ShareNames(args[2]);
