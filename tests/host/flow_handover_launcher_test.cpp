@@ -53,7 +53,7 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
             "FILE_FLAG_DELETE_ON_CLOSE|FILE_FLAG_OPEN_REPARSE_POINT, NULL)",
         "GetFileInformationByHandle(hold, &information)",
         "ReadFile(hold, buffer, 1048576, &count, NULL)",
-        // this process, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION (for the child to check it), inheritable
+        // this process, for the child to wait for and check, inheritable
         "DuplicateHandle(-1, -1, -1, &handle, SYNCHRONIZE|PROCESS_QUERY_LIMITED_INFORMATION, 1, 0)",
         "CreateProcessW(" + copy + ", " + Quoted(copy) + " Test " + Value(self) + ", NULL, NULL, 1, 0, NULL, " + kTemp +
             ", &startup, &process)",

@@ -250,6 +250,7 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         mark(9, "&process");
     } else if (call.op == "MsgWaitForMultipleObjects") {
         mark(1, "&handles");
+        if (args.size() > 5 && args[5] == std::to_string(QS_ALLINPUT)) args[5] = "QS_ALLINPUT";
     }
     for (std::string& a : args) {
         auto it = names.find(a);
