@@ -41,7 +41,6 @@ extern const char* const kTempFolder;          // GetTempPathA, with its trailin
 // Another temporary folder for GetTempPathA (with its trailing backslash); the folder is made
 // unless make is false (a TEMP that names a missing folder).
 void SetTempFolder(const std::string& path, bool make = true);
-void SetTempNameLimit(TempNameLimit limit);
 
 // ---- Files and folders. Paths are case-insensitive; parents are made as needed.
 void AddFolder(const std::string& path);

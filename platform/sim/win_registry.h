@@ -49,5 +49,4 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY key,
                              FILETIME* lastWrite);
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD size);
 LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, BYTE* data, LPDWORD size);
-LSTATUS WINAPI SHDeleteKeyA(HKEY key, LPCSTR subKey);
 LSTATUS WINAPI SHDeleteKeyW(HKEY key, LPCWSTR subKey);

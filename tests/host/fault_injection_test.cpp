@@ -57,7 +57,6 @@ struct Failure {
 const std::map<std::string, Failure> kFailures = {
     // removal
     {"SHGetSpecialFolderPathW", {FALSE, ERROR_FILE_NOT_FOUND}},
-    {"SHGetSpecialFolderPathW", {FALSE, ERROR_FILE_NOT_FOUND}},
     {"FindFirstFileExW", {-1, ERROR_ACCESS_DENIED}},
     {"FindNextFileW", {FALSE, ERROR_NOT_ENOUGH_MEMORY}},
     {"FindClose", {FALSE, ERROR_INVALID_HANDLE}},
@@ -68,7 +67,6 @@ const std::map<std::string, Failure> kFailures = {
     {"RemoveDirectoryW", {FALSE, ERROR_ACCESS_DENIED}},
     {"SetFileAttributesW", {FALSE, ERROR_ACCESS_DENIED}},
     {"SetFileInformationByHandle", {FALSE, ERROR_ACCESS_DENIED}},
-    {"DeleteFileW", {FALSE, ERROR_ACCESS_DENIED}},
     {"CreateFileW", {-1, ERROR_SHARING_VIOLATION}},
     {"GetProcessId", {0, ERROR_INVALID_HANDLE}},
     {"RegOpenKeyExW", {ERROR_ACCESS_DENIED, 0}},
@@ -78,12 +76,8 @@ const std::map<std::string, Failure> kFailures = {
     {"SHDeleteKeyW", {ERROR_ACCESS_DENIED, 0}},
     {"RegCloseKey", {ERROR_INVALID_HANDLE, 0}},
     // hand-over
-    {"GetModuleFileNameA", {0, ERROR_INSUFFICIENT_BUFFER}},
     {"GetModuleFileNameW", {0, ERROR_INSUFFICIENT_BUFFER}},
     {"GetTempPathW", {0, ERROR_PATH_NOT_FOUND}},
-    {"GetTempPathW", {0, ERROR_PATH_NOT_FOUND}},
-    {"GetTempFileNameA", {0, ERROR_ACCESS_DENIED}},
-    {"CopyFileA", {FALSE, ERROR_DISK_FULL}},
     {"CreateFileW", {-1, ERROR_SHARING_VIOLATION}},
     {"ReadFile", {FALSE, ERROR_LOCK_VIOLATION}},
     {"WriteFile", {FALSE, ERROR_DISK_FULL}},
@@ -118,21 +112,10 @@ const std::map<std::string, Failure> kFailures = {
 // change, a delete that came back before it happened), with the result that says so; a final
 // path's length with nothing written to the buffer.
 const std::map<std::string, long long> kHollowSuccesses = {
-    {"DeleteFileW", TRUE},
-    {"RemoveDirectoryA", TRUE},
-    {"SetFileAttributesA", TRUE},
-    {"SHFileOperationW", 0},
-    {"SHDeleteKeyW", ERROR_SUCCESS},
-    {"FindClose", TRUE},
-    {"RegCloseKey", ERROR_SUCCESS},
-    {"CloseHandle", TRUE},
-    {"CopyFileA", TRUE},
-    {"DeleteFileW", TRUE},
-    {"RemoveDirectoryW", TRUE},
-    {"SetFileAttributesW", TRUE},
-    {"GetFinalPathNameByHandleW", 40},
-    {"QueryFullProcessImageNameW", TRUE},
-    {"TerminateProcess", TRUE},
+    {"DeleteFileW", TRUE},      {"SHFileOperationW", 0},        {"SHDeleteKeyW", ERROR_SUCCESS},
+    {"FindClose", TRUE},        {"RegCloseKey", ERROR_SUCCESS}, {"CloseHandle", TRUE},
+    {"RemoveDirectoryW", TRUE}, {"SetFileAttributesW", TRUE},   {"GetFinalPathNameByHandleW", 40},
+    {"QueryFullProcessImageNameW", TRUE}, {"TerminateProcess", TRUE},
 };
 const std::set<std::string> kCannotFail = {
     "GetCommandLineW",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",

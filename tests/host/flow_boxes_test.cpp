@@ -141,8 +141,9 @@ TEST(Boxes, DeclinedConfirmationDoesNothingElse) {
         EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, installation::kUserKey));
         EXPECT_EQ(1, sim::CallCount("MessageBoxA"));
         EXPECT_EQ(1u, sim::ProcessList().size());
-        for (const char* op : {"GetTempPathW", "GetTempFileNameA", "CopyFileA", "CreateFileW", "CreateProcessW",
-                               "SHGetSpecialFolderPathW", "SHFileOperationW", "DeleteFileW", "SHDeleteKeyW"})
+        for (const char* op :
+             {"GetTempPathW", "CreateFileW", "WriteFile", "CreateProcessW", "SHGetSpecialFolderPathW",
+              "FindFirstFileExW", "SHFileOperationW", "DeleteFileW", "RemoveDirectoryW", "SHDeleteKeyW"})
             EXPECT_EQ(0, sim::CallCount(op)) << op;
     }
 }

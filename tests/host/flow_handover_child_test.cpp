@@ -74,7 +74,7 @@ TEST(HandoverChild, ChildRemovesOnlyOnceTheLauncherHasEnded) {
         // One wait on the launcher's handle, all input waking it, for the whole bound.
         const std::vector<std::string> waits = Trace({"MsgWaitForMultipleObjects"}, child);
         ASSERT_FALSE(waits.empty());
-        EXPECT_EQ("MsgWaitForMultipleObjects(1, &handles, " + Value(onLine) + ", 0, 5000, 1279)", waits[0]);
+        EXPECT_EQ("MsgWaitForMultipleObjects(1, &handles, " + Value(onLine) + ", 0, 5000, QS_ALLINPUT)", waits[0]);
         EXPECT_EQ(c.waited, Waited(child));
         if (c.waitFails) {
             EXPECT_EQ(1u, waits.size());

@@ -65,8 +65,8 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
         "CreateFileW(" + copy + byItsAttributes,
         "GetFileInformationByHandle(named, &information)",
         "CloseHandle(named)",
-        // this process, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION (for the child to check it), inheritable
-        "DuplicateHandle(-1, -1, -1, &handle, 1052672, 1, 0)",
+        // this process, for the child to wait for and check, inheritable
+        "DuplicateHandle(-1, -1, -1, &handle, SYNCHRONIZE|PROCESS_QUERY_LIMITED_INFORMATION, 1, 0)",
         "CreateProcessW(" + copy + ", " + Quoted(copy) + " Test " + Value(self) +
             ", NULL, NULL, 1, CREATE_SUSPENDED, NULL, " + kTemp + ", &startup, &process)",
         // the started image, before anything of it runs (the Win32 form of its path)
@@ -79,28 +79,10 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
         "CloseHandle(self)",
         "CloseHandle(hold)",
     };
-    EXPECT_EQ(expected, Trace({"GetModuleFileNameA",
-                               "GetModuleFileNameW",
-                               "GetTempPathA",
-                               "GetTempPathW",
-                               "CreateFileW",
-                               "CreateFileW",
-                               "ReadFile",
-                               "WriteFile",
-                               "GetFileInformationByHandle",
-                               "GetFinalPathNameByHandleW",
-                               "DuplicateHandle",
-                               "CreateProcessW",
-                               "CreateProcessW",
-                               "QueryFullProcessImageNameW",
-                               "ResumeThread",
-                               "TerminateProcess",
-                               "WaitForSingleObject",
-                               "WaitForInputIdle",
-                               "CloseHandle",
-                               "DeleteFileW",
-                               "DeleteFileW",
-                               "Sleep"},
+    EXPECT_EQ(expected, Trace({"GetModuleFileNameW", "GetTempPathW", "CreateFileW", "ReadFile", "WriteFile",
+                               "GetFileInformationByHandle", "GetFinalPathNameByHandleW", "DuplicateHandle",
+                               "CreateProcessW", "QueryFullProcessImageNameW", "ResumeThread", "TerminateProcess",
+                               "WaitForSingleObject", "WaitForInputIdle", "CloseHandle", "DeleteFileW", "Sleep"},
                               1, names));
     EXPECT_EQ(0u, sim::Boxes().size());
 }
@@ -220,21 +202,19 @@ TEST(HandoverLauncher, AnyTemporaryFolder) {
     struct TempCase {
         const char* name;
         std::string folder;
-        sim::TempNameLimit limit;
         size_t copyLength;  // 0: whatever it is
     };
     const std::string padded = "C:\\" + std::string(MAX_PATH - 14 - 4, 'x') + "\\";  // 246 characters
     const TempCase cases[] = {
-        {"blanks", "C:\\Documents and Settings\\tester\\Local Settings\\Temp\\", sim::TempNameLimit::Windows, 0},
-        {"the marker as a folder", "C:\\Test\\Temp\\", sim::TempNameLimit::Windows, 0},
-        {"the marker between blanks", "C:\\Work Test Area\\Temp\\", sim::TempNameLimit::Windows, 0},
-        {"longest folder a temporary name fits", padded, sim::TempNameLimit::Windows, MAX_PATH - 3},
+        {"blanks", "C:\\Documents and Settings\\tester\\Local Settings\\Temp\\", 0},
+        {"the marker as a folder", "C:\\Test\\Temp\\", 0},
+        {"the marker between blanks", "C:\\Work Test Area\\Temp\\", 0},
+        {"longest folder a temporary name fits", padded, MAX_PATH - 3},
     };
     for (const TempCase& c : cases) {
         SCOPED_TRACE(c.name);
         LayOutLauncher();
         sim::SetTempFolder(c.folder);
-        sim::SetTempNameLimit(c.limit);
         HandOverFromProgramFolder();
         ASSERT_EQ(1u, TempCopies(c.folder).size());
         const std::string copy = TempCopies(c.folder)[0];

@@ -50,6 +50,20 @@ struct RaceCase {
 
 const RaceCase kRaces[] = {
     {"overwritten in place", [](const std::string& copy) { EXPECT_EQ(0u, sim::Overwrite(copy, kRacers)); }, false, {}},
+    // Our image with more after it, or with one byte changed, is not our image: every byte counts,
+    // and the length.
+    {"bytes appended in place",
+     [](const std::string& copy) { EXPECT_EQ(0u, sim::Overwrite(copy, kOurs + kRacers)); },
+     false,
+     {}},
+    {"only its last byte changed in place",
+     [](const std::string& copy) {
+         std::string changed = kOurs;
+         changed.back() = changed.back() == 'x' ? 'y' : 'x';
+         EXPECT_EQ(0u, sim::Overwrite(copy, changed));
+     },
+     false,
+     {}},
     {"renamed away, its own program put at the name",
      [](const std::string& copy) {
          EXPECT_EQ(0u, sim::Rename(copy, kStash));

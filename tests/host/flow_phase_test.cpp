@@ -60,6 +60,15 @@ const PhaseCase kCases[] = {
     {"line not starting with the module path reads by the first blank", kBlankExe, true, 0,
      "C:\\MYTEST~1\\UNINST~1.EXE"},
     {"module path only as the start of a longer name", kBlankExe + "x Test", true, 0, kBlankExe},
+    // Every ASCII letter matches its other case, the last of the alphabet too.
+    {"unquoted path with a z and a Test folder, other letter case", "C:\\fuzz Test dir\\UninstallFree.exe", false, 0,
+     "C:\\FUZZ TEST DIR\\UninstallFree.exe"},
+    // A quote right after the module path unquoted is no end of it: by the run-time's rule the quote
+    // opens, and the rest of the line is the program's.
+    {"a quote after the unquoted module path, then Test", "C:\\Tools\\UninstallFree.exe\" Test", false, 0,
+     "C:\\Tools\\UninstallFree.exe"},
+    {"a quoted module path never closed, then Test", "\"C:\\Tools\\UninstallFree.exe Test", false, 0,
+     "C:\\Tools\\UninstallFree.exe"},
     // Read by the run-time's rule, the quotes still group: the words of a quoted path that is not
     // the module's own (a short name, another copy) are not arguments.
     {"quoted path that is not the module's, with a Test folder", Quoted(kBlankExe), false, 0,
@@ -88,6 +97,7 @@ const PhaseCase kCases[] = {
     {"largest 32-bit handle", kCopy + " Test 4294967295", true, 4294967295ull},
     {"leading zeros", kCopy + " Test 0260", true, 260},
     {"value past 32 bits", kCopy + " Test 4294967296", true, 0},
+    {"value past 32 bits that wraps to a handle", kCopy + " Test 4294967556", true, 0},
     {"zero", kCopy + " Test 0", true, 0},
     {"negative", kCopy + " Test -260", true, 0},
     {"plus sign", kCopy + " Test +260", true, 0},

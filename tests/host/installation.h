@@ -42,10 +42,7 @@ struct Folders {
 
     // A file or folder entry of the shared list as a path below these folders.
     std::string PathOf(const std::string& entry) const {
-        size_t cut = entry.find('\\');
-        std::string base = entry.substr(0, cut), rest = entry.substr(cut + 1);
-        if (!rest.empty() && rest.back() == '\\') rest.pop_back();
-        return (base == "Programs" ? programs : base == "ProgramFiles" ? programFiles : desktop) + "\\" + rest;
+        return product::PathOf(entry, programs, programFiles, desktop);
     }
 };
 
@@ -149,18 +146,21 @@ inline std::string RootName(const std::string& rendered) {
     return rendered;
 }
 
-// Flags by their names, joined by '|'; what no name covers stays a number; 0 stays "0".
+// Flags by their names, joined by '|'; what no name covers stays a number; 0 stays "0". A name
+// counts when all its bits are set and it names one not named yet: combined rights such as KEY_READ
+// and KEY_WRITE share bits, and a single right inside a named one is not repeated.
 inline std::string FlagNames(const std::string& rendered,
                              std::initializer_list<std::pair<unsigned long, const char*>> names) {
-    unsigned long value = std::stoul(rendered);
+    const unsigned long value = std::stoul(rendered);
     if (value == 0) return "0";
+    unsigned long unnamed = value;
     std::string out;
-    for (const auto& [bit, name] : names) {
-        if ((value & bit) != bit) continue;
+    for (const auto& [bits, name] : names) {
+        if ((value & bits) != bits || (unnamed & bits) == 0) continue;
         out += (out.empty() ? "" : "|") + std::string(name);
-        value &= ~bit;
+        unnamed &= ~bits;
     }
-    if (value != 0) out += (out.empty() ? "" : "|") + std::to_string(value);
+    if (unnamed != 0) out += (out.empty() ? "" : "|") + std::to_string(unnamed);
     return out;
 }
 inline std::string AccessNames(const std::string& rendered) {
@@ -174,6 +174,22 @@ inline std::string ShareNames(const std::string& rendered) {
     return FlagNames(rendered, {{FILE_SHARE_READ, "FILE_SHARE_READ"},
                                 {FILE_SHARE_WRITE, "FILE_SHARE_WRITE"},
                                 {FILE_SHARE_DELETE, "FILE_SHARE_DELETE"}});
+}
+inline std::string KeyAccessNames(const std::string& rendered) {
+    return FlagNames(
+        rendered,
+        {{KEY_READ, "KEY_READ"}, {KEY_WRITE, "KEY_WRITE"}, {DELETE, "DELETE"}, {KEY_SET_VALUE, "KEY_SET_VALUE"}});
+}
+inline std::string ProcessAccessNames(const std::string& rendered) {
+    return FlagNames(rendered, {{SYNCHRONIZE, "SYNCHRONIZE"},
+                                {PROCESS_QUERY_LIMITED_INFORMATION, "PROCESS_QUERY_LIMITED_INFORMATION"}});
+}
+inline std::string FolderName(const std::string& rendered) {
+    int csidl = std::stoi(rendered);
+    return csidl == CSIDL_COMMON_PROGRAMS           ? "CSIDL_COMMON_PROGRAMS"
+           : csidl == CSIDL_PROGRAM_FILES           ? "CSIDL_PROGRAM_FILES"
+           : csidl == CSIDL_COMMON_DESKTOPDIRECTORY ? "CSIDL_COMMON_DESKTOPDIRECTORY"
+                                                    : rendered;
 }
 inline std::string DispositionName(const std::string& rendered) {
     unsigned long value = std::stoul(rendered);
@@ -197,25 +213,25 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
     auto mark = [&](size_t i, const char* what) {
         if (i < args.size() && args[i] != "NULL") args[i] = what;
     };
-    if (call.op == "SHGetSpecialFolderPathW" || call.op == "SHGetSpecialFolderPathW") {
+    if (call.op == "SHGetSpecialFolderPathW") {
         args.erase(args.begin() + 1);
+        args[1] = FolderName(args[1]);
     } else if (call.op == "SHFileOperationW") {
         args = {args[2]};
     } else if (call.op == "FindFirstFileExW") {
         args = {args[0]};  // the pattern; the level and the large fetch are the product's one way to search
-    } else if (call.op == "RegOpenKeyExA" || call.op == "RegOpenKeyExW") {
+    } else if (call.op == "RegOpenKeyExW") {
         std::string root = RootName(args[0]);
         args[0] = root == args[0] ? "key" : root;
+        args[2] = FlagNames(args[2], {{REG_OPTION_OPEN_LINK, "REG_OPTION_OPEN_LINK"}});
+        args[3] = KeyAccessNames(args[3]);
         args.pop_back();
     } else if (call.op == "SHDeleteKeyW" || call.op == "RegCloseKey") {
         args[0] = "key";
-    } else if (call.op == "FindClose" || call.op == "FindNextFileA" || call.op == "FindNextFileW") {
+    } else if (call.op == "FindClose" || call.op == "FindNextFileW") {
         args[0] = args[0] == "-1" ? "INVALID_HANDLE_VALUE" : "search";
-    } else if (call.op == "GetModuleFileNameA" || call.op == "GetTempPathW" || call.op == "GetModuleFileNameW" ||
-               call.op == "GetTempPathW") {
+    } else if (call.op == "GetModuleFileNameW" || call.op == "GetTempPathW") {
         mark(1, "buffer");
-    } else if (call.op == "GetTempFileNameA") {
-        mark(3, "buffer");
     } else if (call.op == "ReadFile" || call.op == "WriteFile") {
         mark(1, "buffer");
         mark(3, "&count");
@@ -228,17 +244,19 @@ inline std::string Render(const sim::Call& call, const std::map<std::string, std
         mark(3, "&size");
     } else if (call.op == "DuplicateHandle") {
         mark(3, "&handle");
-    } else if (call.op == "CreateFileW" || call.op == "CreateFileW") {
+        args[4] = ProcessAccessNames(args[4]);
+    } else if (call.op == "CreateFileW") {
         args[1] = AccessNames(args[1]);
         args[2] = ShareNames(args[2]);
         args[4] = DispositionName(args[4]);
         args[5] = OpenFlagNames(args[5]);
-    } else if (call.op == "CreateProcessW" || call.op == "CreateProcessW") {
+    } else if (call.op == "CreateProcessW") {
         args[5] = FlagNames(args[5], {{CREATE_SUSPENDED, "CREATE_SUSPENDED"}});
         mark(8, "&startup");
         mark(9, "&process");
     } else if (call.op == "MsgWaitForMultipleObjects") {
         mark(1, "&handles");
+        if (args.size() > 5 && args[5] == std::to_string(QS_ALLINPUT)) args[5] = "QS_ALLINPUT";
     }
     for (std::string& a : args) {
         auto it = names.find(a);
@@ -283,13 +301,12 @@ inline void ExpectHandlesClosed() {
     std::multiset<std::string> opened, closed;
     int keysOpened = 0;
     for (const sim::Call& call : sim::Calls()) {
-        if ((call.op == "FindFirstFileA" || call.op == "FindFirstFileExW") && call.result != -1)
-            opened.insert(std::to_string(call.result));
+        if (call.op == "FindFirstFileExW" && call.result != -1) opened.insert(std::to_string(call.result));
         if (call.op == "FindClose") {
             EXPECT_NE("-1", call.args[0]) << "FindClose was given INVALID_HANDLE_VALUE";
             closed.insert(call.args[0]);
         }
-        if ((call.op == "RegOpenKeyExA" || call.op == "RegOpenKeyExW") && call.result == ERROR_SUCCESS) ++keysOpened;
+        if (call.op == "RegOpenKeyExW" && call.result == ERROR_SUCCESS) ++keysOpened;
     }
     EXPECT_EQ(opened, closed) << "searches opened and searches closed differ";
     EXPECT_EQ(keysOpened, sim::CallCount("RegCloseKey"));

@@ -35,9 +35,9 @@ std::vector<std::string> AllButTheUninstaller(const Folders& f) {
 std::vector<std::string> ExpectedTrace(const Folders& f, const std::vector<std::string>& allButTheUninstaller) {
     const std::vector<std::string>& deletes = allButTheUninstaller;
     std::vector<std::string> trace = {
-        "SHGetSpecialFolderPathW(NULL, 23, 0)",
-        "SHGetSpecialFolderPathW(NULL, 38, 0)",
-        "SHGetSpecialFolderPathW(NULL, 25, 0)",
+        "SHGetSpecialFolderPathW(NULL, CSIDL_COMMON_PROGRAMS, 0)",
+        "SHGetSpecialFolderPathW(NULL, CSIDL_PROGRAM_FILES, 0)",
+        "SHGetSpecialFolderPathW(NULL, CSIDL_COMMON_DESKTOPDIRECTORY, 0)",
         "FindFirstFileExW(" + W(f.PlusExe()) + ")",
         // Before anything goes, each tree is walked: every entry must be able to go.
         "FindFirstFileExW(" + W(f.MenuProduct()) + "\\*)",
@@ -61,14 +61,14 @@ std::vector<std::string> ExpectedTrace(const Folders& f, const std::vector<std::
         "SHFileOperationW(" + f.MenuMaker() + ")",
         "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
         "SHFileOperationW(" + f.FilesMaker() + ")",
-        "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, 2)",
+        "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, KEY_SET_VALUE)",
         // Each key is searched for registry links, each subkey opened as itself, before the
         // shell deletes it.
-        "RegOpenKeyExW(key, Orlavex, 8, 196633)",
-        "RegOpenKeyExW(key, Recent, 8, 196633)",
+        "RegOpenKeyExW(key, Orlavex, REG_OPTION_OPEN_LINK, KEY_READ|DELETE)",
+        "RegOpenKeyExW(key, Recent, REG_OPTION_OPEN_LINK, KEY_READ|DELETE)",
         "SHDeleteKeyW(key, Orlavex)",
-        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
-        "RegOpenKeyExW(key, Orlavex Free Image Editor, 8, 196633)",
+        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, KEY_READ|KEY_WRITE)",
+        "RegOpenKeyExW(key, Orlavex Free Image Editor, REG_OPTION_OPEN_LINK, KEY_READ|DELETE)",
         "SHDeleteKeyW(key, Orlavex Free Image Editor)",
     };
     trace.insert(trace.end(), rest.begin(), rest.end());

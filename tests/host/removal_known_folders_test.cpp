@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/sim_user.h"
 #include "tests/host/installation.h"
 
 namespace {
@@ -89,6 +90,51 @@ TEST(UnknownKnownFolder, StepsBelowItAreSkippedAndTheUserIsTold) {
         }
         for (const std::string& tree : DeletedTrees()) EXPECT_FALSE(StartsWith(tree, unknown)) << tree;
         ExpectHandlesClosed();
+    }
+}
+
+// What a lookup gave that is no full path on a drive is never composed from, whichever removal
+// runs (with the Plus edition only the Free edition's own files are checked and deleted, one by
+// one) and whether or not the system can tell a file's final path: no call names a path below it,
+// and the product's names where a drive-relative path would land (the current folder of C:) stay.
+TEST(UnknownKnownFolder, NothingIsComposedFromAFolderNotOnADrive) {
+    struct Variation {
+        const char* name;
+        bool plus;
+        bool finalPath;
+    };
+    const Variation variations[] = {
+        {"Free alone", false, true},
+        {"with Plus", true, true},
+        {"Free alone, no GetFinalPathNameByHandleW", false, false},
+        {"with Plus, no GetFinalPathNameByHandleW", true, false},
+    };
+    const std::string landing = "C:\\users\\tester\\pf";
+    const std::vector<std::string> bait = {landing + "\\" + kShortcut, landing + "\\Kestrune\\Orlavex\\" + kShortcut,
+                                           landing + "\\Kestrune\\Orlavex\\OrlavexFree.exe",
+                                           landing + "\\Kestrune\\Orlavex\\UninstallFree.exe"};
+    for (const Case& c : kCases) {
+        if (c.lookup != Lookup::Share && c.lookup != Lookup::DriveRelative) continue;
+        const std::string given = c.lookup == Lookup::Share ? "\\\\server\\share\\Desktop" : "C:pf";
+        for (const Variation& v : variations) {
+            SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+            Folders f;
+            LayOutWithUnknown(f, c);
+            if (v.plus) sim::AddFile(f.PlusExe());
+            if (!v.finalPath) sim::HideExport("GetFinalPathNameByHandleW");
+            for (const std::string& path : bait) sim::AddFile(path, "not ours");
+
+            EXPECT_NE(0u, RemoveProduct() & kFolderUnknown);
+
+            for (const sim::Call& call : sim::Calls()) {
+                for (const std::string& arg : call.args) {
+                    const std::string path = StartsWith(arg, "\\\\?\\") ? arg.substr(4) : arg;
+                    EXPECT_FALSE(StartsWith(path, given + "\\")) << call.op << "(" << arg << ")";
+                }
+            }
+            for (const std::string& path : bait) EXPECT_EQ("not ours", sim::FileContent(path)) << path;
+            ExpectHandlesClosed();
+        }
     }
 }
 

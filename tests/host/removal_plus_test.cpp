@@ -40,8 +40,8 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
         "DeleteFileW(\\\\?\\" + f.MenuShortcut() + ")",
         "DeleteFileW(\\\\?\\" + f.FreeExe() + ")",
         "DeleteFileW(\\\\?\\" + f.Uninstaller() + ")",
-        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
-        "RegOpenKeyExW(key, Orlavex Free Image Editor, 8, 196633)",
+        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, KEY_READ|KEY_WRITE)",
+        "RegOpenKeyExW(key, Orlavex Free Image Editor, REG_OPTION_OPEN_LINK, KEY_READ|DELETE)",
         "SHDeleteKeyW(key, Orlavex Free Image Editor)",
     };
     EXPECT_EQ(trace, Trace({"FindFirstFileExW", "FindClose", "DeleteFileW", "SHFileOperationW", "RegOpenKeyExW",

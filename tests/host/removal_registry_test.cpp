@@ -67,9 +67,9 @@ TEST(RegistryRemoval, MissingPerUserKeyIsNotDeletedBlindly) {
     LayOutFree(Folders(), parts);
     RemoveProduct();
     const std::vector<std::string> trace = {
-        "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, 2)",
-        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, 131103)",
-        "RegOpenKeyExW(key, Orlavex Free Image Editor, 8, 196633)",
+        "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, KEY_SET_VALUE)",
+        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, KEY_READ|KEY_WRITE)",
+        "RegOpenKeyExW(key, Orlavex Free Image Editor, REG_OPTION_OPEN_LINK, KEY_READ|DELETE)",
         "RegCloseKey(key)",
         "SHDeleteKeyW(key, Orlavex Free Image Editor)",
         "RegCloseKey(key)",

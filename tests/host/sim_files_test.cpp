@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/sim/sim.h"
+#include "tests/tables/wide.h"
 
 namespace {
 
@@ -63,35 +64,21 @@ TEST(SimulatedFiles, RemoveDirectoryOnlyEmptyFolders) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
-        EXPECT_EQ(row.result, RemoveDirectoryA(row.path));
+        EXPECT_EQ(row.result, RemoveDirectoryW(machine::WideOf(row.path).c_str()));
         EXPECT_EQ(row.lastError, GetLastError());
     }
     ASSERT_TRUE(DeleteFileA("C:\\a\\b\\x.txt"));
-    EXPECT_TRUE(RemoveDirectoryA("C:\\a\\b"));
+    EXPECT_TRUE(RemoveDirectoryW(L"C:\\a\\b"));
     EXPECT_FALSE(sim::Exists("C:\\a\\b"));
 }
 
 TEST(SimulatedFiles, NamesWithWildcardsAreNeverMade) {
     sim::Reset();
     sim::AddFile("C:\\a\\x.exe");
-    char name[MAX_PATH];
-    EXPECT_EQ(0u, GetTempFileNameA("C:\\T?mp\\", "Del", 0, name));
-    EXPECT_EQ((DWORD)ERROR_INVALID_NAME, GetLastError());
     EXPECT_FALSE(CopyFileA("C:\\a\\x.exe", "C:\\a\\y*.exe", FALSE));
     EXPECT_EQ((DWORD)ERROR_INVALID_NAME, GetLastError());
     EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA("C:\\a\\?.tmp", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     EXPECT_EQ((DWORD)ERROR_INVALID_NAME, GetLastError());
-}
-
-TEST(SimulatedFiles, TemporaryNameInAMissingFolder) {
-    sim::Reset();
-    sim::SetTempFolder("C:\\gone\\", false);
-    char temp[MAX_PATH];
-    ASSERT_EQ(strlen("C:\\gone\\"), GetTempPathA(sizeof temp, temp));
-    EXPECT_FALSE(sim::Exists("C:\\gone"));
-    char name[MAX_PATH];
-    EXPECT_EQ(0u, GetTempFileNameA(temp, "Del", 0, name));
-    EXPECT_EQ((DWORD)ERROR_DIRECTORY, GetLastError());
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ const long long kFileLinkAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_RE
 const long long kFail = 0;
 
 // Where the facts table (tests/tables/facts_table.cpp) already holds the simulation to a link's
-// attributes, RemoveDirectoryA and DeleteFileA under a rule set, that case is not repeated here.
+// attributes, RemoveDirectoryW and DeleteFileA under a rule set, that case is not repeated here.
 TEST(SimulatedLinks, AsEachPlatformTreatsThem) {
     auto attributes = [](const char* path) { return [path] { return (long long)GetFileAttributesA(path); }; };
     auto searched = [](const char* name) {

@@ -2,6 +2,7 @@
 // tests/product/installation.inc and boxes.inc (which the e2e scripts read too).
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,30 @@ inline bool Below(const std::string& entry, const std::string& top) {
     size_t colon = entry.find(':');
     std::string container = colon == std::string::npos ? entry : entry.substr(0, colon) + "\\";
     return container.compare(0, top.size(), top) == 0;
+}
+
+// A file or folder entry ("Programs\\...", "ProgramFiles\\...", "Desktop\\...") as a path below the
+// three known folders given, without a trailing backslash. A part "{N}" is a name of x's that makes
+// the path up to its end N characters long.
+inline std::string PathOf(const std::string& entry,
+                          const std::string& programs,
+                          const std::string& programFiles,
+                          const std::string& desktop) {
+    size_t cut = entry.find('\\');
+    std::string base = entry.substr(0, cut), rest = entry.substr(cut + 1);
+    if (!rest.empty() && rest.back() == '\\') rest.pop_back();
+    std::string path = base == "Programs" ? programs : base == "ProgramFiles" ? programFiles : desktop;
+    for (size_t at = 0; !rest.empty() && at != std::string::npos;) {
+        size_t end = rest.find('\\', at);
+        std::string part = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        path += "\\";
+        if (part.size() > 2 && part.front() == '{' && part.back() == '}')
+            path.resize(std::max(path.size() + 1, (size_t)std::stoul(part.substr(1))), 'x');
+        else
+            path += part;
+        at = end == std::string::npos ? end : end + 1;
+    }
+    return path;
 }
 
 #define BOX_TEXT(name, text) const char name[] = text;

@@ -272,54 +272,6 @@ std::string CloseInvalidSearch() {
     return Num(closed) + "; last error " + Num(GetLastError());
 }
 
-// ---- Temporary names -------------------------------------------------------------------------
-
-std::string TempName(const std::string& folder, UINT unique) {
-    char name[MAX_PATH + 16] = "";
-    SetLastError(0);
-    UINT number = GetTempFileNameA(folder.c_str(), "Del", unique, name);
-    if (number == 0) return "0; last error " + Num(GetLastError());
-    std::string made = GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES ? "made" : "not made";
-    std::string shown = strncmp(name, folder.c_str(), folder.size()) == 0 ? name + folder.size() : name;
-    return Num(number) + "; " + shown + "; " + made;
-}
-
-// The number is not known beforehand: the row checks the name's form and that it carries it.
-std::string TempNameChosen() {
-    char name[MAX_PATH] = "";
-    std::string folder = machine::Scratch() + "\\";
-    UINT number = GetTempFileNameA(folder.c_str(), "Del", 0, name);
-    unsigned inName = 0;
-    char tail[8] = "";
-    bool form = strncmp(name, (folder + "Del").c_str(), folder.size() + 3) == 0 &&
-                sscanf(name + folder.size() + 3, "%x%7s", &inName, tail) == 2 && strcmp(tail, ".tmp") == 0 &&
-                strlen(name) <= folder.size() + 3 + 4 + 4;
-    std::string made = GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES ? "made" : "not made";
-    return std::string(number != 0 && form && inName == number ? "Del<number in hex>.tmp" : name) + "; " + made;
-}
-
-std::string TempNameGiven() {
-    return TempName(machine::Scratch() + "\\", 0xBEEF);
-}
-
-// One character over the limit Windows documents, trailing backslash included.
-std::string TempNameLongFolder() {
-    std::string folder = machine::Scratch() + "\\";
-    while (folder.size() < MAX_PATH - 14) folder += 'x';
-    if (!machine::MakeFolder(folder)) return "set-up: could not make the folder";
-    folder += '\\';
-    char name[MAX_PATH + 16] = "";
-    SetLastError(0);
-    UINT number = GetTempFileNameA(folder.c_str(), "Del", 0, name);
-    std::string out = Num(folder.size()) + " characters: ";
-    if (number == 0) return out + "0; last error " + Num(GetLastError());
-    bool made = GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
-    size_t length = strlen(name);
-    bool whole =
-        strncmp(name, folder.c_str(), folder.size()) == 0 && length > 4 && strcmp(name + length - 4, ".tmp") == 0;
-    return out + (made ? "made" : "not made") + (whole ? ", the name whole" : ", the name cut");
-}
-
 // ---- Paths --------------------------------------------------------------------------------
 
 // A drive letter and colon without a backslash: the current folder on that drive, not its root.
@@ -354,12 +306,11 @@ bool GoneWithin(const std::string& path, DWORD milliseconds) {
     }
 }
 
-// A temporary name, the copy, a delete-on-close hold with the given access, the start.
+// The copy, a delete-on-close hold with the given access, the start.
 std::string StartedCopyHeld(DWORD access, DWORD flags) {
-    char copy[MAX_PATH] = "";
-    if (!GetTempFileNameA((machine::Scratch() + "\\").c_str(), "Del", 0, copy) ||
-        !CopyFileA(machine::RunnerPath().c_str(), copy, FALSE))
-        return "set-up: no copy";
+    const std::string copyPath = machine::Scratch() + "\\Del1A2B.tmp";
+    const char* copy = copyPath.c_str();
+    if (!CopyFileA(machine::RunnerPath().c_str(), copy, TRUE)) return "set-up: no copy";
     HANDLE hold = CreateFileA(copy, access, FILE_SHARE_READ, NULL, OPEN_EXISTING, flags, NULL);
     std::string out = hold != INVALID_HANDLE_VALUE ? "held" : "not held (" + Num(GetLastError()) + ")";
     machine::Child child;
@@ -629,7 +580,7 @@ std::string FolderLinkRemoveDirectory() {
     Linked l;
     if (!LayOutLink(true, &l)) return "set-up: no link";
     SetLastError(0);
-    BOOL removed = RemoveDirectoryA(l.link.c_str());
+    BOOL removed = RemoveDirectoryW(machine::WideOf(l.link).c_str());
     std::string out = removed ? "removed" : "not removed, " + Num(GetLastError());
     return out + WhatIsLeft(l);
 }
@@ -1126,12 +1077,6 @@ const std::vector<FactRow> kRows = {
     {"search for a name that is not there", SearchNoMatch, "INVALID_HANDLE_VALUE; last error 2", nullptr, nullptr},
     {"search in a missing folder", SearchMissingFolder, "INVALID_HANDLE_VALUE; last error 3", nullptr, nullptr},
     {"FindClose(INVALID_HANDLE_VALUE)", CloseInvalidSearch, "0; last error 6", nullptr, nullptr},
-    // GetTempFileNameA: "<prefix><hex>.tmp"; a number of our own makes no file.
-    {"GetTempFileNameA, number chosen", TempNameChosen, "Del<number in hex>.tmp; made", nullptr, nullptr},
-    {"GetTempFileNameA, number given", TempNameGiven, "48879; DelBEEF.tmp; not made", "48879; Delbeef.tmp; not made",
-     "Wine writes the number in lowercase hex"},
-    {"GetTempFileNameA, folder longer than MAX_PATH - 14", TempNameLongFolder, "247 characters: 0; last error 111",
-     "247 characters: made, the name whole", "Wine has no such folder limit"},
     {"a bare drive name in a path", BareDrive, "C:*.* lists . .. here.txt; C:here.txt found", nullptr, nullptr},
     {"a started copy held delete-on-close", StartedCopyDeletedOnClose,
      "held; started; there while it runs; gone once it ended", nullptr, nullptr},
@@ -1173,7 +1118,7 @@ const std::vector<FactRow> kRows = {
     // Links: the product removes them as links before any tree goes to the shell, which goes
     // through them.
     {"a folder link's attributes", FolderLinkAttributes, "0x410, found as 0x410", nullptr, nullptr},
-    {"RemoveDirectoryA on a folder link", FolderLinkRemoveDirectory, "removed; tree a.txt; target mine.txt",
+    {"RemoveDirectoryW on a folder link", FolderLinkRemoveDirectory, "removed; tree a.txt; target mine.txt",
      "not removed, 145; tree a.txt link\\ link\\mine.txt; target mine.txt",
      "Wine looks through the link and finds its target not empty"},
     {"DeleteFileA on a folder link", FolderLinkDeleteFile,

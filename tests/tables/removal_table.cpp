@@ -1,7 +1,5 @@
 #include "tests/tables/removal_table.h"
 
-#include <algorithm>
-
 #include "removal/removal.h"
 #include "tests/product/product.h"
 #include "tests/tables/machine.h"
@@ -166,6 +164,9 @@ const std::vector<RemovalRow> kRows = {
     Row("program-files maker folder: a file with an extension").Extra({"ProgramFiles\\Kestrune\\license.txt"}),
     Row("program-files maker folder: a file without an extension").Extra({"ProgramFiles\\Kestrune\\LICENSE"}),
     Row("program-files maker folder: a name starting with a dot").Extra({"ProgramFiles\\Kestrune\\.lock"}),
+    // ".." and more is a name like any other, not the folder above.
+    Row("Start-menu maker folder: a name starting with two dots").Extra({"Programs\\Kestrune\\..lock"}),
+    Row("program-files maker folder: a name starting with two dots").Extra({"ProgramFiles\\Kestrune\\..lock"}),
     // The user removed parts before uninstalling: what is gone already is no failure.
     Row("Start-menu maker folder already gone").Absent({"Programs\\Kestrune\\"}),
     Row("program-files maker folder already gone").Absent({"ProgramFiles\\Kestrune\\"}),
@@ -204,6 +205,10 @@ const std::vector<RemovalRow> kRows = {
         .OnWine(kFolderLinkOnWine, kWholeProduct, true),
     Row("a folder link in the Start-menu folder back to the maker folder")
         .Link(MENU "Kestrune\\", "Programs\\Kestrune\\")
+        .OnWine(kFolderLinkOnWine, kWholeProduct, true),
+    Row("a folder named ..cache in the program folder holding a folder link to another product's folder")
+        .Inside({FILES "..cache\\"})
+        .Link(FILES "..cache\\Brushwick\\", "ProgramFiles\\Brushwick\\")
         .OnWine(kFolderLinkOnWine, kWholeProduct, true),
     Row("a folder link deep in the program folder")
         .Link(FILES "samples\\more\\", "ProgramFiles\\Brushwick\\")
@@ -367,23 +372,7 @@ bool IsRegistry(const std::string& entry) {
 
 // A file or folder entry as a path on this machine, without a trailing backslash.
 std::string PathOf(const std::string& entry) {
-    size_t cut = entry.find('\\');
-    std::string base = entry.substr(0, cut), rest = entry.substr(cut + 1);
-    if (!rest.empty() && rest.back() == '\\') rest.pop_back();
-    std::string path = base == "Programs"       ? machine::ProgramsFolder()
-                       : base == "ProgramFiles" ? machine::ProgramFilesFolder()
-                                                : machine::DesktopFolder();
-    for (size_t at = 0; !rest.empty() && at != std::string::npos;) {
-        size_t end = rest.find('\\', at);
-        std::string part = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        path += "\\";
-        if (part.size() > 2 && part.front() == '{' && part.back() == '}')
-            path.resize(std::max(path.size() + 1, (size_t)std::stoul(part.substr(1))), 'x');
-        else
-            path += part;
-        at = end == std::string::npos ? end : end + 1;
-    }
-    return path;
+    return product::PathOf(entry, machine::ProgramsFolder(), machine::ProgramFilesFolder(), machine::DesktopFolder());
 }
 
 struct KeyEntry {

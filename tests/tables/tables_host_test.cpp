@@ -29,20 +29,10 @@ std::string TestName(const std::string& text) {
     return name;
 }
 
-// Rows where the simulation is known not to do yet what Windows (and Wine) do; skipped here with
-// the reason, run under Wine.
-const std::map<std::string, const char*> kAwaitingTheSimulation = {};
-
-const char* AwaitingTheSimulation(const char* name) {
-    auto it = kAwaitingTheSimulation.find(name);
-    return it == kAwaitingTheSimulation.end() ? nullptr : it->second;
-}
-
 class RemovalTable : public ::testing::TestWithParam<std::tuple<size_t, sim::SearchOrder>> {};
 
 TEST_P(RemovalTable, LeavesWhatTheRowSaysAndTheBox) {
     const RemovalRow& row = RemovalRows()[std::get<0>(GetParam())];
-    if (const char* why = AwaitingTheSimulation(row.name)) GTEST_SKIP() << why;
     sim::SearchOrder order = std::get<1>(GetParam());
     for (const std::string& misfit : RunRemovalRow(
              row, [order] { sim::SetSearchOrder(order); }, false))
@@ -56,7 +46,6 @@ class RemovalTableWithoutFinalPath : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(RemovalTableWithoutFinalPath, EndsAsOnWindows) {
     const RemovalRow& row = RemovalRows()[GetParam()];
-    if (const char* why = AwaitingTheSimulation(row.name)) GTEST_SKIP() << why;
     for (const std::string& misfit : RunRemovalRow(
              row, [] { sim::HideExport("GetFinalPathNameByHandleW"); }, false))
         ADD_FAILURE() << row.name << ": " << misfit;
@@ -109,7 +98,6 @@ class FactsTable : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(FactsTable, TheSimulationDoesWhatWindowsDoes) {
     const FactRow& row = FactRows()[GetParam()];
-    if (const char* why = AwaitingTheSimulation(row.name)) GTEST_SKIP() << why;
     std::string why;
     ASSERT_TRUE(machine::Fresh(&why)) << why;
     EXPECT_EQ(Expected(row), row.observe()) << row.name;
@@ -130,8 +118,7 @@ const std::map<std::string, void (*)()> kWineModes = {
     {"shell delete: a file held open", [] { sim::SetShellDeleteLastError(0); }},
     {"shell delete: a running program inside", [] { sim::SetShellDeleteLastError(0); }},
     {"shell delete: another process's current folder", [] { sim::SetShellDeleteLastError(0); }},
-    {"GetTempFileNameA, folder longer than MAX_PATH - 14", [] { sim::SetTempNameLimit(sim::TempNameLimit::Wine); }},
-    {"RemoveDirectoryA on a folder link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
+    {"RemoveDirectoryW on a folder link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"shell delete of a tree holding a folder link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"a file link's attributes", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"DeleteFileA on a file link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
@@ -142,16 +129,11 @@ const std::map<std::string, void (*)()> kWineModes = {
      [] { sim::SetRenameRules(sim::RenameRules::Wine); }},
 };
 
-// Rows where the simulation's Wine mode is known to differ from the real Wine run.
-const std::map<std::string, const char*> kWineModeAwaiting = {};
-
 class FactsTableWineMode : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(FactsTableWineMode, TheSimulationsWineModeDoesWhatWineDoes) {
     const FactRow& row = FactRows()[GetParam()];
     auto mode = kWineModes.find(row.name);
-    auto awaiting = kWineModeAwaiting.find(row.name);
-    if (awaiting != kWineModeAwaiting.end()) GTEST_SKIP() << awaiting->second;
     ASSERT_NE(nullptr, row.wine) << "a Wine mode for a row where Wine does what Windows does";
     std::string why;
     ASSERT_TRUE(machine::Fresh(&why)) << why;
@@ -173,14 +155,12 @@ INSTANTIATE_TEST_SUITE_P(Rows,
                              return TestName(FactRows()[info.param].name);
                          });
 
-// A misspelt name in the lists above would silently run or skip nothing.
+// A misspelt name in the list above would silently run nothing.
 TEST(TablesHost, EveryListedRowExists) {
     std::set<std::string> names;
     for (const RemovalRow& row : RemovalRows()) names.insert(row.name);
     for (const FactRow& row : FactRows()) names.insert(row.name);
-    for (const auto& entry : kAwaitingTheSimulation) EXPECT_TRUE(names.count(entry.first)) << entry.first;
     for (const auto& entry : kWineModes) EXPECT_TRUE(names.count(entry.first)) << entry.first;
-    for (const auto& entry : kWineModeAwaiting) EXPECT_TRUE(kWineModes.count(entry.first)) << entry.first;
 }
 
 }  // namespace

@@ -14,12 +14,8 @@ std::map<std::string, Node> g_nodes;
 FileSettings g_settings;
 // Links followed in one path before it counts as a loop of links.
 const int kMaxLinkHops = 32;
-// The first number GetTempFileNameA tries (Windows takes it from the clock).
-const unsigned kFirstTempNumber = 0x1A2B;
 // The serial number every file of drive C: reports.
 const DWORD kVolumeSerial = 0x5EED0C0D;
-// The longest folder GetTempFileNameA takes, as Windows documents it: room for the name's 14.
-const size_t kLongestTempNameFolder = MAX_PATH - 14;
 
 unsigned g_nextId = 1;
 
@@ -47,10 +43,13 @@ bool Matches(const std::string& pattern, const std::string& name) {
 
 // Replaces the first folder link on the way to the last part by its target; false when there is none.
 bool FollowFirstLink(std::string* path) {
+    // Upper-cased once, the way the nodes are keyed: deep paths have many parts.
+    const std::string upper = Upper(*path);
     for (size_t at = path->find('\\'); at != std::string::npos;) {
         size_t next = path->find('\\', at + 1);
         if (next == std::string::npos) break;
-        Node* node = FindNode(path->substr(0, next));
+        auto it = g_nodes.find(upper.substr(0, next));
+        Node* node = it == g_nodes.end() ? nullptr : &it->second;
         if (node && node->link && node->folder) {
             *path = node->target + path->substr(next);
             return true;
@@ -219,9 +218,12 @@ Node* FindNode(const std::string& fullPath) {
 
 std::vector<Node*> ChildrenOf(const std::string& fullPath) {
     std::vector<Node*> out;
-    std::string parent = Upper(fullPath);
-    for (auto& [key, node] : g_nodes)
-        if (Upper(ParentOf(node.path)) == parent && key != parent) out.push_back(&node);
+    // The keys below the folder are the ones that start with its own and a separator, in one run
+    // of the map: only those are looked at, so that deep trees stay cheap.
+    const std::string below = Upper(fullPath) + "\\";
+    for (auto it = g_nodes.lower_bound(below); it != g_nodes.end() && it->first.compare(0, below.size(), below) == 0;
+         ++it)
+        if (it->first.find('\\', below.size()) == std::string::npos) out.push_back(&it->second);
     std::sort(out.begin(), out.end(), [](Node* a, Node* b) { return LessNoCase(NameOf(a->path), NameOf(b->path)); });
     return out;
 }
@@ -290,7 +292,6 @@ void ResetFiles() {
     g_nodes.clear();
     g_nextId = 1;
     g_settings = FileSettings();
-    g_settings.tempCounter = kFirstTempNumber;
     g_settings.tempFolder = kStandardTempFolder;
     g_nodes["C:"] = NewNode("C:", true);
     for (const char* folder :
@@ -864,28 +865,4 @@ DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {
     if (size <= temp.size()) return Done(s, (DWORD)(temp.size() + 1));
     std::wmemcpy(buffer, temp.c_str(), temp.size() + 1);
     return Done(s, (DWORD)temp.size());
-}
-
-UINT WINAPI GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR result) {
-    Scope s = Enter("GetTempFileNameA", {Str(folder), Str(prefix), Num(unique), Ptr(result)});
-    if (s.fail) return Injected<UINT>(s);
-    if (!folder || !prefix || !result) return Failed(s, ERROR_INVALID_PARAMETER, 0u);
-    std::string dir = folder;
-    if (!dir.empty() && dir.back() != '\\') dir += '\\';
-    if (!Files().wineTempNames && dir.size() > kLongestTempNameFolder) return Failed(s, ERROR_BUFFER_OVERFLOW, 0u);
-    if (IsInvalidName(dir) || IsInvalidName(prefix)) return Failed(s, ERROR_INVALID_NAME, 0u);
-    // A folder that is not there: Windows checks it first and gives ERROR_DIRECTORY.
-    Node* node = FindNode(ApiPath(FromAnsi(dir.c_str())));
-    if (!node || !node->folder) return Failed(s, ERROR_DIRECTORY, 0u);
-    std::string pre = std::string(prefix).substr(0, 3);
-    UINT number = unique & 0xFFFF;
-    char name[MAX_PATH];
-    for (;;) {
-        if (unique == 0) number = (Files().tempCounter++) & 0xFFFF;
-        std::snprintf(name, sizeof name, "%s%s%X.tmp", dir.c_str(), pre.c_str(), number);
-        if (unique != 0 || !FindNode(ApiPath(FromAnsi(name)))) break;
-    }
-    if (unique == 0) MakeFile(FromAnsi(name), "");
-    std::snprintf(result, MAX_PATH, "%s", name);
-    return Done(s, number);
 }

@@ -31,11 +31,9 @@ struct Node {
 // The area's choices and settings (the tests' control sets them).
 struct FileSettings {
     bool reversedSearch = false;  // searches return entries in reverse order, dots last
-    bool wineTempNames = false;   // GetTempFileNameA takes any long folder and cuts the name
     bool wineLinks = false;       // links behave as Wine 8 was measured to
     bool wineRenames = false;     // a folder below which a file is open is renamed, as by Wine 8
     std::string tempFolder;       // what GetTempPathA gives
-    unsigned tempCounter = 0;     // the next number GetTempFileNameA tries
 };
 FileSettings& Files();
 

@@ -335,11 +335,6 @@ LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWOR
     return QueryValueOn(s, key, FromWide(name), true, reserved, type, data, size);
 }
 
-LSTATUS WINAPI SHDeleteKeyA(HKEY key, LPCSTR subKey) {
-    Scope s = Enter("SHDeleteKeyA", {Ptr(key), Str(subKey)});
-    if (s.fail) return Injected<LSTATUS>(s);
-    return DeleteKeyOn(s, key, FromAnsi(subKey));
-}
 LSTATUS WINAPI SHDeleteKeyW(HKEY key, LPCWSTR subKey) {
     Scope s = Enter("SHDeleteKeyW", {Ptr(key), FromWide(subKey)});
     if (s.fail) return Injected<LSTATUS>(s);

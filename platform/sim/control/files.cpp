@@ -123,10 +123,6 @@ void SetSearchOrder(SearchOrder order) {
     Files().reversedSearch = order == SearchOrder::Reversed;
 }
 
-void SetTempNameLimit(TempNameLimit limit) {
-    Files().wineTempNames = limit == TempNameLimit::Wine;
-}
-
 void SetTempFolder(const std::string& path, bool make) {
     Files().tempFolder = path;
     if (make) MakeFolder(path);

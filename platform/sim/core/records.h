@@ -11,19 +11,14 @@
 
 namespace sim {
 
-// How GetTempFileNameA takes a long folder: as Windows documents it (longer than MAX_PATH-14
-// characters fails with ERROR_BUFFER_OVERFLOW; the default), or as Wine 8 was measured to (any
-// folder; the name is cut to MAX_PATH-1 characters, so a 248-character folder gives the longest).
-enum class TempNameLimit { Windows, Wine };
-
 // The order in which a search returns entries: the platform's usual one ("." and ".." first, then
 // names sorted case-insensitively), or the reverse of it (dots last), which some file systems give.
 enum class SearchOrder { DotsFirstSorted, Reversed };
 
 // How links behave. Windows (the default, as documented): both kinds carry
-// FILE_ATTRIBUTE_REPARSE_POINT (folder link 0x410, file link 0x420); RemoveDirectoryA on a folder
+// FILE_ATTRIBUTE_REPARSE_POINT (folder link 0x410, file link 0x420); RemoveDirectoryW on a folder
 // link and DeleteFileA on a file link remove the link only; DeleteFileA on a folder link fails
-// with ERROR_ACCESS_DENIED. Wine 8 (measured): folder links 0x410, but RemoveDirectoryA on them
+// with ERROR_ACCESS_DENIED. Wine 8 (measured): folder links 0x410, but RemoveDirectoryW on them
 // fails with ERROR_DIR_NOT_EMPTY and the link stays; file links are not marked (they report what
 // they point to) and DeleteFileA on one deletes what it points to, leaving the link.
 // Under both, the shell's tree delete goes through a folder link: it deletes the entries of what
