@@ -112,10 +112,17 @@ const std::map<std::string, Failure> kFailures = {
 // change, a delete that came back before it happened), with the result that says so; a final
 // path's length with nothing written to the buffer.
 const std::map<std::string, long long> kHollowSuccesses = {
-    {"DeleteFileW", TRUE},      {"SHFileOperationW", 0},        {"SHDeleteKeyW", ERROR_SUCCESS},
-    {"FindClose", TRUE},        {"RegCloseKey", ERROR_SUCCESS}, {"CloseHandle", TRUE},
-    {"RemoveDirectoryW", TRUE}, {"SetFileAttributesW", TRUE},   {"GetFinalPathNameByHandleW", 40},
-    {"QueryFullProcessImageNameW", TRUE}, {"TerminateProcess", TRUE},
+    {"DeleteFileW", TRUE},
+    {"SHFileOperationW", 0},
+    {"SHDeleteKeyW", ERROR_SUCCESS},
+    {"FindClose", TRUE},
+    {"RegCloseKey", ERROR_SUCCESS},
+    {"CloseHandle", TRUE},
+    {"RemoveDirectoryW", TRUE},
+    {"SetFileAttributesW", TRUE},
+    {"GetFinalPathNameByHandleW", 40},
+    {"QueryFullProcessImageNameW", TRUE},
+    {"TerminateProcess", TRUE},
 };
 const std::set<std::string> kCannotFail = {
     "GetCommandLineW",  "GetCurrentProcess", "GetCurrentProcessId", "GetTickCount", "PostQuitMessage", "DefWindowProcA",
