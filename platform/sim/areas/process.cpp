@@ -483,7 +483,7 @@ BOOL WINAPI TerminateProcess(HANDLE process, UINT exitCode) {
     DWORD error = 0;
     Process* target = ProcessOfHandleWith(process, Kind::Process, PROCESS_TERMINATE, &error);
     if (!target) return Failed(s, error, FALSE);
-    // Windows documents none for a process that has ended; it refuses access.
+    // Windows refuses access to a process that has ended; Wine 8 terminates it again without complaint.
     if (!target->running) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
     EndNow(*target, exitCode);
     return Done(s, TRUE);
