@@ -8,8 +8,9 @@
 // wait advances the virtual clock instead of sleeping: a wait ends at the moment its object is
 // signalled (a process that ended, or one whose end is scheduled within the wait) or at its time-out.
 // MsgWaitForMultipleObjects also ends at once when the process has a message waiting (no message
-// arrives during a wait). Events (CreateEventA) can be waited on; nothing sets them. In the call log it shows count,
-// the array pointer, each handle value, then waitAll, the time-out and the wake mask.
+// arrives during a wait). Events (CreateEventA) are handles to tell from process handles; a wait on one is not
+// simulated. In the call log it shows count, the array pointer, each handle value, then waitAll, the time-out and the
+// wake mask.
 #pragma once
 
 #include <functional>
@@ -20,8 +21,8 @@
 
 namespace sim {
 
-// The current process's command line (what GetCommandLineA returns), module path (what
-// GetModuleFileNameA returns) and current folder. No file or folder is made.
+// The current process's command line (what GetCommandLineW returns), module path (what
+// GetModuleFileNameW returns) and current folder. No file or folder is made.
 void SetProcess(const std::string& commandLine, const std::string& modulePath, const std::string& currentFolder);
 int CurrentPid();
 
@@ -45,7 +46,7 @@ ProcessRecord ProcessOf(int pid);
 // The CreateProcessA calls in the call log, with everything they were given.
 std::vector<Start> Starts();
 
-// Runs body as process pid (GetCommandLineA, the current folder, the message queue and the
+// Runs body as process pid (GetCommandLineW, the current folder, the message queue and the
 // handles are then that process's), then ends that process with exit code 0, unless body ended
 // it, and makes the previous process current again. Returns the exit code.
 DWORD RunAs(int pid, const std::function<void()>& body);
@@ -57,8 +58,9 @@ void EndProcess(int pid, DWORD exitCode = 0);
 // launcher that goes on for a while after its hand-over.
 void EndProcessAt(int pid, DWORD tick, DWORD exitCode = 0);
 
-// What WaitForInputIdle reports from now on: 0 (the child became idle; the clock does not move)
-// or WAIT_TIMEOUT (after the whole time-out on the clock). Default 0.
+// What WaitForInputIdle reports from now on for a process that runs: 0 (the child became idle;
+// the clock does not move) or WAIT_TIMEOUT (after the whole time-out on the clock). Default 0.
+// On a process that has ended it fails at once.
 void SetInputIdleResult(DWORD result);
 
 // The virtual clock, in milliseconds, as GetTickCount reports it. Starts at kStartTick.

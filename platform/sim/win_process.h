@@ -80,9 +80,7 @@ typedef struct _PROCESS_INFORMATION {
 
 #define ERROR_NOT_SUPPORTED 50L
 
-LPSTR WINAPI GetCommandLineA(void);
 LPWSTR WINAPI GetCommandLineW(void);
-DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
 HANDLE WINAPI GetCurrentProcess(void);

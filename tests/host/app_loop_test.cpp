@@ -66,12 +66,13 @@ TEST(AppExit, ZeroOnEveryPath) {
         {"the window procedure refuses WM_NCCREATE",
          [] { sim::OnDefWindowProc([](HWND, UINT m, WPARAM, LPARAM, LRESULT r) { return m == WM_NCCREATE ? 0 : r; }); },
          true, false, false},
+        // An empty class name is refused: the creation then finds no class.
         {"the strings are missing",
          [] {
              sim::RemoveString(IDS_APP_TITLE);
              sim::RemoveString(IDC_UNINSTALLFREE);
          },
-         true, true, false},
+         false, false, false},
         {"the box fails", [] { sim::FailCall("MessageBoxA", 0, 0, ERROR_NOT_ENOUGH_MEMORY); }, true, true, false},
         {"the removal counts a failure", [] { sim::FailKnownFolder(CSIDL_PROGRAM_FILES); }, true, true, false},
         // A failing retrieval ends the loop at once: asking again would spin for ever.

@@ -128,12 +128,13 @@ TEST(Boxes, DeclinedConfirmationDoesNothingElse) {
         {"Cancel", false, IDCANCEL},
         {"answer 0", false, 0},
         {"the box fails", true, 0},
+        {"the box fails as Wine fails it", true, -1},
     };
     for (const Declined& c : cases) {
         SCOPED_TRACE(c.name);
         LayOutLauncher();
         const std::vector<std::string> before = sim::Tree();
-        if (c.boxFails) sim::FailCall("MessageBoxA", 1, 0, ERROR_INVALID_WINDOW_HANDLE);
+        if (c.boxFails) sim::FailCall("MessageBoxA", 1, c.answer, ERROR_INVALID_WINDOW_HANDLE);
         sim::AnswerBoxes({c.answer});
         RunUninstall();
         EXPECT_EQ(before, sim::Tree());

@@ -515,6 +515,192 @@ std::string IdleWaitForPumpingChild() {
     return Num(result);
 }
 
+// ---- Processes: the launcher's suspended start, its end, and the child's wait ----------------
+
+typedef BOOL(WINAPI* QueryImageNameFn)(HANDLE, DWORD, LPWSTR, LPDWORD);
+
+// The runner's copy in the scratch folder, started suspended; empty when it did not start.
+std::string StartSuspended(const std::string& name, machine::Child* child) {
+    std::string program = machine::Scratch() + "\\" + name;
+    if (!CopyFileA(machine::RunnerPath().c_str(), program.c_str(), FALSE)) return "";
+    return machine::Start(program, machine::Scratch(), machine::ChildMode::Idle, child, true) ? program : "";
+}
+
+// As the launcher learns the started image: the Win32 form, into a buffer that fits it and into
+// one a character short.
+std::string ImageOf(HANDLE process, const std::string& program) {
+    QueryImageNameFn imageNameOf = (QueryImageNameFn)(void (*)(void))KernelExport("QueryFullProcessImageNameW");
+    if (!imageNameOf) return "no QueryFullProcessImageNameW";
+    WCHAR image[MAX_PATH];
+    image[0] = 0;
+    DWORD size = MAX_PATH;
+    if (!imageNameOf(process, 0, image, &size)) return "not learnt, " + Num(GetLastError());
+    std::string seen = machine::Utf8Of(image);
+    std::string out = seen == program             ? "the started path"
+                      : SameNoCase(seen, program) ? "the started path in other case"
+                                                  : "another path '" + seen + "'";
+    out += size == seen.size() ? ", its length" : ", size " + Num(size) + " for " + Num(seen.size());
+    DWORD tight = (DWORD)seen.size();
+    SetLastError(0);
+    BOOL fits = imageNameOf(process, 0, image, &tight);
+    return out + (fits ? "; into its length: given" : "; into its length: " + Num(GetLastError()));
+}
+
+std::string SuspendedStart() {
+    machine::Child child;
+    std::string program = StartSuspended("run.exe", &child);
+    if (program.empty()) return "set-up: could not start the program";
+    std::string out = "image " + ImageOf(child.process, program);
+    out += "; a wait " + Num(WaitForSingleObject(child.process, 200));
+    SetLastError(0);
+    DWORD resumed = ResumeThread(child.process);
+    out += "; resume by the process handle " + (resumed == (DWORD)-1 ? "-1, " + Num(GetLastError()) : Num(resumed));
+    out += "; resume " + Num(ResumeThread(child.thread));
+    out += ", again " + Num(ResumeThread(child.thread));
+    machine::End(&child);
+    return out;
+}
+
+// The launcher's end of a started image that is not its copy: held as the launcher holds it, the
+// process ended unrun and waited for, then the hold let go.
+std::string SuspendedStartTerminated() {
+    const std::string copy = machine::Scratch() + "\\Del1A2C.tmp";
+    if (!CopyFileA(machine::RunnerPath().c_str(), copy.c_str(), TRUE)) return "set-up: no copy";
+    HANDLE hold = HoldAsTheLauncher(copy);
+    if (hold == INVALID_HANDLE_VALUE) return "set-up: not held, " + Num(GetLastError());
+    machine::Child child;
+    if (!machine::Start(copy, machine::Scratch(), machine::ChildMode::Idle, &child, true)) {
+        CloseHandle(hold);
+        return "set-up: not started";
+    }
+    std::string out = "terminate " + Outcome(TerminateProcess(child.process, 1));
+    out += "; a wait " + Num(WaitForSingleObject(child.process, 1000));
+    SetLastError(0);
+    out += "; terminate again " + Outcome(TerminateProcess(child.process, 1));
+    CloseHandle(hold);
+    out += machine::Exists(copy) ? "; released: still there" : "; released: gone";
+    machine::End(&child);
+    return out;
+}
+
+std::string MsgWaitOn(HANDLE process, DWORD milliseconds) {
+    return Num(MsgWaitForMultipleObjects(1, &process, FALSE, milliseconds, QS_ALLINPUT));
+}
+// What the first message to retrieve is, as "message wParam", "none" when there is none.
+std::string Retrieved() {
+    MSG message;
+    if (!PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) return "none";
+    return (message.message == WM_QUIT ? std::string("WM_QUIT") : Num(message.message)) + " " +
+           Num((long long)message.wParam);
+}
+// The queue emptied, so that nothing an earlier row left wakes a wait.
+void EmptyQueue() {
+    MSG message;
+    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+    }
+}
+
+// The child's wait on the launcher as it makes it: all input waking it, on a process that runs,
+// with a message posted to its own queue, and once the process has ended.
+std::string MsgWaitOnAChild() {
+    machine::Child child;
+    if (!machine::Start(machine::RunnerPath(), machine::Scratch(), machine::ChildMode::Idle, &child))
+        return "set-up: could not start the program";
+    EmptyQueue();
+    std::string out = "running " + MsgWaitOn(child.process, 100);
+    PostMessageA(NULL, WM_USER + 5, 1, 0);
+    out += "; a message posted " + MsgWaitOn(child.process, 100);
+    out += ", retrieved " + Retrieved();
+    out += ", then " + MsgWaitOn(child.process, 100);
+    machine::Finish(&child);
+    out += "; ended " + MsgWaitOn(child.process, 1000);
+    machine::End(&child);
+    return out;
+}
+
+// The quit message wakes the wait; taken and put back, it is what GetMessageA then gives.
+std::string QuitDuringMsgWait() {
+    machine::Child child;
+    if (!machine::Start(machine::RunnerPath(), machine::Scratch(), machine::ChildMode::Idle, &child))
+        return "set-up: could not start the program";
+    EmptyQueue();
+    PostQuitMessage(7);
+    std::string out = "wait " + MsgWaitOn(child.process, 100);
+    MSG message = {};
+    out += PeekMessageA(&message, NULL, 0, 0, PM_REMOVE) && message.message == WM_QUIT
+               ? "; WM_QUIT " + Num((long long)message.wParam)
+               : "; no WM_QUIT";
+    PostQuitMessage((int)message.wParam);
+    BOOL got = GetMessageA(&message, NULL, 0, 0);
+    out += "; put back, GetMessageA " + Num(got) + " " +
+           (message.message == WM_QUIT ? std::string("WM_QUIT") : Num(message.message)) + " " +
+           Num((long long)message.wParam);
+    out += "; then " + Retrieved();
+    machine::End(&child);
+    return out;
+}
+
+// A message posted after the quit message still comes first.
+std::string GetMessageAfterQuit() {
+    EmptyQueue();
+    PostQuitMessage(3);
+    PostMessageA(NULL, WM_USER + 6, 2, 0);
+    std::string out;
+    for (int i = 0; i < 2; ++i) {
+        MSG message;
+        BOOL got = GetMessageA(&message, NULL, 0, 0);
+        out += (out.empty() ? "" : "; ") + Num(got) + " " +
+               (message.message == WM_QUIT ? std::string("WM_QUIT") : Num(message.message)) + " " +
+               Num((long long)message.wParam);
+    }
+    return out + "; then " + Retrieved();
+}
+
+// The launcher's handle on itself as it duplicates it for the child, which tells it from any other
+// value by GetProcessId and waits on it with all input waking the wait.
+std::string ProcessIdOf(HANDLE handle) {
+    SetLastError(0);
+    DWORD id = GetProcessId(handle);
+    return id == GetCurrentProcessId() ? "its own id" : id ? "another id" : "0, " + Num(GetLastError());
+}
+std::string HandleOnItself() {
+    HANDLE self = NULL, bare = NULL;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0) ||
+        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &bare, SYNCHRONIZE, FALSE, 0))
+        return "set-up: not duplicated, " + Num(GetLastError());
+    HANDLE event = CreateEventA(NULL, TRUE, FALSE, NULL);
+    EmptyQueue();
+    std::string out = "GetProcessId " + ProcessIdOf(self) + "; of the pseudo handle " +
+                      ProcessIdOf(GetCurrentProcess()) + "; synchronize only " + ProcessIdOf(bare) + "; an event " +
+                      ProcessIdOf(event) + "; a wait on it " + MsgWaitOn(self, 100);
+    CloseHandle(event);
+    CloseHandle(bare);
+    out += "; closed " + Outcome(CloseHandle(self));
+    return out;
+}
+
+// The launcher's idle wait, as it makes it: its result, and whether it took the whole time-out.
+std::string IdleWait(HANDLE process) {
+    DWORD start = GetTickCount();
+    DWORD result = WaitForInputIdle(process, 1000);
+    DWORD took = GetTickCount() - start;
+    return (result == WAIT_FAILED ? std::string("WAIT_FAILED") : Num(result)) +
+           (took >= 900 ? " after the time-out" : " at once");
+}
+
+// The launcher's idle wait on a child that never makes a message queue, and on one that ended.
+std::string IdleWaitForChildWithoutQueue() {
+    machine::Child child;
+    if (!machine::Start(machine::RunnerPath(), machine::Scratch(), machine::ChildMode::Idle, &child))
+        return "set-up: could not start the program";
+    std::string out = IdleWait(child.process);
+    machine::Finish(&child);
+    out += "; ended " + IdleWait(child.process);
+    machine::End(&child);
+    return out;
+}
+
 // ---- Windows ---------------------------------------------------------------------------------
 
 bool g_destroyed = false;
@@ -541,6 +727,86 @@ std::string WindowDestroyedInCreate() {
     out += "; last error " + Num(GetLastError()) + (g_destroyed ? "; WM_DESTROY seen" : "; no WM_DESTROY");
     if (hwnd) DestroyWindow(hwnd);
     return out;
+}
+
+// A class of the row's own with DefWindowProcA: its atom, or 0 with the last error kept.
+ATOM RegisterPlain(const char* name) {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(NULL);
+    windowClass.lpszClassName = name;
+    return RegisterClassExA(&windowClass);
+}
+HWND PlainWindow(const char* className, const char* title) {
+    return CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL, GetModuleHandleA(NULL),
+                           NULL);
+}
+std::string Registered(ATOM atom) {
+    return atom ? "an atom" : "0, " + Num(GetLastError());
+}
+std::string Made(HWND hwnd) {
+    return hwnd ? "a window" : "NULL, " + Num(GetLastError());
+}
+
+// As a test window's class is registered once per process and asked for again.
+std::string ClassRegisteredTwice() {
+    SetLastError(0);
+    std::string out = "first " + Registered(RegisterPlain("TablesTwice"));
+    SetLastError(0);
+    out += "; second " + Registered(RegisterPlain("TablesTwice"));
+    SetLastError(0);
+    HWND hwnd = PlainWindow("TablesTwice", "");
+    out += "; then " + Made(hwnd);
+    if (hwnd) DestroyWindow(hwnd);
+    return out;
+}
+
+// As WinMain loads its title and class name and goes on with what it got.
+std::string MissingStringsAsNames() {
+    char title[100], name[100];
+    std::memset(title, 'x', sizeof title);
+    std::memset(name, 'x', sizeof name);
+    SetLastError(0);
+    int loaded = LoadStringA(GetModuleHandleA(NULL), 60001, title, sizeof title);
+    std::string out = "LoadStringA " + Num(loaded) + (title[0] == 0 ? ", emptied" : ", left as it was");
+    LoadStringA(GetModuleHandleA(NULL), 60002, name, sizeof name);
+    if (title[0] != 0 || name[0] != 0) return out;
+    SetLastError(0);
+    out += "; a class of that name " + Registered(RegisterPlain(name));
+    SetLastError(0);
+    HWND hwnd = PlainWindow(name, title);
+    out += "; its window " + Made(hwnd);
+    if (hwnd) DestroyWindow(hwnd);
+    SetLastError(0);
+    hwnd = PlainWindow("TablesNeverRegistered", title);
+    out += "; a window of a class never registered " + Made(hwnd);
+    if (hwnd) DestroyWindow(hwnd);
+    return out;
+}
+
+std::string PostToDestroyedWindow() {
+    if (!RegisterPlain("TablesPosted")) return "set-up: class not registered (" + Num(GetLastError()) + ")";
+    HWND hwnd = PlainWindow("TablesPosted", "");
+    if (!hwnd) return "set-up: no window";
+    EmptyQueue();
+    std::string out = "posted " + Outcome(PostMessageA(hwnd, WM_USER + 3, 0, 0));
+    DestroyWindow(hwnd);
+    out += "; destroyed: queued for it " + Retrieved();
+    SetLastError(0);
+    out += "; posted then " + Outcome(PostMessageA(hwnd, WM_USER + 3, 0, 0));
+    return out;
+}
+
+// A box whose owner is gone, as the flow's boxes would be had the main window gone first.
+std::string BoxOwnedByDestroyedWindow() {
+    RegisterPlain("TablesBoxOwner");
+    HWND hwnd = PlainWindow("TablesBoxOwner", "");
+    if (!hwnd) return "set-up: no window";
+    DestroyWindow(hwnd);
+    SetLastError(0);
+    int answer = MessageBoxA(hwnd, "text", "caption", MB_OKCANCEL);
+    return Num(answer) + ", " + Num(GetLastError());
 }
 
 // ---- Links -----------------------------------------------------------------------------------
@@ -1113,6 +1379,41 @@ const std::vector<FactRow> kRows = {
     {"a file's identity through GetFileInformationByHandle", FileIdentity,
      "opened again: the same; a hard link: the same; renamed: the same; a new file at the name: another", nullptr,
      nullptr},
+    // The launcher's start: suspended until its image is known, and ended unrun where it is not the copy.
+    {"a process started suspended: its image, a wait, the resumes", SuspendedStart,
+     "image the started path, its length; into its length: 122; a wait 258; resume by the process handle -1, 6; "
+     "resume 1, again 0",
+     nullptr, nullptr},
+    {"a process started suspended, terminated, with its copy held", SuspendedStartTerminated,
+     "terminate ok; a wait 0; terminate again 5; released: gone",
+     "terminate ok; a wait 0; terminate again ok; released: gone",
+     "Wine terminates a process that has ended again without complaint; Windows refuses access"},
+    // Windows documents nothing for a process that has ended: the simulation does what Wine does.
+    {"WaitForInputIdle on a child without a message queue and on one that ended", IdleWaitForChildWithoutQueue,
+     "258 after the time-out; ended WAIT_FAILED at once", nullptr, nullptr},
+    // The child's wait on the launcher: any input wakes it, the quit message too.
+    {"MsgWaitForMultipleObjects with QS_ALLINPUT on a child", MsgWaitOnAChild,
+     "running 258; a message posted 1, retrieved 1029 1, then 258; ended 0", nullptr, nullptr},
+    {"the quit message during a wait, taken and put back", QuitDuringMsgWait,
+     "wait 1; WM_QUIT 7; put back, GetMessageA 0 WM_QUIT 7; then none", nullptr, nullptr},
+    {"GetMessageA after PostQuitMessage", GetMessageAfterQuit, "1 1030 2; 0 WM_QUIT 3; then none", nullptr, nullptr},
+    {"a handle of the launcher on itself, as the child gets it", HandleOnItself,
+     "GetProcessId its own id; of the pseudo handle its own id; synchronize only 0, 5; an event 0, 6; a wait on it "
+     "258; closed ok",
+     nullptr, nullptr},
+    // The flow's boxes and the main window. A box that fails declines, whatever it returns.
+    {"MessageBoxA owned by a destroyed window", BoxOwnedByDestroyedWindow, "0, 1400", "-1, 1400",
+     "Wine's box returns -1 where it cannot be made; Windows documents 0 for a failure"},
+    {"RegisterClassExA twice", ClassRegisteredTwice, "first an atom; second 0, 1410; then a window", nullptr, nullptr},
+    // Windows documents nothing for an empty class name: the simulation does what Wine does.
+    {"missing strings as the class and window names", MissingStringsAsNames,
+     "LoadStringA 0, emptied; a class of that name 0, 0; its window NULL, 1407; a window of a class never registered "
+     "NULL, 1407",
+     "LoadStringA 0, emptied; a class of that name 0, 0; its window NULL, 1411; a window of a class never registered "
+     "NULL, 1411",
+     "Wine reports a class that is not there as ERROR_CLASS_DOES_NOT_EXIST, Windows as ERROR_CANNOT_FIND_WND_CLASS"},
+    {"PostMessageA to a destroyed window", PostToDestroyedWindow,
+     "posted ok; destroyed: queued for it none; posted then 1400", nullptr, nullptr},
     {"a window destroyed in its WM_CREATE", WindowDestroyedInCreate, "NULL; last error 1400; WM_DESTROY seen", nullptr,
      nullptr},
     // Links: the product removes them as links before any tree goes to the shell, which goes

@@ -58,12 +58,16 @@ std::string RunnerPath();
 enum class ChildMode { Idle, Pump };
 struct Child {
     HANDLE process = NULL;
+    HANDLE thread = NULL;  // for a suspended start only
     int token = 0;
 };
 // Starts program (a copy of RunnerPath) in the given current folder; false when it did not start.
-bool Start(const std::string& program, const std::string& folder, ChildMode mode, Child* child);
-// Ends the child and waits for it.
+// Suspended, nothing of it runs until its thread is resumed, and it is not waited for.
+bool Start(const std::string& program, const std::string& folder, ChildMode mode, Child* child, bool suspended = false);
+// Ends the child (resumed first, if it never was) and waits for it.
 void End(Child* child);
+// The same, keeping child->process open for the row to look at the ended process; End closes it.
+void Finish(Child* child);
 
 // Links: a folder link or a file link at link, pointing to target. False where this machine
 // cannot make one.

@@ -90,16 +90,22 @@ std::string RunnerPath() {
     return kRunner;
 }
 
-// A started process of the simulation does nothing until it is run, so both modes are the same
-// here: it waits, and its queue is empty (the simulation's idle wait reports it idle).
-bool Start(const std::string& program, const std::string& folder, ChildMode, Child* child) {
+// A started process of the simulation does nothing until it is run, so what the idle wait on it
+// reports is told: a child that dispatches its messages becomes idle, an idle one never does.
+bool Start(const std::string& program, const std::string& folder, ChildMode mode, Child* child, bool suspended) {
+    sim::SetInputIdleResult(mode == ChildMode::Pump ? 0 : WAIT_TIMEOUT);
     char line[1024];
     snprintf(line, sizeof line, "\"%s\"", program.c_str());
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(NULL, line, NULL, NULL, FALSE, 0, NULL, folder.c_str(), &startup, &process)) return false;
-    CloseHandle(process.hThread);
+    if (!CreateProcessA(NULL, line, NULL, NULL, FALSE, suspended ? CREATE_SUSPENDED : 0, NULL, folder.c_str(), &startup,
+                        &process))
+        return false;
+    if (suspended)
+        child->thread = process.hThread;
+    else
+        CloseHandle(process.hThread);
     child->process = process.hProcess;
     child->token = (int)process.dwProcessId;
     return true;
@@ -107,7 +113,13 @@ bool Start(const std::string& program, const std::string& folder, ChildMode, Chi
 void End(Child* child) {
     if (child->token) sim::EndProcess(child->token);
     if (child->process) CloseHandle(child->process);
+    if (child->thread) CloseHandle(child->thread);
     *child = Child();
+}
+
+void Finish(Child* child) {
+    if (child->token) sim::EndProcess(child->token);
+    child->token = 0;
 }
 
 bool MakeFolderLink(const std::string& link, const std::string& target) {

@@ -98,7 +98,8 @@ std::vector<Started> g_started;
 int StartRunner(const std::string& program,
                 const std::string& folder,
                 const std::string& arguments,
-                bool waitReady = true) {
+                bool waitReady = true,
+                DWORD flags = 0) {
     std::string readyName = EventName(), releaseName = EventName();
     HANDLE ready = CreateEventA(NULL, TRUE, FALSE, readyName.c_str());
     Started started;
@@ -109,7 +110,7 @@ int StartRunner(const std::string& program,
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     bool ok = ready && started.release &&
-              CreateProcessA(program.c_str(), commandLine.data(), NULL, NULL, FALSE, 0, NULL,
+              CreateProcessA(program.c_str(), commandLine.data(), NULL, NULL, FALSE, flags, NULL,
                              folder.empty() ? NULL : folder.c_str(), &startup, &started.process);
     // Ready, or the child ended without getting there.
     HANDLE waitFor[2] = {ready, started.process.hProcess};
@@ -318,17 +319,34 @@ std::string RunnerPath() {
     return self;
 }
 
-bool Start(const std::string& program, const std::string& folder, ChildMode mode, Child* child) {
+bool Start(const std::string& program, const std::string& folder, ChildMode mode, Child* child, bool suspended) {
     // A pumping child is not waited for: the row's own idle wait is what looks at it.
     bool pump = mode == ChildMode::Pump;
-    child->token = StartRunner(program, folder, pump ? "pump" : "idle", !pump);
+    child->token =
+        StartRunner(program, folder, pump ? "pump" : "idle", !pump && !suspended, suspended ? CREATE_SUSPENDED : 0);
     child->process = child->token ? g_started[child->token - 1].process.hProcess : NULL;
+    if (suspended && child->token) child->thread = g_started[child->token - 1].process.hThread;
     return child->token != 0;
 }
 
 void End(Child* child) {
+    Finish(child);
     Release(child->token);
     *child = Child();
+}
+
+void Finish(Child* child) {
+    if (child->token <= 0 || child->token > (int)g_started.size()) return;
+    // A child never resumed would not see its release; one that ended is not resumed.
+    if (child->thread) ResumeThread(child->thread);
+    child->thread = NULL;
+    Started& started = g_started[child->token - 1];
+    if (started.release) {
+        SetEvent(started.release);
+        CloseHandle(started.release);
+        started.release = NULL;
+    }
+    if (started.process.hProcess) WaitForSingleObject(started.process.hProcess, 30000);
 }
 
 // Wine makes no link through Win32 (CreateSymbolicLinkA returns TRUE and makes nothing), so a

@@ -125,10 +125,6 @@ bool SignalDelay(HANDLE handle, DWORD* delay) {
         process = &Current();
     } else {
         Object* object = FindHandle(handle);
-        if (object && object->kind == Kind::Event) {  // nothing sets an event during a wait
-            *delay = 0;
-            return object->signalled;
-        }
         process = object ? FindProcess(object->pid) : nullptr;
     }
     if (!process || !process->running) {
@@ -145,14 +141,9 @@ bool SignalDelay(HANDLE handle, DWORD* delay) {
 bool Waitable(HANDLE handle) {
     if (handle == kCurrentProcess) return true;
     Object* object = FindHandle(handle);
-    return object && (object->kind == Kind::Process || object->kind == Kind::Thread || object->kind == Kind::Event) &&
-           HeldBy(*object, Current().pid);
-}
-
-// An auto-reset event that ended a wait is reset by it.
-void Consume(HANDLE handle) {
-    Object* object = FindHandle(handle);
-    if (object && object->kind == Kind::Event && !object->manualReset) object->signalled = false;
+    // Events are there to be told from process handles; nothing of ours waits on one.
+    if (object && object->kind == Kind::Event) NotSimulated("a wait on an event");
+    return object && (object->kind == Kind::Process || object->kind == Kind::Thread) && HeldBy(*object, Current().pid);
 }
 
 // The common part of the waits: WAIT_OBJECT_0 + index of the handle that ended it, WAIT_TIMEOUT,
@@ -182,8 +173,6 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
     }
     if (reachable && (milliseconds == INFINITE || best <= milliseconds)) {
         AdvanceBy(best);
-        for (DWORD i = 0; i < count; ++i)
-            if (waitAll || i == bestIndex) Consume(handles[i]);
         return WAIT_OBJECT_0 + (waitAll ? 0 : bestIndex);
     }
     if (milliseconds == INFINITE) {
@@ -246,31 +235,11 @@ void ResetProcesses() {
 using namespace sim;
 using namespace sim::detail;
 
-LPSTR WINAPI GetCommandLineA(void) {
-    Scope s = Enter("GetCommandLineA", {});
-    if (s.fail) return Injected<LPSTR>(s);
-    // The same buffer for the process's whole life, as Windows gives it.
-    if (Current().narrowLine.empty()) Current().narrowLine = ToAnsi(Current().commandLine);
-    return Done(s, Current().narrowLine.data());
-}
-
 LPWSTR WINAPI GetCommandLineW(void) {
     Scope s = Enter("GetCommandLineW", {});
     if (s.fail) return Injected<LPWSTR>(s);
     if (Current().wideLine.empty()) Current().wideLine = ToWide(Current().commandLine);
     return Done(s, Current().wideLine.data());
-}
-
-DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
-    Scope s = Enter("GetModuleFileNameA", {Ptr(module), Ptr(buffer), Num(size)});
-    if (s.fail) return Injected<DWORD>(s);
-    if (module && module != ProgramModule()) return Failed(s, ERROR_MOD_NOT_FOUND, (DWORD)0);
-    std::string path = ToAnsi(Current().modulePath);
-    if (size == 0) return Failed(s, ERROR_INSUFFICIENT_BUFFER, (DWORD)0);
-    // Cut to the buffer and terminated, as Windows since Vista does.
-    std::snprintf(buffer, size, "%s", path.c_str());
-    if (path.size() >= size) return Failed(s, ERROR_INSUFFICIENT_BUFFER, size);
-    return Done(s, (DWORD)path.size());
 }
 
 DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
@@ -321,8 +290,6 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOO
     event.kind = Kind::Event;
     event.owner = Current().pid;
     event.inheritable = security && security->bInheritHandle;
-    event.manualReset = manualReset != FALSE;
-    event.signalled = initialState != FALSE;
     return Done(s, AddHandle(event));
 }
 
@@ -516,7 +483,7 @@ BOOL WINAPI TerminateProcess(HANDLE process, UINT exitCode) {
     DWORD error = 0;
     Process* target = ProcessOfHandleWith(process, Kind::Process, PROCESS_TERMINATE, &error);
     if (!target) return Failed(s, error, FALSE);
-    // Windows documents none for a process that has ended; it refuses access.
+    // Windows refuses access to a process that has ended; Wine 8 terminates it again without complaint.
     if (!target->running) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
     EndNow(*target, exitCode);
     return Done(s, TRUE);
@@ -552,6 +519,10 @@ DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds) {
     Object* object = FindHandle(process);
     if (!object || object->kind != Kind::Process || !HeldBy(*object, Current().pid))
         return Failed(s, ERROR_INVALID_HANDLE, WAIT_FAILED);
+    // A process that has ended fails the wait at once, as Wine was measured to do; Windows
+    // documents nothing for it.
+    Process* target = FindProcess(object->pid);
+    if (!target || !target->running) return Done(s, WAIT_FAILED);
     if (g_state.idleResult == WAIT_TIMEOUT) {
         if (milliseconds == INFINITE) {
             g_state.deadlocked = true;

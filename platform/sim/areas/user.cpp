@@ -248,6 +248,9 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     if (s.fail) return Injected<ATOM>(s);
     if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpszClassName || IsIntResource(wc->lpszClassName))
         return Failed(s, ERROR_INVALID_PARAMETER, (ATOM)0);
+    // An empty name is refused, the last error left as it was, as Wine 8 was measured to do;
+    // Windows documents nothing for it.
+    if (!*wc->lpszClassName) return Done(s, (ATOM)0);
     for (const ClassRecord& c : g_user.classes) {
         if (c.pid == Current().pid && Upper(c.name) == Upper(wc->lpszClassName))
             return Failed(s, ERROR_CLASS_ALREADY_EXISTS, (ATOM)0);

@@ -29,7 +29,6 @@ ProcessRecord RecordOf(const Process& p) {
 void SetProcess(const std::string& commandLine, const std::string& modulePath, const std::string& currentFolder) {
     Process& p = Current();
     p.commandLine = commandLine;
-    p.narrowLine.clear();
     p.wideLine.clear();
     p.modulePath = Resolve(modulePath);
     p.currentFolder = Resolve(currentFolder);

@@ -116,7 +116,6 @@ DWORD& Clock();
 struct Process {
     int pid = 0;
     std::string commandLine;  // UTF-8, as it was started with
-    std::string narrowLine;   // what GetCommandLineA gives, made on its first call
     std::wstring wideLine;    // what GetCommandLineW gives, made on its first call
     std::string modulePath;   // UTF-8, as every name the machine holds
     std::string currentFolder;
@@ -159,9 +158,6 @@ struct Object {
     std::string keyPath;
     // Process and Thread
     int pid = 0;
-    // Event
-    bool signalled = false;
-    bool manualReset = false;
     // Processes that inherited this handle: they hold the same value on the same object.
     std::vector<int> alsoHeldBy;
 };
