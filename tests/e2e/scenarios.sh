@@ -687,11 +687,12 @@ handover_failed_transcript() {
         "$(box_line 1 "$ERROR_TEXT" OK ok)" 'exit proc=1 code=0 killed=0' 'done boxes=2 timeout=0'
 }
 
-# The same, when the launcher started a process that was not its copy and ended it before it ran.
+# The same, when the launcher started a process that was not its copy and ended it before it ran,
+# with exit code CODE (1, the launcher's, unless the process had already ended).
 handover_ended_unrun_transcript() {
     printf '%s\n' 'proc proc=1 exe="UninstallFree.exe"' "$(box_line 1 "$CONFIRM_TEXT" OK,Cancel ok)" \
         'proc proc=2 exe="DelXXXX.tmp"' "$(box_line 1 "$ERROR_TEXT" OK ok)" \
-        'exit proc=1 code=0 killed=0' 'exit proc=2 code=1 killed=0' 'done boxes=2 timeout=0'
+        'exit proc=1 code=0 killed=0' "exit proc=2 code=${1:-1} killed=0" 'done boxes=2 timeout=0'
 }
 
 # temp_scenario TEMP: the Free edition, started with TEMP and TMP set to TEMP.
@@ -857,7 +858,7 @@ RACE_ROUNDS=${E2E_RACE_ROUNDS:-20}
 # (it would write its marker), nothing outside the temporary folder changes (the hard link's victim
 # included), and no copy of ours is left there.
 race() {
-    local mode=$1 prefix=${2:-$PREFIX64} arch=${3:-win64} round removed=0 boxed=0 unrun=0 planted=0 moved_away=0
+    local mode=$1 prefix=${2:-$PREFIX64} arch=${3:-win64} round removed=0 boxed=0 unrun=0 in_loader=0 planted=0 moved_away=0
     use_clean_prefix "$prefix" "$arch" || return
     local temp=${4:-$W_TEMP} env=()
     if [ -n "${4:-}" ]; then
@@ -877,16 +878,20 @@ race() {
     local racer_pid=$! i
     for i in $(seq 100); do grep -q racing "$work/racer.out" && break; sleep 0.1; done
     grep -q racing "$work/racer.out" || { fail "the racer did not start: $(cat "$work/racer.out")"; touch "$work/stop"; wait "$racer_pid"; return; }
-    local removal failure ended_unrun
+    local removal failure ended_unrun ended_in_loader
     removal=$(handover_transcript "$SUCCESS_TEXT")
     failure=$(handover_failed_transcript)
     ended_unrun=$(handover_ended_unrun_transcript)
+    # Under Wine a process started suspended can still end in its loader (STATUS_DLL_NOT_FOUND)
+    # before any of it runs, seen when the swap lands between the start and the image's load.
+    ended_in_loader=$(handover_ended_unrun_transcript 3221225781)
     for round in $(seq "$RACE_ROUNDS"); do
         case_note="round $round"
         run_uninstaller --cwd 'C:\Tools' --answer ok "${env[@]}" --env "RACER_MARKER=$marker" -- 'C:\Tools\UninstallFree.exe'
         if [ "$(cat "$work/transcript")" = "$removal" ]; then removed=$((removed + 1))
         elif [ "$(cat "$work/transcript")" = "$failure" ]; then boxed=$((boxed + 1))
         elif [ "$(cat "$work/transcript")" = "$ended_unrun" ]; then unrun=$((unrun + 1))
+        elif [ "$(cat "$work/transcript")" = "$ended_in_loader" ]; then unrun=$((unrun + 1)) in_loader=$((in_loader + 1))
         else expect_transcript "$removal"; fi
         [ ! -e "$(fixture_linux_path "$marker")" ] || { fail "the racer's program ran"; rm -f "$(fixture_linux_path "$marker")"; }
         # A Del*.tmp may be the racer's own, planted after the launcher was done with the name:
@@ -911,7 +916,7 @@ race() {
     expect_digest 'C:\Tools'
     expect_changes --outside "$temp" before
     rm -f "$l_temp"/stash-*.exe
-    echo "    [$scenario] $removed removals, $boxed error boxes with nothing started, $unrun with a start ended unrun," \
+    echo "    [$scenario] $removed removals, $boxed error boxes with nothing started, $unrun with a start ended unrun ($in_loader of them by Wine's loader)," \
          "$planted of the racer's files left at the name," \
          "$moved_away copies of ours left in a folder renamed away; attacks that landed:" \
          "$(grep -vc 'gone before' "$work/racer.out" | awk '{ print $1 - 1 }')"
