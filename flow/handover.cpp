@@ -175,6 +175,10 @@ static bool StartChild(const WCHAR* startPath, const BY_HANDLE_FILE_INFORMATION*
             started = RunsTheFileMade(process.hProcess, made) && ResumeThread(process.hThread) != (DWORD)-1;
             if (started) {
                 WaitForInputIdle(process.hProcess, kIdleWaitMs);
+                // Given this process's handle, the child waits for it to end before anything else:
+                // ended already, it died before its first box (its image would not load), and the
+                // user is told here.
+                if (self && WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) started = false;
             } else {
                 // Ended unrun, and waited for, so that its image lets go of the file before the hold does.
                 TerminateProcess(process.hProcess, kUnrunExitCode);

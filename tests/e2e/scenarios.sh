@@ -882,8 +882,8 @@ race() {
     removal=$(handover_transcript "$SUCCESS_TEXT")
     failure=$(handover_failed_transcript)
     ended_unrun=$(handover_ended_unrun_transcript)
-    # Under Wine a process started suspended can still end in its loader (STATUS_DLL_NOT_FOUND)
-    # before any of it runs, seen when the swap lands between the start and the image's load.
+    # Under Wine a started process can still end in its loader (STATUS_DLL_NOT_FOUND) before any of
+    # it runs, seen when the swap lands between the start and the image's load; the launcher tells.
     ended_in_loader=$(handover_ended_unrun_transcript 3221225781)
     for round in $(seq "$RACE_ROUNDS"); do
         case_note="round $round"

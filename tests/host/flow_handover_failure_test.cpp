@@ -107,4 +107,34 @@ TEST(HandoverFailure, AStartedChildIsNotReportedByTheLauncher) {
     EXPECT_EQ(std::vector<std::string>{kConfirmText}, BoxTexts(1));
 }
 
+// Given the launcher's handle, the child waits for the launcher before anything else: one that has
+// ended by the launcher's idle wait died before its first box (its image would not load) and is
+// told by the launcher. Without the handle the child need not wait, and may have ended its own way.
+TEST(HandoverFailure, AChildThatDiedBeforeItsFirstBoxIsTold) {
+    struct Case {
+        const char* name;
+        bool handleGiven;
+        DWORD exitCode;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"died in its loader", true, 0xC0000135, {kConfirmText, kErrorText}},
+        {"ended without the launcher's handle", false, 0, {kConfirmText}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        const std::vector<std::string> before = sim::Tree();
+        if (!c.handleGiven) sim::FailCall("DuplicateHandle", 1, FALSE, ERROR_ACCESS_DENIED);
+        const DWORD exitCode = c.exitCode;
+        sim::BeforeCall("WaitForInputIdle", 1, [exitCode] { sim::EndProcess(ChildPid(), exitCode); });
+        sim::AnswerBoxes({IDOK, IDOK});
+
+        RunUninstall();
+
+        EXPECT_EQ(c.boxes, BoxTexts(1));
+        EXPECT_EQ(before, sim::Tree()) << "a copy or a removal was left";
+    }
+}
+
 }  // namespace

@@ -76,6 +76,8 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
         "CloseHandle(image)",
         "ResumeThread(thread)",
         "WaitForInputIdle(child, 1000)",
+        // not ended already, before its first box
+        "WaitForSingleObject(child, 0)",
         "CloseHandle(self)",
         "CloseHandle(hold)",
     };
