@@ -23,8 +23,8 @@ void RunUninstall(void);
 
 // Copies the running program, whose full path is ownPath, into the temporary folder, holds the
 // copy delete-on-close, starts it with the marker and a handle on this process, waits briefly for
-// it to become idle, releases the copy and returns whether a child was started. Shows nothing;
-// leaves nothing behind when it started nothing.
+// it to become idle, releases the copy and returns whether a child runs on to report. Shows
+// nothing; leaves nothing behind when no child runs.
 bool RelaunchFromTempCopy(const WCHAR* ownPath);
 
 // The child's command line: the quoted copy path, the marker and, when there is one, the
