@@ -8,9 +8,9 @@ typedef BOOL(WINAPI* SetDefaultDllDirectoriesFn)(DWORD);
 // Keeps DLLs that sit next to the executable (a downloads or temporary folder) from being loaded
 // in place of system ones.
 static void RestrictDllSearch(void) {
-    SetDefaultDllDirectoriesFn setDefaultDllDirectories =
-        (SetDefaultDllDirectoriesFn)(void (*)(void))KernelExport("SetDefaultDllDirectories");
-    if (setDefaultDllDirectories) setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetDefaultDllDirectoriesFn setDefaultDllDirectories;
+    if (FindKernelCall("SetDefaultDllDirectories", &setDefaultDllDirectories))
+        setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/, int /*nCmdShow*/) {

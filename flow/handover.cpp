@@ -111,12 +111,8 @@ static bool NamesTheFileMade(const WCHAR* path, const BY_HANDLE_FILE_INFORMATION
 
 // "\\?\X:\...": a place on a drive, whose plain form (the prefix dropped) names the same place.
 static bool IsLongDrivePath(const WCHAR* path) {
-    if (wcsncmp(path, L"\\\\?\\", 4) != 0) return false;
-    WCHAR letter = (WCHAR)(path[4] | 0x20);
-    return letter >= 'a' && letter <= 'z' && path[5] == ':' && path[6] == '\\';
+    return wcsncmp(path, kLongPathPrefix, kLongPrefixChars) == 0 && IsFullDrivePath(path + kLongPrefixChars);
 }
-
-typedef DWORD(WINAPI* GetFinalPathFn)(HANDLE, LPWSTR, DWORD, DWORD);
 
 // The path the held copy starts by, into startPath (MAX_PATH characters): where the system says the
 // held file is, in which no link stands, so that a TEMP that is a link, pointed elsewhere after the
@@ -125,13 +121,14 @@ typedef DWORD(WINAPI* GetFinalPathFn)(HANDLE, LPWSTR, DWORD, DWORD);
 // (a trailing dot) shows in the identity checks. Where the call is missing (before Vista) the path
 // the copy was made by. False when there is no such path.
 static bool LearnStartPath(HANDLE hold, const WCHAR* copyPath, WCHAR* startPath) {
-    GetFinalPathFn finalPathOf = (GetFinalPathFn)(void (*)(void))KernelExport("GetFinalPathNameByHandleW");
-    if (!finalPathOf) return FormatText(startPath, MAX_PATH, L"%ls", copyPath) >= 0;
+    GetFinalPathFn finalPathOf;
+    if (!FindKernelCall("GetFinalPathNameByHandleW", &finalPathOf))
+        return FormatText(startPath, MAX_PATH, L"%ls", copyPath) >= 0;
     WCHAR finalPath[kPathBufferSize];
     finalPath[0] = '\0';  // a length with nothing written must not pass for a path
     DWORD length = finalPathOf(hold, finalPath, kPathBufferSize, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     return length > 0 && length < kPathBufferSize && IsLongDrivePath(finalPath) &&
-           FormatText(startPath, MAX_PATH, L"%ls", finalPath + 4) >= 0;
+           FormatText(startPath, MAX_PATH, L"%ls", finalPath + kLongPrefixChars) >= 0;
 }
 
 typedef BOOL(WINAPI* QueryImageNameFn)(HANDLE, DWORD, LPWSTR, LPDWORD);
@@ -141,8 +138,8 @@ typedef BOOL(WINAPI* QueryImageNameFn)(HANDLE, DWORD, LPWSTR, LPDWORD);
 // file: the image is learnt by its path, which is checked once more, as nothing names the image
 // itself. Where the call is missing (before Vista) the path is all there is.
 static bool RunsTheFileMade(HANDLE process, const BY_HANDLE_FILE_INFORMATION* made) {
-    QueryImageNameFn imageNameOf = (QueryImageNameFn)(void (*)(void))KernelExport("QueryFullProcessImageNameW");
-    if (!imageNameOf) return true;
+    QueryImageNameFn imageNameOf;
+    if (!FindKernelCall("QueryFullProcessImageNameW", &imageNameOf)) return true;
     WCHAR image[kPathBufferSize];
     image[0] = '\0';
     DWORD size = kPathBufferSize;

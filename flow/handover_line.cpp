@@ -21,18 +21,6 @@ static bool IsBlank(WCHAR c) {
     return c == ' ' || c == '\t';
 }
 
-// The drive letter and folder names may differ in case between the starter's line and the
-// module's path: ASCII letters match either case, every other character only itself.
-static bool SameUpToAsciiCase(const WCHAR* a, const WCHAR* b, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        WCHAR x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = (WCHAR)(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = (WCHAR)(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Where the arguments begin. A line that starts with the module's own path, bare or quoted, is
 // read so, blanks and all: unquoted program paths with blanks are common in shortcuts and
 // uninstall entries, and a folder "My Test Dir" must not put "Test" among the arguments.

@@ -9,8 +9,8 @@ typedef DWORD(WINAPI* GetProcessIdFn)(HANDLE);
 // some other handle of ours that must not be waited on or closed. Where the call is missing
 // nothing can be believed.
 static bool NamesOtherProcess(HANDLE handle) {
-    GetProcessIdFn getProcessId = (GetProcessIdFn)(void (*)(void))KernelExport("GetProcessId");
-    if (!getProcessId) return false;
+    GetProcessIdFn getProcessId;
+    if (!FindKernelCall("GetProcessId", &getProcessId)) return false;
     DWORD id = getProcessId(handle);
     return id != 0 && id != GetCurrentProcessId();
 }

@@ -16,13 +16,44 @@
 
 // A call of a loaded system module (kernel32, ntdll) that not every system has or that no import
 // library offers, looked up at run time so that the program still starts where it is missing:
-// NULL then.
-inline FARPROC SystemExport(const char* module, const char* name) {
+// false, and *call NULL, then. Call is the call's pointer type.
+template <typename Call>
+inline bool FindSystemCall(const char* module, const char* name, Call* call) {
     HMODULE loaded = GetModuleHandleA(module);
-    return loaded ? GetProcAddress(loaded, name) : NULL;
+    FARPROC found = loaded ? GetProcAddress(loaded, name) : NULL;
+    *call = (Call)(void (*)(void))found;
+    return found != NULL;
 }
-inline FARPROC KernelExport(const char* name) {
-    return SystemExport("kernel32.dll", name);
+template <typename Call>
+inline bool FindKernelCall(const char* name, Call* call) {
+    return FindSystemCall("kernel32.dll", name, call);
+}
+
+// GetFinalPathNameByHandleW, which systems before Vista lack.
+typedef DWORD(WINAPI* GetFinalPathFn)(HANDLE, LPWSTR, DWORD, DWORD);
+
+// "\\?\" before a full path on a drive names each entry exactly as it is (no trailing dot or
+// blank dropped, no device names, no length limit but the system's).
+const WCHAR kLongPathPrefix[] = L"\\\\?\\";
+const size_t kLongPrefixChars = 4;
+
+// True for a full path on a drive ("C:\...", either case of the letter), the only kind whose
+// "\\?\" form names the same place: a share, a drive-relative "C:pf" or nothing at all has none.
+inline bool IsFullDrivePath(const WCHAR* path) {
+    WCHAR letter = (WCHAR)(path[0] | 0x20);
+    return letter >= 'a' && letter <= 'z' && path[1] == ':' && path[2] == '\\';
+}
+
+// Whether the first length characters of a and b are the same with ASCII letters in either case
+// and every other character only itself: how the file system compares the ASCII names we keep, and
+// how two spellings of one path (a starter's line, the module's own path) may differ.
+inline bool SameUpToAsciiCase(const WCHAR* a, const WCHAR* b, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        WCHAR x = a[i] >= 'a' && a[i] <= 'z' ? (WCHAR)(a[i] - 'a' + 'A') : a[i];
+        WCHAR y = b[i] >= 'a' && b[i] <= 'z' ? (WCHAR)(b[i] - 'a' + 'A') : b[i];
+        if (x != y) return false;
+    }
+    return true;
 }
 
 // swprintf's contract for a wide text, always terminated, and -1 when the text did not fit whole.

@@ -11,9 +11,8 @@ typedef BOOL(WINAPI* SetFileInformationFn)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LP
 // Whether the file open for deletion as entry could be deleted now. Where the system lacks the
 // call, the open has told what can be told.
 static bool DeletableNow(HANDLE entry) {
-    SetFileInformationFn setInformation =
-        (SetFileInformationFn)(void (*)(void))KernelExport("SetFileInformationByHandle");
-    if (!setInformation) return true;
+    SetFileInformationFn setInformation;
+    if (!FindKernelCall("SetFileInformationByHandle", &setInformation)) return true;
     FILE_DISPOSITION_INFO disposition;
     disposition.DeleteFile = TRUE;
     if (!setInformation(entry, FileDispositionInfo, &disposition, sizeof disposition)) return false;

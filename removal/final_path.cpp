@@ -21,10 +21,9 @@ static DWORD FinalPath(GetFinalPathFn finalPathOf, HANDLE entry, WCHAR* out) {
 }
 
 bool LearnTreePlace(const WCHAR* path, size_t length, TreePlace* tree) {
-    tree->finalPathOf = (GetFinalPathFn)(void (*)(void))KernelExport("GetFinalPathNameByHandleW");
     tree->rootLength = length;
     tree->rootFinalLength = 0;
-    if (!tree->finalPathOf) return true;
+    if (!FindKernelCall("GetFinalPathNameByHandleW", &tree->finalPathOf)) return true;
     // Attribute access is all the call needs: the folder itself is not to be deleted here.
     HANDLE root = OpenAsItself(path, FILE_READ_ATTRIBUTES);
     if (root == INVALID_HANDLE_VALUE) return false;

@@ -1,13 +1,8 @@
 #include "removal/tree.h"
 
 size_t ComposePath(WCHAR* out, size_t size, const WCHAR* folder, const WCHAR* below) {
-    int length = FormatText(out, size, L"\\\\?\\%ls\\%ls", folder, below);
+    int length = FormatText(out, size, L"%ls%ls\\%ls", kLongPathPrefix, folder, below);
     return length > 0 ? (size_t)length : 0;
-}
-
-bool IsFullDrivePath(const WCHAR* path) {
-    WCHAR drive = path[0];
-    return ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && path[1] == ':' && path[2] == '\\';
 }
 
 HANDLE FindFirstEntry(const WCHAR* pattern, WIN32_FIND_DATAW* entry) {
@@ -28,10 +23,6 @@ bool IsNotFound(DWORD why) {
 }
 
 bool IsSameName(const WCHAR* a, const WCHAR* b) {
-    for (;; ++a, ++b) {
-        WCHAR x = *a >= 'a' && *a <= 'z' ? (WCHAR)(*a - 'a' + 'A') : *a;
-        WCHAR y = *b >= 'a' && *b <= 'z' ? (WCHAR)(*b - 'a' + 'A') : *b;
-        if (x != y) return false;
-        if (x == '\0') return true;
-    }
+    size_t length = wcslen(a);
+    return wcslen(b) == length && SameUpToAsciiCase(a, b, length);
 }

@@ -35,8 +35,8 @@ static bool WalkKey(HKEY parent, const WCHAR* name, int depth, int* linksLeft, b
     bool link = why == ERROR_SUCCESS && type == REG_LINK;
     bool clean = why == ERROR_SUCCESS || why == ERROR_FILE_NOT_FOUND;
     if (link) {
-        DeleteKeyFn deleteKey = (DeleteKeyFn)(void (*)(void))SystemExport("ntdll.dll", "NtDeleteKey");
-        clean = --*linksLeft >= 0 && deleteKey && deleteKey(key) == 0;
+        DeleteKeyFn deleteKey;
+        clean = --*linksLeft >= 0 && FindSystemCall("ntdll.dll", "NtDeleteKey", &deleteKey) && deleteKey(key) == 0;
     }
     WCHAR sub[kKeyNameSize];
     for (DWORD index = 0; clean && !link;) {

@@ -8,8 +8,6 @@
 // A "\\?\" path names each entry exactly as it is (no trailing dot or blank dropped, no device
 // names, no length limit but the system's): the longest, in characters with its terminator.
 const size_t kLongPathChars = 32768;
-// The "\\?\" in front of a full path.
-const size_t kLongPrefixChars = 4;
 // A composed path: the "\\?\", a known folder (under MAX_PATH), the longest part composed after it
 // (the product's Start-menu shortcut) and, for the shell's list, a second terminator.
 const size_t kComposedPathChars = 400;
@@ -17,10 +15,6 @@ const size_t kComposedPathChars = 400;
 // The "\\?\" form of folder (a full path on a drive) with below after a separator, into out (size
 // characters); its length, 0 when it does not fit.
 size_t ComposePath(WCHAR* out, size_t size, const WCHAR* folder, const WCHAR* below);
-
-// True for a full path on a drive ("C:\..."), the only kind a known folder may be: anything else
-// (a share, a drive-relative "C:pf", nothing at all) has no "\\?\" form that names the same place.
-bool IsFullDrivePath(const WCHAR* path);
 
 // Opens a search with the cheapest information level the system has; INVALID_HANDLE_VALUE with
 // the last error as FindFirstFileExW left it.
@@ -39,7 +33,6 @@ bool IsNotFound(DWORD why);
 // Where a tree really is, so that a file in it that leads elsewhere (a link Wine shows as a plain
 // file) can be told. finalPathOf is NULL where the system lacks the call, which then has no file
 // links; rootLength is the length of the tree's path as the walk names it.
-typedef DWORD(WINAPI* GetFinalPathFn)(HANDLE, LPWSTR, DWORD, DWORD);
 struct TreePlace {
     GetFinalPathFn finalPathOf;
     size_t rootLength;

@@ -529,8 +529,8 @@ std::string StartSuspended(const std::string& name, machine::Child* child) {
 // As the launcher learns the started image: the Win32 form, into a buffer that fits it and into
 // one a character short.
 std::string ImageOf(HANDLE process, const std::string& program) {
-    QueryImageNameFn imageNameOf = (QueryImageNameFn)(void (*)(void))KernelExport("QueryFullProcessImageNameW");
-    if (!imageNameOf) return "no QueryFullProcessImageNameW";
+    QueryImageNameFn imageNameOf;
+    if (!FindKernelCall("QueryFullProcessImageNameW", &imageNameOf)) return "no QueryFullProcessImageNameW";
     WCHAR image[MAX_PATH];
     image[0] = 0;
     DWORD size = MAX_PATH;
