@@ -20,16 +20,31 @@ static bool DeletableNow(HANDLE entry) {
     return setInformation(entry, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
+// Whether the read-only file open as entry has names besides this one: the mark that keeps it
+// from deletion is every name's, and it is cleared before the delete. One that cannot be told
+// counts as shared.
+static bool SharesItsData(HANDLE entry) {
+    BY_HANDLE_FILE_INFORMATION information;
+    return !GetFileInformationByHandle(entry, &information) || information.nNumberOfLinks > 1;
+}
+
 RemovalOutcome CheckEntryCanGo(const TreePlace* tree, const WCHAR* path, size_t length, DWORD attributes) {
     HANDLE entry = OpenAsItself(path, DELETE | FILE_READ_ATTRIBUTES);
-    if (entry == INVALID_HANDLE_VALUE) return IsNotFound(GetLastError()) ? kRemoved : kInUse;
+    if (entry == INVALID_HANDLE_VALUE) {
+        // Listed, yet not to be opened as itself: a link in a loop (Wine: ERROR_CANT_RESOLVE_FILENAME)
+        // or to nothing is not gone, and nothing can vouch for it.
+        DWORD why = GetLastError();
+        return IsNotFound(why) || why == ERROR_CANT_RESOLVE_FILENAME ? kTreeUnreadable : kInUse;
+    }
     RemovalOutcome outcome = kRemoved;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         // Where it leads first: under Wine the handle on a file link is on what it points to, which
-        // is not ours to mark. A read-only file refuses the mark, but the shell's delete clears it.
+        // is not ours to mark. A read-only file refuses the mark; its deletion clears it.
         if (LeadsOutOfTree(tree, entry, path, length))
             outcome = kLinkStays;
-        else if (!(attributes & FILE_ATTRIBUTE_READONLY) && !DeletableNow(entry))
+        else if (attributes & FILE_ATTRIBUTE_READONLY)
+            outcome = SharesItsData(entry) ? kSharedFileStays : kRemoved;
+        else if (!DeletableNow(entry))
             outcome = kInUse;
     }
     CloseHandle(entry);
@@ -45,5 +60,8 @@ RemovalOutcome CheckFileCanGo(const WCHAR* path, size_t length) {
     TreePlace folder;
     if (!LearnFolderPlace(path, length, &folder)) return kRemoved;
     RemovalOutcome outcome = CheckEntryCanGo(&folder, path, length, attributes);
+    // Gone between the look and the open: nothing of it left to vouch for.
+    if (outcome == kTreeUnreadable && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError()))
+        return kRemoved;
     return outcome == kLinkStays ? kRemoved : outcome;
 }

@@ -1,18 +1,34 @@
+// The deletion of a product folder: first what the shell cannot name, by its exact path; then the
+// rest in one request of the shell's delete, with its progress window, so that the user sees one
+// per folder and may cancel it. A cancel, like any failure, ends the removal there.
 #include <string.h>
 #include <wchar.h>
 
 #include "removal/tree.h"
 
 // Judged by the folder itself, not by the shell's result or last-error value: the shell's
-// last-error value differs between platforms (Wine leaves 0), a cancel half-way returns 0, and
-// "already gone" is what we wanted.
+// last-error value differs between platforms (Wine leaves 0), and "already gone" is what we wanted.
 static bool FolderStillThere(const WCHAR* path) {
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES || !IsNotFound(GetLastError());
 }
 
-// The shell's delete of a list of plain paths (it does not take "\\?\" paths), each with its
-// terminator, the list closed by one more; its result.
-static int ShellDelete(const WCHAR* list) {
+// The shell's list: plain paths (it does not take "\\?\" ones), each with its terminator, the
+// list closed by one more. Adds the plain form of path (length characters, "\\?\" form) to the
+// list, of which used characters are taken; false when it does not fit beside the closing one.
+static bool AddToShellList(WCHAR* list, size_t* used, const WCHAR* path, size_t length) {
+    size_t plain = length - kLongPrefixChars;
+    if (*used + plain + 2 > kLongPathChars) return false;
+    memcpy(list + *used, path + kLongPrefixChars, plain * sizeof(WCHAR));
+    list[*used + plain] = '\0';
+    *used += plain + 1;
+    return true;
+}
+
+// The shell's delete of the list (used characters): kFolderStays when it failed or the user
+// cancelled it, whatever it returned then (a cancel may return 0, or ERROR_CANCELLED, with the
+// abort told in the request).
+static RemovalOutcome ShellDelete(WCHAR* list, size_t used) {
+    list[used] = '\0';
     SHFILEOPSTRUCTW request;
     memset(&request, 0, sizeof request);
     request.hwnd = NULL;  // the progress window belongs to no window of ours
@@ -23,10 +39,19 @@ static int ShellDelete(const WCHAR* list) {
     request.fAnyOperationsAborted = FALSE;
     request.hNameMappings = NULL;
     request.lpszProgressTitle = L"Deleting Files";
-    return SHFileOperationW(&request);
+    int result = SHFileOperationW(&request);
+    return result != 0 || request.fAnyOperationsAborted ? kFolderStays : kRemoved;
 }
 
-RemovalOutcome DeleteTree(const WCHAR* path, size_t length) {
+// What the check found the shell cannot name in the tree at path (length characters) goes first.
+static RemovalOutcome DeleteTheUnnamed(const WCHAR* path, size_t length, const TreeFindings* found) {
+    if (!found->unnamed) return kRemoved;
+    static WCHAR walked[kLongPathChars];
+    memcpy(walked, path, (length + 1) * sizeof(WCHAR));
+    return WalkTree(walked, length, kDeleteTheUnnamed, NULL);
+}
+
+RemovalOutcome DeleteTree(const WCHAR* path, size_t length, const TreeFindings* found) {
     if (length >= kComposedPathChars) return kTreeUnreadable;
     DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -40,71 +65,49 @@ RemovalOutcome DeleteTree(const WCHAR* path, size_t length) {
         RemoveDirectoryW(path);
         return kFolderIsLink;
     }
-    // The list of one path: the plain form, its terminator and the list's.
+    RemovalOutcome outcome = DeleteTheUnnamed(path, length, found);
+    if (outcome != kRemoved) return outcome;
     WCHAR list[kComposedPathChars + 1];
-    size_t plain = length - kLongPrefixChars;
-    memcpy(list, path + kLongPrefixChars, plain * sizeof(WCHAR));
-    list[plain] = '\0';
-    list[plain + 1] = '\0';
-    ShellDelete(list);
-    return FolderStillThere(path) ? kFolderStays : kRemoved;
+    size_t used = 0;
+    AddToShellList(list, &used, path, length);
+    outcome = ShellDelete(list, used);
+    return FolderStillThere(path) ? outcome | kFolderStays : outcome;
 }
 
-// One round over the folder's entries but keep: each file by its "\\?\" path, named exactly (a
-// name Win32 would rewrite, "con" or one ending in a dot, included), read-only or not; the folders
-// in one shell request when together, else each in a request of its own. The shell's result for
-// the folders.
-static int DeleteEntriesBut(const WCHAR* path, const WCHAR* keep, bool together, RemovalOutcome* outcome) {
+RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep, const TreeFindings* found) {
+    if (length + 2 >= kComposedPathChars) return kTreeUnreadable;
+    RemovalOutcome outcome = DeleteTheUnnamed(path, length, found);
+    if (outcome != kRemoved) return outcome;
     WCHAR pattern[kComposedPathChars];
     FormatText(pattern, kComposedPathChars, L"%ls\\*", path);
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstEntry(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE) return 0;  // what stays is told by the look afterwards
-    // The shell takes a list of plain paths (not "\\?\" ones), each with its terminator, the list
-    // closed by one more.
-    WCHAR list[kLongPathChars];
+    if (search == INVALID_HANDLE_VALUE) return FolderIsEmpty(path, length, keep) ? kRemoved : kFolderStays;
+    // Every entry but keep in one request; only a list past the longest path takes a second.
+    static WCHAR list[kLongPathChars];
     size_t used = 0;
-    int result = 0;
     do {
         if (IsDotEntry(entry.cFileName) || IsSameName(entry.cFileName, keep)) continue;
-        WCHAR entryPath[kComposedPathChars + MAX_PATH];
-        int written = FormatText(entryPath, kComposedPathChars + MAX_PATH, L"%ls\\%ls", path, entry.cFileName);
+        WCHAR entryPath[kEntryPathChars];
+        int written = FormatText(entryPath, kEntryPathChars, L"%ls\\%ls", path, entry.cFileName);
         if (written < 0) continue;  // it stays, and keeps its folder: told afterwards
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            *outcome |= DeleteProductFile(entryPath, (size_t)written);
-            continue;
-        }
-        size_t plain = (size_t)written - kLongPrefixChars;
-        if (used > 0 && (!together || used + plain + 2 > kLongPathChars)) {
-            list[used] = '\0';
-            result |= ShellDelete(list);
+        if (!AddToShellList(list, &used, entryPath, (size_t)written)) {
+            outcome = ShellDelete(list, used);
             used = 0;
+            AddToShellList(list, &used, entryPath, (size_t)written);
         }
-        memcpy(list + used, entryPath + kLongPrefixChars, (plain + 1) * sizeof(WCHAR));
-        used += plain + 1;
-    } while (FindNextFileW(search, &entry));
+    } while (outcome == kRemoved && FindNextFileW(search, &entry));
     FindClose(search);
-    if (used > 0) {
-        list[used] = '\0';
-        result |= ShellDelete(list);
-    }
-    return result;
-}
-
-RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep) {
-    if (length + 2 >= kComposedPathChars) return kTreeUnreadable;
-    RemovalOutcome outcome = kRemoved;
-    // The shell stops a list at its first failure, so that what stays would depend on the order
-    // the folders came in: after a failure each folder left is tried on its own.
-    if (DeleteEntriesBut(path, keep, true, &outcome) != 0) DeleteEntriesBut(path, keep, false, &outcome);
-    return FolderIsEmpty(path, length, keep) ? outcome : outcome | kFolderStays;
+    if (outcome == kRemoved && used > 0) outcome = ShellDelete(list, used);
+    return outcome == kRemoved && FolderIsEmpty(path, length, keep) ? kRemoved : outcome | kFolderStays;
 }
 
 RemovalOutcome DeleteFolderWith(const WCHAR* path, size_t length, const WCHAR* last) {
-    WCHAR file[kComposedPathChars + MAX_PATH];
-    int written = FormatText(file, kComposedPathChars + MAX_PATH, L"%ls\\%ls", path, last);
+    WCHAR file[kEntryPathChars];
+    int written = FormatText(file, kEntryPathChars, L"%ls\\%ls", path, last);
     if (length >= kComposedPathChars || written < 0) return kTreeUnreadable;
     RemovalOutcome outcome = DeleteProductFile(file, (size_t)written);
+    if (outcome != kRemoved) return outcome;
     RemoveDirectoryW(path);
-    return FolderStillThere(path) ? outcome | kFolderStays : outcome;
+    return FolderStillThere(path) ? kFolderStays : kRemoved;
 }

@@ -27,6 +27,9 @@ const RemovalOutcome kFolderStays = 1u << 6;
 const RemovalOutcome kInUse = 1u << 7;
 // One of the product's own files could not be deleted.
 const RemovalOutcome kFileStays = 1u << 8;
+// A read-only file of the product shares its data with another name (a hard link): its read-only
+// mark is every name's, so clearing it to delete ours would change the others'. Nothing was deleted.
+const RemovalOutcome kSharedFileStays = 1u << 9;
 
 // Removes the Free edition and returns what it left undone.
 RemovalOutcome RemoveProduct(void);

@@ -2,6 +2,9 @@
 
 #include "removal/tree.h"
 
+// The removal of the product: one table of what it left on the machine, every row checked before
+// any goes, then deleted in the table's order, the way back last.
+
 // The product's names below a known folder: the maker's folder, the product's folder in it, and
 // the files the edition probe and the Plus case name.
 static const WCHAR kMakerFolder[] = L"Kestrune";
@@ -17,11 +20,10 @@ static const WCHAR kProductUserKey[] = L"Orlavex";
 static const WCHAR kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 static const WCHAR kUninstallEntry[] = L"Orlavex Free Image Editor";
 
-// The three known folders the product lives under; each empty when it could not be learnt.
+// The known folders the product lives under; each empty when it could not be learnt.
+enum Known { kPrograms, kProgramFiles, kDesktop, kKnownFolders, kNoFolder = kKnownFolders };
 struct KnownFolders {
-    WCHAR programs[MAX_PATH];
-    WCHAR programFiles[MAX_PATH];
-    WCHAR desktop[MAX_PATH];
+    WCHAR path[kKnownFolders][MAX_PATH];
 };
 
 // A known folder counts as learnt only as a full path on a drive; otherwise folder is left empty
@@ -36,18 +38,6 @@ static RemovalOutcome LookUpFolder(int csidl, WCHAR* folder) {
 // folder is not known.
 static size_t PathBelow(WCHAR* path, const WCHAR* folder, const WCHAR* below) {
     return folder[0] != '\0' ? ComposePath(path, kComposedPathChars, folder, below) : 0;
-}
-
-static RemovalOutcome DeleteFileBelow(const WCHAR* folder, const WCHAR* below) {
-    WCHAR path[kComposedPathChars];
-    size_t length = PathBelow(path, folder, below);
-    return length != 0 ? DeleteProductFile(path, length) : kRemoved;
-}
-
-static RemovalOutcome CheckFileBelow(const WCHAR* folder, const WCHAR* below) {
-    WCHAR path[kComposedPathChars];
-    size_t length = PathBelow(path, folder, below);
-    return length != 0 ? CheckFileCanGo(path, length) : kRemoved;
 }
 
 // Whether the folder at path is there as itself: false when it is already gone, or when it is a
@@ -68,7 +58,7 @@ static bool IsPlainFolder(const WCHAR* path, RemovalOutcome linkReason, RemovalO
 // The product's folder below a known folder into product (kComposedPathChars characters): its
 // length, 0 when there is nothing of it to walk (the known folder not learnt, the folder gone). A
 // product folder that is a link, or is reached through the maker's folder link, is not ours to
-// delete: what it points to, the product's files among it, stays.
+// delete: what it points to, the product's files among it, stays; *outcome is told.
 static size_t ProductFolderBelow(const WCHAR* known, WCHAR* product, RemovalOutcome* outcome) {
     WCHAR maker[kComposedPathChars];
     // A known folder not learnt has told its reason already.
@@ -78,42 +68,14 @@ static size_t ProductFolderBelow(const WCHAR* known, WCHAR* product, RemovalOutc
 }
 
 // Walks the product folder below known (as ProductFolderBelow finds it) in mode.
-static RemovalOutcome WalkProductFolder(const WCHAR* known, WalkMode mode, bool* linksFound) {
+static RemovalOutcome WalkProductFolder(const WCHAR* known, WalkMode mode, TreeFindings* found) {
     WCHAR product[kComposedPathChars];
     RemovalOutcome outcome = kRemoved;
     size_t length = ProductFolderBelow(known, product, &outcome);
     if (length == 0) return outcome;
-    WCHAR walked[kLongPathChars];
+    static WCHAR walked[kLongPathChars];
     memcpy(walked, product, (length + 1) * sizeof(WCHAR));
-    return WalkTree(walked, length, mode, linksFound);
-}
-
-// Before anything of the product is deleted: every entry of both product folders and both
-// shortcuts can go, and the links in the folders are removed as links, so that a removal that
-// cannot finish changes nothing (a link that stays ends it here too).
-static RemovalOutcome PrepareFreeAlone(const KnownFolders* known) {
-    bool linksFound = false;
-    RemovalOutcome outcome = CheckFileBelow(known->desktop, kShortcut);
-    outcome |= CheckFileBelow(known->programs, kShortcut);
-    outcome |= WalkProductFolder(known->programs, kCheckEveryEntry, &linksFound);
-    outcome |= WalkProductFolder(known->programFiles, kCheckEveryEntry, &linksFound);
-    if (outcome != kRemoved || !linksFound) return outcome;
-    outcome |= WalkProductFolder(known->programs, kRemoveEveryLink, &linksFound);
-    if (outcome == kRemoved) outcome |= WalkProductFolder(known->programFiles, kRemoveEveryLink, &linksFound);
-    return outcome;
-}
-
-// The product's Start-menu folder, then the program folder with the uninstaller last of all: it
-// and the installed-programs entry are the user's way back, so they go only once everything else
-// has gone.
-static RemovalOutcome DeleteProductFolders(const KnownFolders* known, RemovalOutcome outcome) {
-    WCHAR product[kComposedPathChars];
-    size_t length = ProductFolderBelow(known->programs, product, &outcome);
-    if (length != 0) outcome |= DeleteTree(product, length);
-    length = ProductFolderBelow(known->programFiles, product, &outcome);
-    if (length == 0) return outcome;
-    outcome |= DeleteAllBut(product, length, kUninstallerName);
-    return outcome == kRemoved ? DeleteFolderWith(product, length, kUninstallerName) : outcome;
+    return WalkTree(walked, length, mode, found);
 }
 
 // The maker's folder below a known folder goes only when nothing but "." and ".." is left in it:
@@ -121,7 +83,8 @@ static RemovalOutcome DeleteProductFolders(const KnownFolders* known, RemovalOut
 static RemovalOutcome DeleteMakerFolderIfEmpty(const WCHAR* known) {
     WCHAR maker[kComposedPathChars];
     size_t length = PathBelow(maker, known, kMakerFolder);
-    return length != 0 && FolderIsEmpty(maker, length, NULL) ? DeleteTree(maker, length) : kRemoved;
+    static const TreeFindings kNothingFound = {false, false};
+    return length != 0 && FolderIsEmpty(maker, length, NULL) ? DeleteTree(maker, length, &kNothingFound) : kRemoved;
 }
 
 // The registry steps' results never count: the files are what the user can see. A key that still
@@ -155,59 +118,115 @@ static bool ProgramFolderGone(const WCHAR* programFiles) {
            GetFileAttributesW(product) == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError());
 }
 
-// The Free edition alone: its shortcuts, both product folders, the maker folders left empty, the
-// per-user key; true when the program folder is gone.
-static RemovalOutcome RemoveFreeAlone(const KnownFolders* known, bool* programGone) {
-    RemovalOutcome outcome = PrepareFreeAlone(known);
-    if (outcome != kRemoved) return outcome;
-    outcome |= DeleteFileBelow(known->desktop, kShortcut);
-    outcome |= DeleteFileBelow(known->programs, kShortcut);
-    outcome = DeleteProductFolders(known, outcome);
-    outcome |= DeleteMakerFolderIfEmpty(known->programs);
-    outcome |= DeleteMakerFolderIfEmpty(known->programFiles);
-    DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, kProductUserKey);
-    *programGone = ProgramFolderGone(known->programFiles);
-    return outcome;
+// What a row of the table is, and so how it is checked and deleted.
+enum PartKind {
+    kFile,                // one file
+    kTree,                // a folder with all in it
+    kAllButUninstaller,   // the program folder, all in it but the uninstaller
+    kUninstallerFolder,   // the uninstaller, then the program folder it was left in alone
+    kMakerFolderIfEmpty,  // a maker folder, when nothing else is in it
+    kUserKey,             // the per-user key below the maker's, with every key in it
+};
+
+// When a row goes: always, only with the Free edition alone, or only beside the Plus edition (or
+// when the edition is not known), which shares all but the Free edition's own files.
+enum PartGoes { kAlways, kFreeAloneOnly, kBesidePlusOnly };
+
+struct Part {
+    Known known;
+    const WCHAR* below;
+    PartKind kind;
+    PartGoes goes;
+};
+
+// What the product left on the machine, in the order it goes. The way back (the uninstaller and
+// its folder) comes last; the installed-programs entry follows it once the program folder (with
+// Plus: the Free executable and the uninstaller) is gone.
+static const Part kParts[] = {
+    {kDesktop, kShortcut, kFile, kAlways},
+    {kPrograms, kShortcut, kFile, kAlways},
+    {kPrograms, kProductShortcut, kFile, kBesidePlusOnly},
+    {kPrograms, kProductFolder, kTree, kFreeAloneOnly},
+    {kPrograms, kMakerFolder, kMakerFolderIfEmpty, kFreeAloneOnly},
+    {kProgramFiles, kFreeExe, kFile, kBesidePlusOnly},
+    {kProgramFiles, kProductFolder, kAllButUninstaller, kFreeAloneOnly},
+    {kNoFolder, kProductUserKey, kUserKey, kFreeAloneOnly},
+    {kProgramFiles, kUninstaller, kFile, kBesidePlusOnly},
+    {kProgramFiles, kProductFolder, kUninstallerFolder, kFreeAloneOnly},
+    {kProgramFiles, kMakerFolder, kMakerFolderIfEmpty, kFreeAloneOnly},
+};
+static const size_t kPartCount = sizeof kParts / sizeof kParts[0];
+
+static bool Goes(const Part& part, Edition edition, const KnownFolders* known) {
+    if (part.known != kNoFolder && known->path[part.known][0] == '\0') return false;  // told already
+    return part.goes == kAlways || (part.goes == kFreeAloneOnly) == (edition == kFreeAlone);
 }
 
-// With the Plus edition (or when the edition is not known) only the Free edition's own files go,
-// each checked first, the uninstaller last; true when the Free executable and the uninstaller are
-// gone.
-static RemovalOutcome RemoveFreeFiles(const KnownFolders* known, bool* programGone) {
-    RemovalOutcome outcome = CheckFileBelow(known->desktop, kShortcut);
-    outcome |= CheckFileBelow(known->programs, kShortcut);
-    outcome |= CheckFileBelow(known->programs, kProductShortcut);
-    outcome |= CheckFileBelow(known->programFiles, kFreeExe);
-    outcome |= CheckFileBelow(known->programFiles, kUninstaller);
-    if (outcome != kRemoved) return outcome;
-    outcome |= DeleteFileBelow(known->desktop, kShortcut);
-    outcome |= DeleteFileBelow(known->programs, kShortcut);
-    outcome |= DeleteFileBelow(known->programs, kProductShortcut);
-    outcome |= DeleteFileBelow(known->programFiles, kFreeExe);
-    if (outcome != kRemoved) return outcome;
-    outcome |= DeleteFileBelow(known->programFiles, kUninstaller);
-    *programGone = outcome == kRemoved && known->programFiles[0] != '\0';
+// Whether the row can go now, learnt without deleting anything; what a walk found, into *found.
+static RemovalOutcome CheckPart(const Part& part, const WCHAR* folder, TreeFindings* found) {
+    if (part.kind == kFile) {
+        WCHAR path[kComposedPathChars];
+        size_t length = PathBelow(path, folder, part.below);
+        return length != 0 ? CheckFileCanGo(path, length) : kRemoved;
+    }
+    if (part.kind == kTree || part.kind == kAllButUninstaller)
+        return WalkProductFolder(folder, kCheckEveryEntry, found);
+    return kRemoved;  // the uninstaller was walked with its folder; the rest needs no check
+}
+
+// Deletes the row, as the check found it; kRemoved when it is gone.
+static RemovalOutcome DeletePart(const Part& part, const WCHAR* folder, const TreeFindings* found) {
+    if (part.kind == kUserKey) {
+        DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, part.below);
+        return kRemoved;
+    }
+    if (part.kind == kMakerFolderIfEmpty) return DeleteMakerFolderIfEmpty(folder);
+    WCHAR path[kComposedPathChars];
+    RemovalOutcome outcome = kRemoved;
+    if (part.kind == kFile) {
+        size_t length = PathBelow(path, folder, part.below);
+        return length != 0 ? DeleteProductFile(path, length) : kRemoved;
+    }
+    size_t length = ProductFolderBelow(folder, path, &outcome);
+    if (length == 0) return outcome;
+    if (part.kind == kTree) return DeleteTree(path, length, found);
+    if (part.kind == kAllButUninstaller) return DeleteAllBut(path, length, kUninstallerName, found);
+    return DeleteFolderWith(path, length, kUninstallerName);
+}
+
+// Checks every row, then removes the links the walks found, then deletes the rows in order; the
+// first that cannot go, before anything went, or that fails, once deleting has begun, ends it.
+static RemovalOutcome RemoveParts(const KnownFolders* known, Edition edition) {
+    TreeFindings found[kPartCount] = {};
+    RemovalOutcome outcome = kRemoved;
+    for (size_t i = 0; i < kPartCount && outcome == kRemoved; ++i)
+        if (Goes(kParts[i], edition, known))
+            outcome =
+                CheckPart(kParts[i], kParts[i].known != kNoFolder ? known->path[kParts[i].known] : L"", &found[i]);
+    for (size_t i = 0; i < kPartCount && outcome == kRemoved; ++i)
+        if (found[i].links) outcome = WalkProductFolder(known->path[kParts[i].known], kRemoveEveryLink, NULL);
+    for (size_t i = 0; i < kPartCount && outcome == kRemoved; ++i)
+        if (Goes(kParts[i], edition, known))
+            outcome =
+                DeletePart(kParts[i], kParts[i].known != kNoFolder ? known->path[kParts[i].known] : L"", &found[i]);
     return outcome;
 }
 
 RemovalOutcome RemoveProduct(void) {
     KnownFolders known = {};
-    RemovalOutcome outcome = LookUpFolder(CSIDL_COMMON_PROGRAMS, known.programs);
-    outcome |= LookUpFolder(CSIDL_PROGRAM_FILES, known.programFiles);
-    outcome |= LookUpFolder(CSIDL_COMMON_DESKTOPDIRECTORY, known.desktop);
+    RemovalOutcome outcome = LookUpFolder(CSIDL_COMMON_PROGRAMS, known.path[kPrograms]);
+    outcome |= LookUpFolder(CSIDL_PROGRAM_FILES, known.path[kProgramFiles]);
+    outcome |= LookUpFolder(CSIDL_COMMON_DESKTOPDIRECTORY, known.path[kDesktop]);
 
-    Edition edition = ProbeEdition(known.programFiles);
+    Edition edition = ProbeEdition(known.path[kProgramFiles]);
     // Whenever the edition cannot be learnt, what the Plus edition shares is kept and the user is
     // told.
     if (edition == kEditionNotKnown) outcome |= kEditionUnknown;
 
-    bool programGone = false;
-    if (edition == kFreeAlone)
-        outcome |= RemoveFreeAlone(&known, &programGone);
-    else
-        outcome |= RemoveFreeFiles(&known, &programGone);
-
+    RemovalOutcome parts = RemoveParts(&known, edition);
     // The entry is the user's way back to this uninstaller: it goes only once the program is gone.
+    bool programGone = parts == kRemoved && known.path[kProgramFiles][0] != '\0' &&
+                       (edition != kFreeAlone || ProgramFolderGone(known.path[kProgramFiles]));
     if (programGone) DeleteSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ | KEY_WRITE, kUninstallEntry);
-    return outcome;
+    return outcome | parts;
 }

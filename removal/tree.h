@@ -11,6 +11,8 @@ const size_t kLongPathChars = 32768;
 // A composed path: the "\\?\", a known folder (under MAX_PATH), the longest part composed after it
 // (the product's Start-menu shortcut) and, for the shell's list, a second terminator.
 const size_t kComposedPathChars = 400;
+// A composed path with one name of a search appended: a folder's entry.
+const size_t kEntryPathChars = kComposedPathChars + MAX_PATH;
 
 // The "\\?\" form of folder (a full path on a drive) with below after a separator, into out (size
 // characters); its length, 0 when it does not fit.
@@ -58,28 +60,46 @@ HANDLE OpenAsItself(const WCHAR* path, DWORD access);
 
 // Whether the entry at path (length characters, in the tree; attributes as its search gave them)
 // could be deleted now, learnt without deleting it: kInUse when another program holds it without
-// delete sharing, it runs, or it is denied; kLinkStays when it is a file that leads elsewhere.
+// delete sharing, it runs, or it is denied; kTreeUnreadable when it cannot be opened as itself (a
+// link in a loop, one that leads nowhere); kLinkStays when it is a file that leads elsewhere;
+// kSharedFileStays when it is read-only and shares its data with another name.
 RemovalOutcome CheckEntryCanGo(const TreePlace* tree, const WCHAR* path, size_t length, DWORD attributes);
 
 // The same for one of the product's own files; a file that is not there can go.
 RemovalOutcome CheckFileCanGo(const WCHAR* path, size_t length);
 
-// What a walk of a tree does at each entry: checks that it can go (noting the links), or removes
-// the links (reparse points) as links, without ever entering one.
-enum WalkMode { kCheckEveryEntry, kRemoveEveryLink };
+// What a check walk of a tree found besides entries that can go: links, to be removed as links
+// before anything else goes, and entries the shell cannot name (a name Win32 rewrites, a path too
+// long for it), to go by their exact paths before the shell deletes the rest.
+struct TreeFindings {
+    bool links;
+    bool unnamed;
+};
+
+// What a walk of a tree does at each entry: checks that it can go (noting what it finds), removes
+// the links (reparse points) as links without ever entering one, or deletes what the shell cannot
+// name, with everything below it, by its exact path, bottom-up.
+enum WalkMode { kCheckEveryEntry, kRemoveEveryLink, kDeleteTheUnnamed };
 
 // Walks the tree in path (a buffer of kLongPathChars characters holding the folder, length
-// characters): each entry's name is appended to path in place and cut off again. *linksFound tells
-// that a check met a link. The first entry that cannot go, or link that stays, ends the walk.
-RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, bool* linksFound);
+// characters): each entry's name is appended to path in place and cut off again. A check notes in
+// *found what it met. The first entry that cannot go, link that stays or deletion that fails ends
+// the walk.
+RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, TreeFindings* found);
 
-// Deletes the folder at path (its "\\?\" form, length characters) with the shell; a folder that is
-// not there is already gone, a folder that is a link is never entered (only the link may go).
-RemovalOutcome DeleteTree(const WCHAR* path, size_t length);
+// True for an entry the shell's delete cannot name: its name is one Win32 rewrites (a trailing dot
+// or blank, a device's name such as con or aux.txt), or its path (length characters, "\\?\" form)
+// leaves no room in the shell's MAX_PATH buffers.
+bool ShellCannotName(const WCHAR* name, size_t length);
 
-// Deletes everything in the folder at path (length characters) but the entry named keep, with the
-// shell; kFolderStays when anything else is left.
-RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep);
+// Deletes the folder at path (its "\\?\" form, length characters): what the check found the shell
+// cannot name by its exact path, then the rest with the shell; a folder that is not there is
+// already gone, a folder that is a link is never entered (only the link may go).
+RemovalOutcome DeleteTree(const WCHAR* path, size_t length, const TreeFindings* found);
+
+// Deletes everything in the folder at path (length characters) but the entry named keep, the same
+// way, in one shell request; kFolderStays when anything else is left.
+RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep, const TreeFindings* found);
 
 // Deletes the file named last in the folder at path (length characters), then the folder, which
 // nothing else is left in: without the shell, which would cost more than both.

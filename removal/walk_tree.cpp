@@ -1,8 +1,8 @@
-// The shell's tree delete goes through folder links and deletes what they point to: the user's
-// files, or another product when a link leads back into the maker's folder. So every link in a
-// tree is removed as a link first; on Windows RemoveDirectoryW and DeleteFileW on a link remove the
-// link, never its target. The walk names every entry by its "\\?\" path, so that a name in any
-// script, a name Win32 would rewrite, or a depth past MAX_PATH is walked like any other.
+// The walk of a product tree, on "\\?\" paths, so that a name in any script, a name Win32 would
+// rewrite, or a depth past MAX_PATH is walked like any other. It checks every entry before anything
+// goes; then removes every link as a link (the shell's tree delete goes through folder links and
+// deletes what they point to, and on Windows RemoveDirectoryW and DeleteFileW on a link remove the
+// link, never its target); then deletes what the shell cannot name.
 #include "removal/tree.h"
 
 // Every level of the walk adds at least a separator and a letter to the path: no tree can be
@@ -14,6 +14,14 @@ static const size_t kDeepest = kLongPathChars / 2;
 static bool RemoveLink(const WCHAR* path, DWORD attributes) {
     BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path) : DeleteFileW(path);
     return removed && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES;
+}
+
+// Deletes the file at path by its exact name; a read-only one (the check found no other name of
+// it) has the mark cleared first. False when it is still there.
+static bool DeleteExactly(const WCHAR* path, DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path, attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY);
+    DeleteFileW(path);
+    return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError());
 }
 
 // Opens the search of the folder in path (length characters) with its first entry. *empty tells
@@ -31,36 +39,52 @@ static HANDLE OpenSearch(WCHAR* path, size_t length, WIN32_FIND_DATAW* entry, bo
     return search;
 }
 
-// What the walk does at one entry (path, length characters) that is not a folder to descend into.
+// What the walk does at one entry (path, length characters) that is not a folder to descend into;
+// doomed when the shell cannot name it or a folder above it.
 static RemovalOutcome VisitEntry(const TreePlace* tree,
                                  const WCHAR* path,
                                  size_t length,
                                  DWORD attributes,
                                  WalkMode mode,
-                                 bool* linksFound) {
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        if (mode == kRemoveEveryLink) return RemoveLink(path, attributes) ? kRemoved : kLinkStays;
-        *linksFound = true;
-        return kRemoved;
+                                 bool doomed,
+                                 TreeFindings* found) {
+    bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (mode == kCheckEveryEntry) {
+        if (link) {
+            found->links = true;
+            return kRemoved;
+        }
+        return CheckEntryCanGo(tree, path, length, attributes);
     }
-    return mode == kCheckEveryEntry ? CheckEntryCanGo(tree, path, length, attributes) : kRemoved;
+    if (mode == kRemoveEveryLink) return !link || RemoveLink(path, attributes) ? kRemoved : kLinkStays;
+    if (!doomed) return kRemoved;
+    if (link) return RemoveLink(path, attributes) ? kRemoved : kLinkStays;
+    return DeleteExactly(path, attributes) ? kRemoved : kFileStays;
+}
+
+// Removes the emptied folder at path, which the shell could not name; kFolderStays when it stays.
+static RemovalOutcome RemoveEmptied(const WCHAR* path) {
+    RemoveDirectoryW(path);
+    return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError()) ? kRemoved : kFolderStays;
 }
 
 // Level by level, without recursion: a tree as deep as a path can be needs no stack. Each level
-// keeps its search and the length of its folder's path.
-RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, bool* linksFound) {
+// keeps its search, the length of its folder's path and whether that folder goes by its exact path.
+RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, TreeFindings* found) {
     TreePlace tree;
-    if (!LearnTreePlace(path, length, &tree)) return kTreeUnreadable;
+    if (mode == kCheckEveryEntry && !LearnTreePlace(path, length, &tree)) return kTreeUnreadable;
     // The tree's own folder: another process's current folder keeps it.
     RemovalOutcome outcome =
         mode == kCheckEveryEntry ? CheckEntryCanGo(&tree, path, length, FILE_ATTRIBUTE_DIRECTORY) : kRemoved;
     if (outcome != kRemoved) return outcome;
     HANDLE searches[kDeepest];
     size_t levelLengths[kDeepest];
+    bool doomed[kDeepest];
     WIN32_FIND_DATAW entry;
     bool empty;
     int depth = 0;
     levelLengths[0] = length;
+    doomed[0] = false;  // the tree itself goes by the shell
     searches[0] = OpenSearch(path, length, &entry, &empty);
     if (searches[0] == INVALID_HANDLE_VALUE) return empty ? kRemoved : kTreeUnreadable;
     for (;;) {
@@ -70,21 +94,28 @@ RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, bool* linksFo
             size_t end = length + 1;
             for (const WCHAR* letter = entry.cFileName; (path[end] = *letter) != '\0'; ++letter) ++end;
             DWORD attributes = entry.dwFileAttributes;
+            bool unnamed = ShellCannotName(entry.cFileName, end);
+            if (unnamed && mode == kCheckEveryEntry) found->unnamed = true;
+            bool doomedHere = doomed[depth] || unnamed;
             bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
             if (folder && mode == kCheckEveryEntry) outcome = CheckEntryCanGo(&tree, path, end, attributes);
             if (folder && outcome == kRemoved) {
                 searches[depth + 1] = OpenSearch(path, end, &entry, &empty);
                 if (searches[depth + 1] != INVALID_HANDLE_VALUE) {
                     levelLengths[++depth] = end;
+                    doomed[depth] = doomedHere;
                     continue;
                 }
-                if (!empty) outcome = kTreeUnreadable;
+                if (!empty)
+                    outcome = kTreeUnreadable;
+                else if (mode == kDeleteTheUnnamed && doomedHere)
+                    outcome = RemoveEmptied(path);
             } else if (!folder) {
-                outcome = VisitEntry(&tree, path, end, attributes, mode, linksFound);
+                outcome = VisitEntry(&tree, path, end, attributes, mode, doomedHere, found);
             }
             path[length] = '\0';
         }
-        // The first entry that cannot go, or link that stays, keeps the whole tree as it is.
+        // The first entry that cannot go, link that stays or deletion that fails ends the walk.
         while (outcome == kRemoved && !FindNextFileW(searches[depth], &entry)) {
             if (GetLastError() != ERROR_NO_MORE_FILES) {
                 outcome = kTreeUnreadable;  // broke off: not all seen
@@ -92,6 +123,8 @@ RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, bool* linksFo
             }
             FindClose(searches[depth]);
             if (depth == 0) return kRemoved;
+            // A folder that goes by its exact path goes once all in it went.
+            if (mode == kDeleteTheUnnamed && doomed[depth]) outcome = RemoveEmptied(path);
             path[levelLengths[--depth]] = '\0';
         }
         if (outcome != kRemoved) break;

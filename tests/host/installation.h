@@ -286,6 +286,52 @@ inline std::vector<std::string> DeletedTrees() {
     return out;
 }
 
+// The orders that are the removal's contract, read from the call log: every check (an entry's
+// delete mark set and taken back) comes before the first deletion; the uninstaller goes after every
+// other file and folder below the product's folders and shortcuts; the installed-programs entry
+// goes last of all. A check that fails tells which order broke.
+inline bool IsDeletion(const sim::Call& call) {
+    return call.op == "DeleteFileW" || call.op == "RemoveDirectoryW" || call.op == "SHFileOperationW" ||
+           call.op == "SHDeleteKeyW" || call.op == "NtDeleteKey" || call.op == "SetFileAttributesW";
+}
+inline void ExpectTheContractsOrders(const std::string& uninstaller, const std::vector<std::string>& productPaths) {
+    const std::vector<sim::Call> calls = sim::Calls();
+    size_t firstDeletion = calls.size(), lastCheck = 0, uninstallerGone = calls.size(), lastOther = 0, lastDeletion = 0;
+    bool anyCheck = false;
+    auto below = [&](const std::string& arg) {
+        const std::string path = arg.compare(0, 4, "\\\\?\\") == 0 ? arg.substr(4) : arg;
+        for (const std::string& product : productPaths)
+            if (path.compare(0, product.size(), product) == 0) return true;
+        return false;
+    };
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const sim::Call& call = calls[i];
+        if (call.op == "SetFileInformationByHandle") {
+            lastCheck = i;
+            anyCheck = true;
+        }
+        if (!IsDeletion(call)) continue;
+        if (firstDeletion == calls.size()) firstDeletion = i;
+        lastDeletion = i;
+        const std::string path = call.args.empty() ? "" : call.args[0];
+        bool isUninstaller = call.op == "DeleteFileW" && path == "\\\\?\\" + uninstaller;
+        if (isUninstaller) uninstallerGone = i;
+        if (call.op == "SHFileOperationW") {
+            std::string list = call.args.size() > 2 ? call.args[2] + "|" : "";
+            for (size_t at = 0, bar; (bar = list.find('|', at)) != std::string::npos; at = bar + 1)
+                if (below(list.substr(at, bar - at))) lastOther = i;
+        } else if (!isUninstaller && call.op != "RemoveDirectoryW" && call.op != "SHDeleteKeyW" && below(path)) {
+            lastOther = i;
+        }
+    }
+    EXPECT_TRUE(anyCheck) << "no entry was checked";
+    EXPECT_LT(lastCheck, firstDeletion) << "a check came after the first deletion";
+    EXPECT_LT(lastOther, uninstallerGone) << "something of the product went after the uninstaller";
+    ASSERT_LT(lastDeletion, calls.size());
+    EXPECT_EQ("SHDeleteKeyW", calls[lastDeletion].op) << "the entry is not the last to go";
+    EXPECT_EQ("Orlavex Free Image Editor", calls[lastDeletion].args.size() > 1 ? calls[lastDeletion].args[1] : "");
+}
+
 // No call may be given a path on the root of the current drive: that is what composing from a
 // known folder that came back empty would make.
 inline void ExpectNoDriveRootPath() {

@@ -1,5 +1,6 @@
 // A folder deletion counts as failed exactly when its folder is still there afterwards: a folder
 // already gone is no failure, a folder left behind always is, whatever the last-error value says.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,8 @@ TEST(FolderDeletionFailures, ProductFoldersAlreadyGoneAreNoFailure) {
             EXPECT_EQ(kRemoved, RemoveProduct());
             ExpectArranged(le);
 
-            // A folder already gone is never handed to the shell; the emptied maker folders went
-            // after the product folders.
+            // A folder already gone is never handed to the shell; each emptied maker folder went
+            // after its product folder, the program-files one last.
             for (const std::string& tree : DeletedTrees()) {
                 EXPECT_FALSE(g.menuProduct && tree.compare(0, f.MenuProduct().size(), f.MenuProduct()) == 0) << tree;
                 EXPECT_FALSE(g.programFolder && tree.compare(0, f.ProgramFolder().size(), f.ProgramFolder()) == 0)
@@ -75,8 +76,11 @@ TEST(FolderDeletionFailures, ProductFoldersAlreadyGoneAreNoFailure) {
             }
             const std::vector<std::string> trees = DeletedTrees();
             ASSERT_GE(trees.size(), 2u);
-            EXPECT_EQ((std::vector<std::string>{f.MenuMaker(), f.FilesMaker()}),
-                      std::vector<std::string>(trees.end() - 2, trees.end()));
+            EXPECT_EQ(f.FilesMaker(), trees.back());
+            auto menuMaker = std::find(trees.begin(), trees.end(), f.MenuMaker());
+            ASSERT_NE(trees.end(), menuMaker);
+            for (auto tree = menuMaker; tree != trees.end(); ++tree)
+                EXPECT_NE(0, tree->compare(0, f.MenuProduct().size(), f.MenuProduct())) << *tree;
             EXPECT_EQ(untouched, sim::Tree());
             ExpectHandlesClosed();
         }
@@ -159,7 +163,7 @@ TEST(FolderDeletionFailures, AFileHeldWithDeleteSharingStillCounts) {
         int hold = sim::HoldOpen(f.FreeExe(), true);
         Arrange(le);
 
-        EXPECT_EQ(kFileStays | kFolderStays, RemoveProduct()) << "the program folder's failure, and nothing else";
+        EXPECT_EQ(kFolderStays, RemoveProduct()) << "the program folder's failure, and nothing else";
         ExpectArranged(le);
         EXPECT_TRUE(sim::Exists(f.ProgramFolder()));
         EXPECT_TRUE(sim::Exists(f.Uninstaller()));
@@ -211,8 +215,9 @@ TEST(FolderDeletionFailures, AFolderThatCannotBeLookedAtAfterwardsCountsAsThere)
         EXPECT_EQ("\\\\?\\" + f.MenuProduct(), sim::CallsOf("GetFileAttributesW")[nth - 1].args[0]);
         EXPECT_TRUE(sim::Exists(f.MenuShortcut()));
         EXPECT_TRUE(sim::Exists(f.MenuMaker()));
-        // The rest of the program folder went, but not the way back.
-        EXPECT_EQ(std::vector<std::string>{f.Uninstaller()}, sim::Tree(f.ProgramFolder()));
+        // The first failure ends the removal: the program folder is whole.
+        EXPECT_TRUE(sim::Exists(f.FreeExe()));
+        EXPECT_TRUE(sim::Exists(f.Uninstaller()));
         EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     }
 }

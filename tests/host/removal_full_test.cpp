@@ -1,5 +1,5 @@
-// A Free installation with nothing else of the maker's: everything of the product goes, in a fixed
-// order, and nothing of anyone else's.
+// A Free installation with nothing else of the maker's: everything of the product goes, in the
+// orders that are the contract, and nothing of anyone else's.
 #include <string>
 #include <vector>
 
@@ -9,82 +9,14 @@ namespace {
 
 using namespace installation;
 
-// The "\\?\" form in which the removal names a path to the file calls.
-std::string W(const std::string& path) {
-    return "\\\\?\\" + path;
-}
-
-// How the program folder's own entries but the uninstaller go, in the order a search gives them:
-// each file by its "\\?\" path, then the folders in one shell delete (its list joined by "|").
-std::vector<std::string> AllButTheUninstaller(const Folders& f) {
-    std::vector<std::string> deletes;
-    std::string folders;
-    for (const std::string& path : sim::Tree(f.ProgramFolder())) {
-        if (path.find('\\', f.ProgramFolder().size() + 1) != std::string::npos || path == f.Uninstaller()) continue;
-        if (sim::IsFolder(path))
-            folders += (folders.empty() ? "" : "|") + path;
-        else
-            deletes.push_back("DeleteFileW(" + W(path) + ")");
-    }
-    deletes.push_back("SHFileOperationW(" + folders + ")");
-    return deletes;
-}
-
-// The call sequence of a complete removal from the given known folders; allButTheUninstaller as
-// AllButTheUninstaller gave it before the removal.
-std::vector<std::string> ExpectedTrace(const Folders& f, const std::vector<std::string>& allButTheUninstaller) {
-    const std::vector<std::string>& deletes = allButTheUninstaller;
-    std::vector<std::string> trace = {
-        "SHGetSpecialFolderPathW(NULL, CSIDL_COMMON_PROGRAMS, 0)",
-        "SHGetSpecialFolderPathW(NULL, CSIDL_PROGRAM_FILES, 0)",
-        "SHGetSpecialFolderPathW(NULL, CSIDL_COMMON_DESKTOPDIRECTORY, 0)",
-        "FindFirstFileExW(" + W(f.PlusExe()) + ")",
-        // Before anything goes, each tree is walked: every entry must be able to go.
-        "FindFirstFileExW(" + W(f.MenuProduct()) + "\\*)",
-        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
-        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Brushes\\*)",
-        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Brushes\\Textures\\*)",
-        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Filters\\*)",
-        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\Help\\*)",
-        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\samples\\*)",
-        "DeleteFileW(" + W(f.DesktopShortcut()) + ")",
-        "DeleteFileW(" + W(f.ProgramsShortcut()) + ")",
-        "SHFileOperationW(" + f.MenuProduct() + ")",
-        // The program folder: everything but the uninstaller, then the uninstaller and the folder.
-        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",
-    };
-    trace.insert(trace.end(), deletes.begin(), deletes.end());
-    const std::vector<std::string> rest = {
-        "FindFirstFileExW(" + W(f.ProgramFolder()) + "\\*)",  // nothing but the uninstaller is left
-        "DeleteFileW(" + W(f.Uninstaller()) + ")",
-        "FindFirstFileExW(" + W(f.MenuMaker()) + "\\*)",  // the emptiness probes
-        "SHFileOperationW(" + f.MenuMaker() + ")",
-        "FindFirstFileExW(" + W(f.FilesMaker()) + "\\*)",
-        "SHFileOperationW(" + f.FilesMaker() + ")",
-        "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, KEY_SET_VALUE)",
-        // Each key is searched for registry links, each subkey opened as itself, before the
-        // shell deletes it.
-        "RegOpenKeyExW(key, Orlavex, REG_OPTION_OPEN_LINK, KEY_READ|DELETE)",
-        "RegOpenKeyExW(key, Recent, REG_OPTION_OPEN_LINK, KEY_READ|DELETE)",
-        "SHDeleteKeyW(key, Orlavex)",
-        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, KEY_READ|KEY_WRITE)",
-        "RegOpenKeyExW(key, Orlavex Free Image Editor, REG_OPTION_OPEN_LINK, KEY_READ|DELETE)",
-        "SHDeleteKeyW(key, Orlavex Free Image Editor)",
-    };
-    trace.insert(trace.end(), rest.begin(), rest.end());
-    return trace;
-}
-
 void ExpectCompleteRemoval(const Folders& f) {
     std::vector<std::string> untouched = TreeWithoutProduct(f);
     LayOutFree(f);
-    const std::vector<std::string> allButTheUninstaller = AllButTheUninstaller(f);
 
     EXPECT_EQ(kRemoved, RemoveProduct());
 
-    EXPECT_EQ(ExpectedTrace(f, allButTheUninstaller),
-              Trace({"SHGetSpecialFolderPathW", "FindFirstFileExW", "DeleteFileW", "SHFileOperationW", "RegOpenKeyExW",
-                     "SHDeleteKeyW"}));
+    ExpectTheContractsOrders(f.Uninstaller(),
+                             {f.DesktopShortcut(), f.ProgramsShortcut(), f.MenuProduct(), f.ProgramFolder() + "\\"});
     EXPECT_EQ(untouched, sim::Tree());
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
     EXPECT_FALSE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey + "\\Recent"));
@@ -96,20 +28,20 @@ void ExpectCompleteRemoval(const Folders& f) {
     ExpectHandlesClosed();
 }
 
-TEST(FullRemoval, EverythingOfTheProductGoesInOrder) {
+TEST(FullRemoval, EverythingOfTheProductGoesInTheContractsOrders) {
     ExpectCompleteRemoval(Folders());
 }
 
 TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
     Folders f;
     LayOutFree(f);
-    std::string folders;
+    // The program folder's entries but the uninstaller, files and folders, in one list.
+    std::string entries;
     for (const std::string& path : sim::Tree(f.ProgramFolder()))
-        if (path.find('\\', f.ProgramFolder().size() + 1) == std::string::npos && sim::IsFolder(path))
-            folders += (folders.empty() ? "" : "|") + path;
-    std::vector<std::string> expected = {f.MenuProduct(), folders};
+        if (path.find('\\', f.ProgramFolder().size() + 1) == std::string::npos && path != f.Uninstaller())
+            entries += (entries.empty() ? "" : "|") + path;
+    const std::vector<std::string> expected = {f.MenuProduct(), f.MenuMaker(), entries, f.FilesMaker()};
     RemoveProduct();
-    for (const std::string& last : {f.MenuMaker(), f.FilesMaker()}) expected.push_back(last);
     std::vector<std::string> lists;
     for (const sim::ShellRequest& request : sim::ShellRequests()) {
         std::string list;

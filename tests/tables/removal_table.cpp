@@ -82,12 +82,6 @@ const std::vector<std::string> kWholeProduct = Join(kInstallation, {MENU "*", FI
 const char kFileLinkOnWine[] =
     "Wine does not mark a file link and cannot remove it as a link; it is told by where it leads before anything "
     "goes, and the whole product stays";
-const char kTrimmedFinalPathOnWine[] =
-    "Wine's final path of a name ending in a dot or blank lacks them: it counts as leading elsewhere, told before "
-    "anything goes, and the whole product stays";
-const char kNoLongFinalPathOnWine[] =
-    "Wine gives no final path of MAX_PATH characters or more (234): such a file cannot be told from a link, told "
-    "before anything goes, and the whole product stays";
 const char kFolderLinkOnWine[] =
     "Wine cannot remove a folder link (RemoveDirectoryW fails with 145): its removal is tried before anything else "
     "goes, and the whole product stays";
@@ -130,6 +124,16 @@ std::string DeepKey(int levels) {
     std::string key = USER_KEY "Deep\\";
     for (int i = 1; i < levels; ++i) key += "d\\";
     return key;
+}
+
+// A file at the bottom of levels folders, one in the other, each name 40 characters long.
+std::string DeepTree(int levels) {
+    std::string path = FILES "Deep";
+    for (int i = 1; i <= levels; ++i) {
+        std::string number = std::to_string(100 + i).substr(1);
+        path += "\\level" + number + "_" + std::string(32, 'x');
+    }
+    return path + "\\bottom.txt";
 }
 
 const std::vector<RemovalRow> kRows = {
@@ -182,11 +186,12 @@ const std::vector<RemovalRow> kRows = {
         .Kept(kWholeProduct)
         .ErrorBox(),
     Row("the desktop shortcut held open").Held("Desktop\\Orlavex Free Image Editor.lnk").Kept(kWholeProduct).ErrorBox(),
-    // Deletion allowed cannot be told in advance: the rest goes, the file once its holder lets go,
-    // but its folder was still there when the shell was done with it, and the way back stays.
-    Row("a file in the program folder held open with delete sharing")
-        .Held(FILES "Orlavex.ini", true)
-        .Kept({FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
+    // Deletion allowed cannot be told in advance: the file goes once its holder lets go, but its
+    // folder was still there when the shell was done with it. That failure ends the removal:
+    // nothing after it in the order goes, the program folder and the way back included.
+    Row("a shortcut in the Start-menu folder held open with delete sharing")
+        .Held(MENU "Orlavex Help.lnk", true)
+        .Kept({MENU, FILES "*", "HKCU\\Software\\Kestrune\\Orlavex\\*", FREE_ENTRY "\\*"})
         .ErrorBox(),
     // The product's own files go although they are read-only.
     Row("read-only shortcuts outside the product's folders")
@@ -280,22 +285,24 @@ const std::vector<RemovalRow> kRows = {
     Row("names outside the code page in the product's folders")
         .Inside({MENU "Справка.lnk", MENU "帮助\\", MENU "帮助\\说明.txt", FILES "Зеркало.dll", FILES "插件\\",
                  FILES "插件\\滤镜.flt"}),
-    // Names Win32 rewrites: each file of the program folder goes by its exact "\\?\" path; the shell's
-    // delete of a folder names it by its plain path and fails on such a name: every other entry
-    // goes, and the way back stays.
+    // Names Win32 rewrites, at any depth: the shell's delete names an entry by its plain path and
+    // fails on such a name, so each goes first by its exact "\\?\" path, a folder with all in it,
+    // and the shell deletes the rest. Wine's final path drops a trailing dot or blank: a part so
+    // shortened names an entry of the same folder, never one outside.
     Row("a file named aux.txt in the program folder").Inside({FILES "aux.txt"}),
     Row("a file named con in the program folder").Inside({FILES "con"}),
     Row("a folder whose name ends in a dot in the program folder")
-        .Inside({FILES "Extras.\\", FILES "Extras.\\extra.flt"})
-        .Kept({FILES "Extras.\\*", FILES "UninstallFree.exe", FREE_ENTRY "\\*"})
-        .ErrorBox()
-        .OnWine(kTrimmedFinalPathOnWine, kWholeProduct, true),
-    Row("a file whose name ends in a dot in the program folder")
-        .Inside({FILES "notes."})
-        .OnWine(kTrimmedFinalPathOnWine, kWholeProduct, true),
-    Row("a file whose name ends in a blank in the program folder")
-        .Inside({FILES "readme "})
-        .OnWine(kTrimmedFinalPathOnWine, kWholeProduct, true),
+        .Inside({FILES "Extras.\\", FILES "Extras.\\extra.flt"}),
+    Row("a file whose name ends in a dot in the program folder").Inside({FILES "notes."}),
+    Row("a file whose name ends in a blank in the program folder").Inside({FILES "readme "}),
+    Row("device names below the program folder: Help\\con, Data\\aux.txt, a folder Data\\nul, Data\\Brushes\\com1.abr")
+        .Inside({FILES "Help\\con", FILES "Data\\aux.txt", FILES "Data\\nul\\", FILES "Data\\nul\\inside.txt",
+                 FILES "Data\\Brushes\\com1.abr", FILES "Data\\Brushes\\soft.abr"}),
+    Row("trailing dots and blanks below the program folder: Data\\Extras., Help\\notes., Help\\readme ")
+        .Inside(
+            {FILES "Data\\Extras.\\", FILES "Data\\Extras.\\extra.flt", FILES "Help\\notes.", FILES "Help\\readme "}),
+    Row("a device name and a trailing dot in the Start-menu folder")
+        .Inside({MENU "Tools\\prn.lnk", MENU "Tools.\\", MENU "Tools.\\Help.lnk"}),
     // Links with such names are removed as links by their exact names; Wine cannot remove them.
     Row("a folder link named outside the code page in the program folder")
         .Link(FILES "Зеркало\\", "ProgramFiles\\Brushwick\\")
@@ -309,13 +316,15 @@ const std::vector<RemovalRow> kRows = {
     Row("a file link named con in the program folder")
         .Link(FILES "con", "ProgramFiles\\Brushwick\\Brushwick.exe")
         .OnWine(kFileLinkOnWine, kWholeProduct, true),
-    // Lengths: the walk's paths have no MAX_PATH limit.
+    // Lengths: the walk's paths have no MAX_PATH limit, and what the shell's MAX_PATH buffers cannot
+    // name goes first by its exact path.
     Row("a folder of MAX_PATH - 5 characters in the program folder")
-        .Inside({FILES "{255}\\", FILES "{255}\\abcd", FILES "{255}\\a file past MAX_PATH.txt"})
-        .OnWine(kNoLongFinalPathOnWine, kWholeProduct, true),
+        .Inside({FILES "{255}\\", FILES "{255}\\abcd", FILES "{255}\\a file past MAX_PATH.txt"}),
     Row("a tree deeper than MAX_PATH in the program folder")
-        .Inside({FILES "{200}\\a.txt", FILES "{200}\\{400}\\b.txt", FILES "{200}\\{400}\\{600}\\deep.txt"})
-        .OnWine(kNoLongFinalPathOnWine, kWholeProduct, true),
+        .Inside({FILES "{200}\\a.txt", FILES "{200}\\{400}\\b.txt", FILES "{200}\\{400}\\{600}\\deep.txt"}),
+    Row("paths of about 460 characters in the program folder")
+        .Inside({FILES "Presets\\{230}\\{460}", FILES "Presets\\{230}\\{300}\\{460}"}),
+    Row("a tree 60 levels deep in the program folder, about 2,500 characters").Inside({DeepTree(60)}),
     // The narrow forms list a key named "\u03c3" as "s", which opens the plain key beside it: every key
     // is named in the wide forms, and the link is found.
     Row("a registry link named sigma beside a plain key named s below the per-user key")

@@ -826,6 +826,46 @@ DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size, D
     return Done(s, (DWORD) final.size());
 }
 
+// ntdll's NtQueryObject for a file's name (ObjectNameInformation, 1): a counted string, its
+// letters after it in the buffer. Windows names the volume's device; Wine, as it was measured to,
+// gives "\??\" and the DOS path, each part without a trailing dot or blank, at any length.
+LONG WINAPI sim::detail::SimNtQueryObject(HANDLE object, DWORD kind, LPVOID buffer, DWORD size, LPDWORD returned) {
+    Scope s = Enter("NtQueryObject", {Ptr(object), Num(kind), Ptr(buffer), Num(size)});
+    const LONG kInvalidHandle = (LONG)0xC0000008, kInvalidClass = (LONG)0xC0000003, kTooSmall = (LONG)0xC0000023;
+    if (s.fail) return Injected<LONG>(s);
+    Object* file = FindHandle(object);
+    if (!file || file->kind != Kind::File) return Done(s, kInvalidHandle);
+    if (kind != 1) return Done(s, kInvalidClass);
+    Node* node = FindNode(file->path);
+    std::string path = !file->namedAt.empty() ? file->namedAt : node ? node->path : file->path;
+    std::string name;
+    if (Files().wineLinks) {
+        for (char c : path + "\\") {
+            while (c == '\\' && !name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+            name += c;
+        }
+        name.pop_back();
+        name = "\\??\\" + name;
+    } else {
+        name = "\\Device\\HarddiskVolume1" + path.substr(2);
+    }
+    struct Counted {
+        WORD length;
+        WORD room;
+        WCHAR* letters;
+    };
+    std::wstring wide = ToWide(name);
+    size_t needed = sizeof(Counted) + (wide.size() + 1) * sizeof(WCHAR);
+    if (returned) *returned = (DWORD)needed;
+    if (size < needed || wide.size() * sizeof(WCHAR) > 0xFFFF) return Done(s, kTooSmall);
+    Counted* counted = static_cast<Counted*>(buffer);
+    counted->letters = reinterpret_cast<WCHAR*>(counted + 1);
+    counted->length = (WORD)(wide.size() * sizeof(WCHAR));
+    counted->room = (WORD)(counted->length + sizeof(WCHAR));
+    std::wmemcpy(counted->letters, wide.c_str(), wide.size() + 1);
+    return Done(s, (LONG)0);
+}
+
 BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size) {
     Scope s = Enter("SetFileInformationByHandle", {Ptr(file), Num(kind), Ptr(information), Num(size)});
     if (s.fail) return Injected<BOOL>(s);

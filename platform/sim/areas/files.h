@@ -95,4 +95,7 @@ void Collect(const std::string& fullPath);
 // Drive C: with the standard folders and the current process's folder; the settings as Windows has them.
 void ResetFiles();
 
+// NtQueryObject, which ntdll exports to GetProcAddress: a file handle's name.
+LONG WINAPI SimNtQueryObject(HANDLE object, DWORD kind, LPVOID buffer, DWORD size, LPDWORD returned);
+
 }  // namespace sim::detail

@@ -12,6 +12,7 @@
 
 #include "platform/sim/areas/user.h"
 
+#include "platform/sim/areas/files.h"
 #include "platform/sim/areas/process.h"
 #include "platform/sim/areas/registry.h"
 
@@ -182,6 +183,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
         return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
     if ((uintptr_t)module == kNtdll) {
         if (std::strcmp(name, "NtDeleteKey") == 0) return Done(s, (FARPROC)(void (*)(void))SimNtDeleteKey);
+        if (std::strcmp(name, "NtQueryObject") == 0) return Done(s, (FARPROC)(void (*)(void))SimNtQueryObject);
         return Failed(s, ERROR_PROC_NOT_FOUND, (FARPROC) nullptr);
     }
     if (std::strcmp(name, "SetDefaultDllDirectories") == 0)

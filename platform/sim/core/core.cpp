@@ -22,7 +22,7 @@ const char kOperationNames[] =
     "GetFinalPathNameByHandleW GetMessageA GetModuleFileNameW GetModuleHandleA "
     "GetProcAddress GetProcessId GetTempPathA GetTempPathW GetTickCount "
     "LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA MessageBoxA MoveFileA MsgWaitForMultipleObjects "
-    "NtDeleteKey PeekMessageA PostMessageA PostQuitMessage ProcessEnd QueryFullProcessImageNameW ReadFile "
+    "NtDeleteKey NtQueryObject PeekMessageA PostMessageA PostQuitMessage ProcessEnd QueryFullProcessImageNameW ReadFile "
     "RegCloseKey RegEnumKeyExA RegEnumKeyExW RegOpenKeyExA RegOpenKeyExW RegQueryValueExA "
     "RegQueryValueExW RegisterClassExA RemoveDirectoryA RemoveDirectoryW ResumeThread SHDeleteKeyW "
     "SHFileOperationA SHFileOperationW SHGetSpecialFolderPathA SHGetSpecialFolderPathW "
