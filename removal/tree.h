@@ -70,7 +70,8 @@ RemovalOutcome CheckFileCanGo(const WCHAR* path, size_t length);
 
 // What a check walk of a tree found besides entries that can go: links, to be removed as links
 // before anything else goes, and entries the shell cannot name (a name Win32 rewrites, a path too
-// long for it), to go by their exact paths before the shell deletes the rest.
+// long for it) or delete (a read-only file, under Wine), to go by their exact paths before the
+// shell deletes the rest.
 struct TreeFindings {
     bool links;
     bool unnamed;

@@ -94,7 +94,9 @@ RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, TreeFindings*
             size_t end = length + 1;
             for (const WCHAR* letter = entry.cFileName; (path[end] = *letter) != '\0'; ++letter) ++end;
             DWORD attributes = entry.dwFileAttributes;
-            bool unnamed = ShellCannotName(entry.cFileName, end);
+            // Wine's shell refuses a read-only file (Windows' deletes it): it goes by its exact path too.
+            bool unnamed = ShellCannotName(entry.cFileName, end) ||
+                           ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY));
             if (unnamed && mode == kCheckEveryEntry) found->unnamed = true;
             bool doomedHere = doomed[depth] || unnamed;
             bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);

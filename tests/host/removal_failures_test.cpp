@@ -1,6 +1,7 @@
 // A folder deletion counts as failed exactly when its folder is still there afterwards: a folder
 // already gone is no failure, a folder left behind always is, whatever the last-error value says.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -240,21 +241,89 @@ namespace {
 
 using namespace installation;
 
-// The user presses Cancel in the shell's progress window: the delete ends half-way and may say 0.
-// The folder still there is what counts, and the user is told.
-TEST(FolderDeletionFailures, ACancelledShellDeleteIsNoSuccess) {
-    Folders f;
-    LayOutFree(f);
-    sim::AbortShellDeleteAfter(2);  // the Start-menu folder's delete, two entries in
+// The user presses Cancel in the shell's progress window: the delete ends half-way, returns
+// ERROR_CANCELLED and tells the abort (a success code may come with it, which is no success either).
+// It is the first failure: nothing after it in the order goes, no second request is made, and the
+// way back stays.
+TEST(FolderDeletionFailures, ACancelInTheProgressWindowEndsTheRemoval) {
+    for (bool saysZero : {false, true}) {
+        SCOPED_TRACE(saysZero ? "the shell says 0" : "the shell says ERROR_CANCELLED");
+        Folders f;
+        LayOutFree(f);
+        const std::vector<std::string> programFolder = sim::Tree(f.ProgramFolder());
+        sim::AbortShellDeleteAfter(2);  // the Start-menu folder's delete, two entries in
+        if (saysZero) sim::FailCall("SHFileOperationW", 1, 0, 0);
 
-    EXPECT_EQ(kFolderStays, RemoveProduct());
+        RemovalOutcome outcome = RemoveProduct();
 
-    ASSERT_FALSE(sim::ShellRequests().empty());
-    EXPECT_TRUE(sim::ShellRequests()[0].anyAbortedReturned);
-    EXPECT_TRUE(sim::Exists(f.MenuProduct()));
-    EXPECT_TRUE(sim::Exists(f.MenuMaker()));
-    EXPECT_TRUE(sim::Exists(f.Uninstaller())) << "the way back stays";
-    EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+        if (!saysZero) {
+            EXPECT_EQ(kFolderStays, outcome);
+            ASSERT_EQ(1u, sim::ShellRequests().size()) << "no second request after a cancel";
+            EXPECT_TRUE(sim::ShellRequests()[0].anyAbortedReturned);
+        }
+        EXPECT_NE(kRemoved, outcome);
+        EXPECT_TRUE(sim::Exists(f.MenuProduct()));
+        EXPECT_TRUE(sim::Exists(f.MenuMaker()));
+        EXPECT_EQ(programFolder, sim::Tree(f.ProgramFolder())) << "the program folder is whole";
+        EXPECT_TRUE(sim::KeyExists(HKEY_CURRENT_USER, kUserKey));
+        EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+        ExpectHandlesClosed();
+    }
+}
+
+// Once deleting has begun, the first deletion that fails ends the removal, whichever step it is:
+// no deletion is asked for after it, and the uninstaller and the entry stay. A desktop shortcut
+// that cannot go (immutable), the first step, leaves the product whole.
+TEST(FolderDeletionFailures, TheFirstFailingDeletionEndsTheRemovalAtEveryStep) {
+    // The deletions of a run without faults, each named by its call and its place among that call's.
+    struct Step {
+        std::string op;
+        int nth;
+        std::string what;
+    };
+    std::vector<Step> steps;
+    {
+        Folders f;
+        LayOutFree(f);
+        ASSERT_EQ(kRemoved, RemoveProduct());
+        std::map<std::string, int> seen;
+        for (const sim::Call& call : sim::Calls())
+            if (call.op == "DeleteFileW" || call.op == "SHFileOperationW" || call.op == "RemoveDirectoryW")
+                steps.push_back(
+                    {call.op, ++seen[call.op], call.op == "SHFileOperationW" ? call.args[2] : call.args[0]});
+    }
+    ASSERT_GE(steps.size(), 5u);
+    bool uninstallerGone = false;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.op + " #" + std::to_string(step.nth) + " " + step.what);
+        Folders f;
+        LayOutFree(f);
+        // Refused, and nothing of it deleted (the shell's result, or FALSE).
+        sim::FailCall(step.op, step.nth, step.op == "SHFileOperationW" ? ERROR_ACCESS_DENIED : FALSE,
+                      ERROR_ACCESS_DENIED);
+        const bool first = &step == &steps[0];
+        const std::vector<std::string> before = sim::Tree();
+
+        EXPECT_NE(kRemoved, RemoveProduct());
+
+        size_t failedAt = 0, count = 0;
+        const std::vector<sim::Call> calls = sim::Calls();
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].op == step.op && ++count == (size_t)step.nth) failedAt = i;
+        ASSERT_NE(0u, failedAt);
+        for (size_t i = failedAt + 1; i < calls.size(); ++i) {
+            const std::string& op = calls[i].op;
+            EXPECT_FALSE(op == "DeleteFileW" || op == "SHFileOperationW" || op == "RemoveDirectoryW" ||
+                         op == "SHDeleteKeyW")
+                << op << " after the failure";
+        }
+        // The steps after the uninstaller (its folder, the maker's) leave only the entry behind.
+        if (!uninstallerGone) EXPECT_TRUE(sim::Exists(f.Uninstaller()));
+        if (step.op == "DeleteFileW" && step.what == "\\\\?\\" + f.Uninstaller()) uninstallerGone = true;
+        EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+        if (first) EXPECT_EQ(before, sim::Tree()) << "the first step failing leaves the product whole";
+        ExpectHandlesClosed();
+    }
 }
 
 }  // namespace

@@ -30,14 +30,14 @@ TEST(SimulatedFiles, ReadOnlyFileStaysForDeleteFileUntilCleared) {
     EXPECT_TRUE(DeleteFileA("C:\\a\\ro.lnk"));
 }
 
-TEST(SimulatedFiles, CancelledShellDeleteReturnsZeroAndLeavesTheRest) {
+TEST(SimulatedFiles, CancelledShellDeleteReturnsCancelledAndLeavesTheRest) {
     sim::Reset();
     sim::AddFile("C:\\a\\1.txt");
     sim::AddFile("C:\\a\\2.txt");
     sim::AddFile("C:\\a\\3.txt");
     sim::AbortShellDeleteAfter(2);
     BOOL aborted = FALSE;
-    EXPECT_EQ(0, ShellDelete("C:\\a\0", &aborted));
+    EXPECT_EQ(ERROR_CANCELLED, ShellDelete("C:\\a\0", &aborted));
     EXPECT_EQ(TRUE, aborted);
     EXPECT_EQ(TRUE, sim::ShellRequests().back().anyAbortedReturned);
     EXPECT_FALSE(sim::Exists("C:\\a\\1.txt"));

@@ -239,6 +239,19 @@ const std::vector<RemovalRow> kRows = {
         .Link("Desktop\\Orlavex Free Image Editor.lnk", "Desktop\\Brushwick notes.txt")
         .ReadOnly({"Desktop\\Orlavex Free Image Editor.lnk"})
         .Kept({"Desktop\\Orlavex Free Image Editor.lnk"}),
+    // A product file that is another name of a user's file (a hard link): the attributes are the
+    // file's, every name's. Writable, the product's name goes and the user's stays as it was;
+    // read-only, clearing the mark to delete our name would clear it for the user's too: the file
+    // is kept and told before anything goes.
+    Row("a product file that is a hard link to a user's palette")
+        .Extra({"ProgramFiles\\Brushwick\\palette.pal"})
+        .HardLink(FILES "Brushes\\palette.pal", "ProgramFiles\\Brushwick\\palette.pal"),
+    Row("a product file that is a hard link to a user's read-only palette")
+        .Extra({"ProgramFiles\\Brushwick\\palette.pal"})
+        .HardLink(FILES "Brushes\\palette.pal", "ProgramFiles\\Brushwick\\palette.pal")
+        .ReadOnly({"ProgramFiles\\Brushwick\\palette.pal"})
+        .Kept(kWholeProduct)
+        .ErrorBox(),
     Row("plus, a read-only folder named like the Free executable")
         .Extra(Join(kPlus, {FILES "OrlavexFree.exe\\"}))
         .Absent({FILES "OrlavexFree.exe"})
@@ -463,6 +476,11 @@ std::vector<std::string> RunRemovalRow(const RemovalRow& row,
                                            : machine::MakeFileLink(PathOf(link.first), PathOf(link.second));
         if (!made) return {"set-up: could not make the link " + link.first};
         laidOut.push_back(link.first);
+    }
+    for (const auto& name : row.hardLinks) {
+        if (!CreateHardLinkA(PathOf(name.first).c_str(), PathOf(name.second).c_str(), NULL))
+            return {"set-up: could not make the hard link " + name.first};
+        laidOut.push_back(name.first);
     }
     // After the links, so that a link can be made read-only itself. What shows read-only then (Wine
     // shows no folder so) must still show it if it stays.

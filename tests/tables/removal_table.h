@@ -20,6 +20,8 @@ struct RemovalRow {
     std::vector<std::string> readOnly;  // entries made read-only after the layout; those that stay, stay so
     // Links laid out last, each a pair of the link's entry and the entry it points to.
     std::vector<std::pair<std::string, std::string>> links;
+    // Hard links laid out with the links: a new name (the first) of an existing file (the second).
+    std::vector<std::pair<std::string, std::string>> hardLinks;
     std::string held;               // a file another process holds open; "" for none
     bool heldSharesDelete = false;  // ...allowing its deletion
     std::vector<std::string> kept;  // parts of the installation that stay; the rest goes
@@ -37,6 +39,11 @@ struct RemovalRow {
     RemovalRow Link(const std::string& link, const std::string& target) const {
         RemovalRow row = *this;
         row.links.push_back({link, target});
+        return row;
+    }
+    RemovalRow HardLink(const std::string& name, const std::string& existing) const {
+        RemovalRow row = *this;
+        row.hardLinks.push_back({name, existing});
         return row;
     }
     RemovalRow Held(const std::string& entry, bool sharesDelete = false) const {

@@ -425,6 +425,7 @@ BOOL SetFileAttributesOn(const Scope& s, const std::string& utf8, DWORD attribut
                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
     if (attributes & ~settable) return Failed(s, ERROR_INVALID_PARAMETER, FALSE);
     node->attributes = attributes & ~(DWORD)FILE_ATTRIBUTE_NORMAL;  // NORMAL alone: none of the others
+    SyncLinks(*node);                                               // the attributes are the file's, every name's
     return Done(s, TRUE);
 }
 

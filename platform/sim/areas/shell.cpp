@@ -184,9 +184,11 @@ int ShellOperation(Scope& s, sim::ShellRequest request, BOOL* aborted) {
         result = (int)DeleteEntry(deletion, full);
         if (result || deletion.aborted) break;
     }
+    // A user's Cancel in the progress window, as documented: ERROR_CANCELLED, the abort told in the
+    // request (a success code may come with it too; Wine 8 shows no progress window to cancel).
     if (deletion.aborted) {
         *aborted = TRUE;
-        result = 0;
+        result = ERROR_CANCELLED;
     }
     kept->anyAbortedReturned = *aborted;
     if (Shell().setsLastError) SetLastError(Shell().lastErrorAfter);
