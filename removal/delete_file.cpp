@@ -1,3 +1,5 @@
+// The deletion of one of the product's own files by its exact path, read-only or not, unless it
+// leads elsewhere.
 #include "removal/tree.h"
 
 // A link's attributes may be its target's: not ours to change.

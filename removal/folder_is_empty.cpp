@@ -1,3 +1,4 @@
+// Whether a maker folder holds nothing but what we may delete: every entry looked at.
 #include "removal/tree.h"
 
 bool FolderIsEmpty(const WCHAR* path, size_t length, const WCHAR* except) {

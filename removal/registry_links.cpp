@@ -3,7 +3,7 @@
 // first. Only NtDeleteKey on the link opened as itself removes the link and leaves its target;
 // RegDeleteKeyA follows the link and deletes the target when it has no subkeys. Keys are named in
 // the wide forms: a narrow name can be best-fitted ('\u03c3' as 's') to a sibling's.
-#include "removal/removal.h"
+#include "removal/tree.h"
 
 typedef LONG(WINAPI* DeleteKeyFn)(HANDLE);
 

@@ -1,9 +1,5 @@
+// The removal's searches of a folder: opened at the cheapest level the system has, the dots told.
 #include "removal/tree.h"
-
-size_t ComposePath(WCHAR* out, size_t size, const WCHAR* folder, const WCHAR* below) {
-    int length = FormatText(out, size, L"%ls%ls\\%ls", kLongPathPrefix, folder, below);
-    return length > 0 ? (size_t)length : 0;
-}
 
 HANDLE FindFirstEntry(const WCHAR* pattern, WIN32_FIND_DATAW* entry) {
     HANDLE search =
@@ -16,13 +12,4 @@ HANDLE FindFirstEntry(const WCHAR* pattern, WIN32_FIND_DATAW* entry) {
 
 bool IsDotEntry(const WCHAR* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-bool IsNotFound(DWORD why) {
-    return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND;
-}
-
-bool IsSameName(const WCHAR* a, const WCHAR* b) {
-    size_t length = wcslen(a);
-    return wcslen(b) == length && SameUpToAsciiCase(a, b, length);
 }
