@@ -1299,6 +1299,46 @@ std::string WideFinalPathOfFile() {
     return out + "; a path of 259 " + WideFinalPath(deep + "\\abc") + "; of 260 " + WideFinalPath(deep + "\\abcd");
 }
 
+// ---- The removal's trees: the name ntdll gives an open file, where the final path has none.
+
+// The name NtQueryObject gives the entry at path opened as itself: its form ("\??\" and the DOS
+// path, or a device's), and whether it names the entry's own place, after the form's prefix.
+std::string ObjectNameOf(const std::string& path) {
+    typedef LONG(WINAPI * QueryObjectFn)(HANDLE, DWORD, LPVOID, DWORD, LPDWORD);
+    QueryObjectFn queryObject;
+    if (!FindSystemCall("ntdll.dll", "NtQueryObject", &queryObject)) return "no NtQueryObject";
+    HANDLE entry =
+        CreateFileW(Literal(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (entry == INVALID_HANDLE_VALUE) return "not opened, " + Num(GetLastError());
+    struct Counted {
+        WORD length;
+        WORD room;
+        WCHAR* letters;
+    };
+    static Counted name[70000 / sizeof(Counted)];
+    DWORD returned = 0;
+    LONG status = queryObject(entry, 1, name, sizeof name, &returned);
+    CloseHandle(entry);
+    if (status != 0) return "status " + Num((DWORD)status);
+    std::wstring letters(name->letters, name->length / sizeof(WCHAR));
+    std::string seen = Utf8Of(letters.c_str());
+    bool dos = seen.compare(0, 4, "\\??\\") == 0;
+    std::string rest = dos ? seen.substr(4) : seen.substr(seen.find('\\', 8));
+    std::string own = dos ? path : path.substr(2);
+    std::string where = rest == own ? "its own place" : "named '" + rest.substr(rest.rfind('\\') + 1) + "'";
+    return std::string(dos ? "DOS form, " : "device form, ") + where;
+}
+
+std::string ObjectNamesOfFiles() {
+    std::string folder = Tree("objectnames", {"notes.", "plain.txt"});
+    std::string deep = folder;
+    for (int i = 0; i < 60; ++i) deep += "\\level_" + std::string(33, 'x');
+    machine::MakeFile(deep + "\\bottom.txt");
+    return "'notes.' " + ObjectNameOf(folder + "\\notes.") + "; 'plain.txt' " + ObjectNameOf(folder + "\\plain.txt") +
+           "; 60 levels deep " + ObjectNameOf(deep + "\\bottom.txt");
+}
+
 const std::vector<FactRow> kRows = {
     // The shell delete with the product's flags; ERROR_INVALID_HANDLE is set before each.
     {"shell delete: an existing tree", DeleteExistingTree, "0; last error 6; left (gone)",
@@ -1491,6 +1531,12 @@ const std::vector<FactRow> kRows = {
      "'\u0417\u0435\u0440\u043A\u0430\u043B\u043E.txt' its own place; 'notes.' named 'notes'; 'readme ' named "
      "'readme'; 'con' its own place; 'Extras.' named 'Extras'; a path of 259 its own place; of 260 no final path, 234",
      "Wine drops a trailing dot or blank from the final path and gives none of MAX_PATH characters or more"},
+    // The removal's own rows.
+    {"NtQueryObject's name of a file opened as itself, past MAX_PATH too", ObjectNamesOfFiles,
+     "'notes.' device form, its own place; 'plain.txt' device form, its own place; 60 levels deep device form, its "
+     "own place",
+     "'notes.' DOS form, named 'notes'; 'plain.txt' DOS form, its own place; 60 levels deep DOS form, its own place",
+     "Wine names the file \\??\\ and its DOS path, with no length limit, and drops a trailing dot or blank"},
 };
 
 }  // namespace
