@@ -9,8 +9,9 @@ static bool IsDeviceName(const WCHAR* name) {
     while (name[base] != '\0' && name[base] != '.') ++base;
     while (base > 0 && name[base - 1] == ' ') --base;
     static const WCHAR* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL"};
-    for (const WCHAR* device : kDevices)
-        if (base == 3 && SameUpToAsciiCase(name, device, 3)) return true;
+    const size_t kDeviceCount = sizeof kDevices / sizeof kDevices[0];
+    for (size_t i = 0; base == 3 && i < kDeviceCount; ++i)
+        if (SameUpToAsciiCase(name, kDevices[i], 3)) return true;
     bool numbered = base == 4 && (SameUpToAsciiCase(name, L"COM", 3) || SameUpToAsciiCase(name, L"LPT", 3));
     return numbered && name[3] >= '1' && name[3] <= '9';
 }

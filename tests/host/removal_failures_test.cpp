@@ -318,10 +318,14 @@ TEST(FolderDeletionFailures, TheFirstFailingDeletionEndsTheRemovalAtEveryStep) {
                 << op << " after the failure";
         }
         // The steps after the uninstaller (its folder, the maker's) leave only the entry behind.
-        if (!uninstallerGone) EXPECT_TRUE(sim::Exists(f.Uninstaller()));
+        if (!uninstallerGone) {
+            EXPECT_TRUE(sim::Exists(f.Uninstaller()));
+        }
         if (step.op == "DeleteFileW" && step.what == "\\\\?\\" + f.Uninstaller()) uninstallerGone = true;
         EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
-        if (first) EXPECT_EQ(before, sim::Tree()) << "the first step failing leaves the product whole";
+        if (first) {
+            EXPECT_EQ(before, sim::Tree()) << "the first step failing leaves the product whole";
+        }
         ExpectHandlesClosed();
     }
 }
