@@ -42,6 +42,8 @@ bool LearnFolderPlace(const WCHAR* path, size_t length, TreePlace* folder) {
     return LearnTreePlace(folderPath, folderLength, folder);
 }
 
+// Below the tree the final path gives each name as it is stored, and our own names may be stored in
+// another case: the file system's comparison tells whether it is still the same place.
 bool LeadsOutOfTree(const TreePlace* tree, HANDLE entry, const WCHAR* path, size_t length) {
     if (!tree->finalPathOf) return false;
     WCHAR final[kLongPathChars];
@@ -49,5 +51,5 @@ bool LeadsOutOfTree(const TreePlace* tree, HANDLE entry, const WCHAR* path, size
     size_t rest = length - tree->rootLength;
     return finalLength == 0 || finalLength != tree->rootFinalLength + rest ||
            memcmp(final, tree->rootFinal, tree->rootFinalLength * sizeof(WCHAR)) != 0 ||
-           memcmp(final + tree->rootFinalLength, path + tree->rootLength, rest * sizeof(WCHAR)) != 0;
+           !SameUpToAsciiCase(final + tree->rootFinalLength, path + tree->rootLength, rest);
 }

@@ -62,6 +62,10 @@ void EndProcessAfterCalls(int pid, int calls, DWORD exitCode = 1);
 // launcher that goes on for a while after its hand-over.
 void EndProcessAt(int pid, DWORD tick, DWORD exitCode = 0);
 
+// How long a process goes on after TerminateProcess has been called on it (the call only starts
+// its end, as on Windows): 0, the default, ends it within the call.
+void SetTerminateDelay(DWORD milliseconds);
+
 // What WaitForInputIdle reports from now on for a process that runs: 0 (the child became idle;
 // the clock does not move) or WAIT_TIMEOUT (after the whole time-out on the clock). Default 0.
 // On a process that has ended it fails at once.

@@ -104,6 +104,10 @@ void EndProcessAt(int pid, DWORD tick, DWORD exitCode) {
     process->scheduledExitCode = exitCode;
 }
 
+void SetTerminateDelay(DWORD milliseconds) {
+    ProcessArea().terminateDelay = milliseconds;
+}
+
 void SetInputIdleResult(DWORD result) {
     ProcessArea().idleResult = result;
 }
