@@ -71,9 +71,9 @@ bool LearnFolderPlace(const WCHAR* path, size_t length, TreePlace* folder) {
 }
 
 // Whether final (finalLength characters) names the rest of a path (restLength characters), part by
-// part: each part itself or, as Wine gives every final path, without its trailing dots and blanks.
-// A part so shortened names an entry in the same folder of the tree, which goes with it: never one
-// outside.
+// part: each part itself, in the case it is stored in (our own names may be stored in another), or,
+// as Wine gives every final path, without its trailing dots and blanks. A part so shortened names an
+// entry in the same folder of the tree, which goes with it: never one outside.
 static bool NamesRest(const WCHAR* final, size_t finalLength, const WCHAR* rest, size_t restLength) {
     size_t f = 0, r = 0;
     while (r < restLength) {
@@ -85,7 +85,7 @@ static bool NamesRest(const WCHAR* final, size_t finalLength, const WCHAR* rest,
         while (finalEnd < finalLength && final[finalEnd] != '\\') ++finalEnd;
         size_t finalPart = finalEnd - f;
         bool same = (finalPart == partEnd - r || (finalPart == trimmed - r && trimmed > r)) &&
-                    memcmp(final + f, rest + r, finalPart * sizeof(WCHAR)) == 0;
+                    SameUpToAsciiCase(final + f, rest + r, finalPart);
         if (!same) return false;
         f = finalEnd;
         r = partEnd;

@@ -54,9 +54,17 @@ DWORD RunAs(int pid, const std::function<void()>& body);
 // them), its module and current folder are free, and waits on it are satisfied. The call log gets
 // an entry "ProcessEnd" with the exit code, in that process's name.
 void EndProcess(int pid, DWORD exitCode = 0);
+// The process is ended from outside (as TerminateProcess or a log-off ends it) once
+// it has made that many platform calls: the next call it would make does not happen, nothing of it
+// runs after that, and it ends as EndProcess ends it. It must be run by RunAs, which then returns.
+void EndProcessAfterCalls(int pid, int calls, DWORD exitCode = 1);
 // The process ends when the virtual clock reaches tick (at once if it is already there), e.g. a
 // launcher that goes on for a while after its hand-over.
 void EndProcessAt(int pid, DWORD tick, DWORD exitCode = 0);
+
+// How long a process goes on after TerminateProcess has been called on it (the call only starts
+// its end, as on Windows): 0, the default, ends it within the call.
+void SetTerminateDelay(DWORD milliseconds);
 
 // What WaitForInputIdle reports from now on for a process that runs: 0 (the child became idle;
 // the clock does not move) or WAIT_TIMEOUT (after the whole time-out on the clock). Default 0.

@@ -3,6 +3,11 @@
 
 namespace {
 
+// A resource named by its number, as the call log renders MAKEINTRESOURCE.
+std::string Resource(uintptr_t id) {
+    return "#" + std::to_string(id);
+}
+
 TEST(AppClass, RegisteredWithTheProgramsIconsArrowCursorWindowBrushAndNoMenu) {
     app_fixture::FreshProcess(program::Phase::Removal);
     app_fixture::RunWinMain();
@@ -19,7 +24,7 @@ TEST(AppClass, RegisteredWithTheProgramsIconsArrowCursorWindowBrushAndNoMenu) {
     EXPECT_EQ(sim::IconHandle(IDI_UNINSTALLFREE), f.hIcon);
     EXPECT_EQ(sim::IconHandle(IDI_SMALL), f.hIconSm);
     EXPECT_EQ(sim::ArrowCursor(), f.hCursor);
-    EXPECT_EQ((HBRUSH)(intptr_t)6, f.hbrBackground);
+    EXPECT_EQ((HBRUSH)(intptr_t)(COLOR_WINDOW + 1), f.hbrBackground);
     EXPECT_TRUE(c.menuNameIsNull);
     EXPECT_EQ(program::kClassName, c.name);
 
@@ -27,11 +32,11 @@ TEST(AppClass, RegisteredWithTheProgramsIconsArrowCursorWindowBrushAndNoMenu) {
     std::string module = app_fixture::Arg(sim::ModuleHandle());
     std::vector<sim::Call> icons = sim::CallsOf("LoadIconA");
     ASSERT_EQ(2u, icons.size());
-    EXPECT_EQ((std::vector<std::string>{module, "#107"}), icons[0].args);
-    EXPECT_EQ((std::vector<std::string>{module, "#108"}), icons[1].args);
+    EXPECT_EQ((std::vector<std::string>{module, Resource(IDI_UNINSTALLFREE)}), icons[0].args);
+    EXPECT_EQ((std::vector<std::string>{module, Resource(IDI_SMALL)}), icons[1].args);
     std::vector<sim::Call> cursors = sim::CallsOf("LoadCursorA");
     ASSERT_EQ(1u, cursors.size());
-    EXPECT_EQ((std::vector<std::string>{"NULL", "#32512"}), cursors[0].args);
+    EXPECT_EQ((std::vector<std::string>{"NULL", Resource((uintptr_t)IDC_ARROW)}), cursors[0].args);
 }
 
 TEST(AppClass, TitleAndClassNameComeFromStrings103And109WithinTheirBuffers) {
@@ -56,10 +61,10 @@ TEST(AppClass, TitleAndClassNameComeFromStrings103And109WithinTheirBuffers) {
 
         std::vector<sim::Call> loads = sim::CallsOf("LoadStringA");
         ASSERT_EQ(2u, loads.size());
-        EXPECT_EQ("103", loads[0].args[1]);
-        EXPECT_EQ("100", loads[0].args[3]);
-        EXPECT_EQ("109", loads[1].args[1]);
-        EXPECT_EQ("100", loads[1].args[3]);
+        EXPECT_EQ(std::to_string(IDS_APP_TITLE), loads[0].args[1]);
+        EXPECT_EQ(std::to_string(kMaxLoadString), loads[0].args[3]);
+        EXPECT_EQ(std::to_string(IDC_UNINSTALLFREE), loads[1].args[1]);
+        EXPECT_EQ(std::to_string(kMaxLoadString), loads[1].args[3]);
         ASSERT_EQ(1u, sim::Classes().size());
         EXPECT_EQ(c.wantClass, sim::Classes()[0].name);
         std::vector<sim::Window> windows = sim::Windows();

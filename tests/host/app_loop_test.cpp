@@ -16,8 +16,8 @@ TEST(AppStart, RestrictsTheDllSearchToSystem32BeforeAnythingElse) {
     EXPECT_EQ((std::vector<std::string>{app_fixture::Arg(sim::Kernel32Handle()), "SetDefaultDllDirectories"}),
               calls[1].args);
     EXPECT_EQ("SetDefaultDllDirectories", calls[2].op);
-    EXPECT_EQ((std::vector<std::string>{"2048"}), calls[2].args);
-    EXPECT_EQ((DWORD)0x800, sim::DllDirectoryFlags());
+    EXPECT_EQ((std::vector<std::string>{std::to_string(LOAD_LIBRARY_SEARCH_SYSTEM32)}), calls[2].args);
+    EXPECT_EQ((DWORD)LOAD_LIBRARY_SEARCH_SYSTEM32, sim::DllDirectoryFlags());
     EXPECT_EQ("LoadStringA", calls[3].op);
 }
 
@@ -79,7 +79,7 @@ TEST(AppExit, ZeroOnEveryPath) {
         {"GetMessageA fails while the loop runs",
          [] {
              KeepTheWindow();
-             sim::FailCall("GetMessageA", 0, -1, ERROR_INVALID_HANDLE);
+             sim::FailCall("GetMessageA", 0, (BOOL)-1, ERROR_INVALID_HANDLE);  // GetMessage's error, not a handle
          },
          true, true, true},
     };

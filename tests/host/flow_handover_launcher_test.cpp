@@ -40,12 +40,13 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
                                                       {std::to_string(opens[4].result), "image"},
                                                       {Value(self), "self"},
                                                       {Value(childProcess), "child"},
-                                                      {Value(childThread), "thread"}};
+                                                      {Value(childThread), "thread"},
+                                                      {Value(GetCurrentProcess()), "GetCurrentProcess()"}};
     const std::string byItsAttributes =
         ", FILE_READ_ATTRIBUTES, FILE_SHARE_READ|FILE_SHARE_WRITE|FILE_SHARE_DELETE, NULL, OPEN_EXISTING, 0, NULL)";
 
     const std::vector<std::string> expected = {
-        "GetTempPathW(2048, buffer)",
+        "GetTempPathW(" + std::to_string(kPathBufferSize) + ", buffer)",
         // nobody writes it meanwhile
         "CreateFileW(" + kFolders.Uninstaller() + ", GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL)",
         "ReadFile(module, buffer, 1048576, &count, NULL)",
@@ -61,12 +62,13 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
         "ReadFile(hold, buffer, 1048576, &count, NULL)",
         // where the held file is, with no link on the way (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS),
         // and what that path names now
-        "GetFinalPathNameByHandleW(hold, buffer, 2048, 0)",
+        "GetFinalPathNameByHandleW(hold, buffer, " + std::to_string(kPathBufferSize) + ", 0)",
         "CreateFileW(" + copy + byItsAttributes,
         "GetFileInformationByHandle(named, &information)",
         "CloseHandle(named)",
         // this process, for the child to wait for and check, inheritable
-        "DuplicateHandle(-1, -1, -1, &handle, SYNCHRONIZE|PROCESS_QUERY_LIMITED_INFORMATION, 1, 0)",
+        "DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &handle, "
+        "SYNCHRONIZE|PROCESS_QUERY_LIMITED_INFORMATION, 1, 0)",
         "CreateProcessW(" + copy + ", " + Quoted(copy) + " Test " + Value(self) +
             ", NULL, NULL, 1, CREATE_SUSPENDED, NULL, " + kTemp + ", &startup, &process)",
         // the started image, before anything of it runs (the Win32 form of its path)

@@ -485,7 +485,15 @@ BOOL WINAPI TerminateProcess(HANDLE process, UINT exitCode) {
     if (!target) return Failed(s, error, FALSE);
     // Windows refuses access to a process that has ended; Wine 8 terminates it again without complaint.
     if (!target->running) return Failed(s, ERROR_ACCESS_DENIED, FALSE);
-    EndNow(*target, exitCode);
+    // The end is asynchronous: the call starts it and returns, and the process has ended once a
+    // wait on it is satisfied.
+    if (g_state.terminateDelay == 0) {
+        EndNow(*target, exitCode);
+    } else if (!target->endScheduled || Until(target->endAt) > g_state.terminateDelay) {
+        target->endScheduled = true;
+        target->endAt = Clock() + g_state.terminateDelay;
+        target->scheduledExitCode = exitCode;
+    }
     return Done(s, TRUE);
 }
 

@@ -10,8 +10,9 @@
 namespace sim::detail {
 
 struct ProcessState {
-    DWORD idleResult = 0;     // what WaitForInputIdle reports
-    bool deadlocked = false;  // a wait could only have ended by something that never comes
+    DWORD idleResult = 0;      // what WaitForInputIdle reports
+    bool deadlocked = false;   // a wait could only have ended by something that never comes
+    DWORD terminateDelay = 0;  // how long after TerminateProcess the process has ended
 };
 ProcessState& ProcessArea();
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/sim/areas/process.h"
+#include "platform/sim/core/crash.h"
 #include "platform/sim/sim_process.h"
 
 namespace sim {
@@ -69,8 +70,15 @@ DWORD RunAs(int pid, const std::function<void()>& body) {
     }
     Process* previous = &Current();
     SetCurrent(process);
-    body();
-    EndNow(*process, 0);
+    DWORD exitCode = 0;
+    try {
+        body();
+    } catch (const ProcessCut& cut) {
+        // Ended from outside in the middle of body: what was left of it never ran.
+        if (cut.pid != pid) throw;
+        exitCode = cut.exitCode;
+    }
+    EndNow(*process, exitCode);
     SetCurrent(previous);
     return process->exitCode;
 }
@@ -78,6 +86,10 @@ DWORD RunAs(int pid, const std::function<void()>& body) {
 void EndProcess(int pid, DWORD exitCode) {
     Process* process = FindProcess(pid);
     if (process) EndNow(*process, exitCode);
+}
+
+void EndProcessAfterCalls(int pid, int calls, DWORD exitCode) {
+    CutAfterCalls(pid, calls, exitCode);
 }
 
 void EndProcessAt(int pid, DWORD tick, DWORD exitCode) {
@@ -90,6 +102,10 @@ void EndProcessAt(int pid, DWORD tick, DWORD exitCode) {
     process->endScheduled = true;
     process->endAt = tick;
     process->scheduledExitCode = exitCode;
+}
+
+void SetTerminateDelay(DWORD milliseconds) {
+    ProcessArea().terminateDelay = milliseconds;
 }
 
 void SetInputIdleResult(DWORD result) {

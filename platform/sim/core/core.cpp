@@ -1,6 +1,8 @@
 // The core of the simulated machine: call log, vocabulary, faults, clock, processes and handles.
 #include "platform/sim/core/core.h"
 
+#include "platform/sim/core/crash.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -110,6 +112,8 @@ void AddHook(const std::string& op, int nth, std::function<void()> body) {
 
 Scope Enter(const char* op, std::vector<std::string> args) {
     RequireOperation(op);
+    // A process ended from outside makes no further call (its own end is not one).
+    if (g_current && std::string(op) != "ProcessEnd") CountTowardCut(g_current->pid);
     Scope scope;
     scope.index = g_calls.size();
     Call call;
@@ -187,6 +191,7 @@ void ResetCore(const std::string& commandLine, const std::string& modulePath, co
     ClearLog();
     g_faults.clear();
     g_hooks.clear();
+    ResetCuts();
     g_handles.clear();
     g_nextHandle = kFirstHandle;
     g_clock = kFirstTick;
