@@ -102,12 +102,7 @@ RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep,
     return outcome == kRemoved && FolderIsEmpty(path, length, keep) ? kRemoved : outcome | kFolderStays;
 }
 
-RemovalOutcome DeleteFolderWith(const WCHAR* path, size_t length, const WCHAR* last) {
-    WCHAR file[kEntryPathChars];
-    int written = FormatText(file, kEntryPathChars, L"%ls\\%ls", path, last);
-    if (length >= kComposedPathChars || written < 0) return kTreeUnreadable;
-    RemovalOutcome outcome = DeleteProductFile(file, (size_t)written);
-    if (outcome != kRemoved) return outcome;
+RemovalOutcome RemoveEmptiedFolder(const WCHAR* path) {
     RemoveDirectoryW(path);
     return FolderStillThere(path) ? kFolderStays : kRemoved;
 }

@@ -111,21 +111,15 @@ static Edition ProbeEdition(const WCHAR* programFiles) {
     return IsNotFound(GetLastError()) ? kFreeAlone : kEditionNotKnown;
 }
 
-// True when the program folder is gone, which the installed-programs entry waits for.
-static bool ProgramFolderGone(const WCHAR* programFiles) {
-    WCHAR product[kComposedPathChars];
-    return PathBelow(product, programFiles, kProductFolder) != 0 &&
-           GetFileAttributesW(product) == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError());
-}
-
 // What a row of the table is, and so how it is checked and deleted.
 enum PartKind {
     kFile,                // one file
     kTree,                // a folder with all in it
     kAllButUninstaller,   // the program folder, all in it but the uninstaller
-    kUninstallerFolder,   // the uninstaller, then the program folder it was left in alone
+    kEmptiedFolder,       // the program folder, once nothing is left in it
     kMakerFolderIfEmpty,  // a maker folder, when nothing else is in it
     kUserKey,             // the per-user key below the maker's, with every key in it
+    kEntry,               // the installed-programs entry, which names the uninstaller
 };
 
 // When a row goes: always, only with the Free edition alone, or only beside the Plus edition (or
@@ -139,9 +133,9 @@ struct Part {
     PartGoes goes;
 };
 
-// What the product left on the machine, in the order it goes. The way back (the uninstaller and
-// its folder) comes last; the installed-programs entry follows it once the program folder (with
-// Plus: the Free executable and the uninstaller) is gone.
+// What the product left on the machine, in the order it goes. The way back comes last: the
+// uninstaller, then at once the installed-programs entry that names it, so that no later failure
+// leaves either without the other; only the emptied folders, which name nothing, come after.
 static const Part kParts[] = {
     {kDesktop, kShortcut, kFile, kAlways},
     {kPrograms, kShortcut, kFile, kAlways},
@@ -151,8 +145,9 @@ static const Part kParts[] = {
     {kProgramFiles, kFreeExe, kFile, kBesidePlusOnly},
     {kProgramFiles, kProductFolder, kAllButUninstaller, kFreeAloneOnly},
     {kNoFolder, kProductUserKey, kUserKey, kFreeAloneOnly},
-    {kProgramFiles, kUninstaller, kFile, kBesidePlusOnly},
-    {kProgramFiles, kProductFolder, kUninstallerFolder, kFreeAloneOnly},
+    {kProgramFiles, kUninstaller, kFile, kAlways},
+    {kProgramFiles, kUninstallEntry, kEntry, kAlways},
+    {kProgramFiles, kProductFolder, kEmptiedFolder, kFreeAloneOnly},
     {kProgramFiles, kMakerFolder, kMakerFolderIfEmpty, kFreeAloneOnly},
 };
 static const size_t kPartCount = sizeof kParts / sizeof kParts[0];
@@ -180,6 +175,10 @@ static RemovalOutcome DeletePart(const Part& part, const WCHAR* folder, const Tr
         DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, part.below);
         return kRemoved;
     }
+    if (part.kind == kEntry) {
+        DeleteSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ | KEY_WRITE, part.below);
+        return kRemoved;
+    }
     if (part.kind == kMakerFolderIfEmpty) return DeleteMakerFolderIfEmpty(folder);
     WCHAR path[kComposedPathChars];
     RemovalOutcome outcome = kRemoved;
@@ -191,7 +190,7 @@ static RemovalOutcome DeletePart(const Part& part, const WCHAR* folder, const Tr
     if (length == 0) return outcome;
     if (part.kind == kTree) return DeleteTree(path, length, found);
     if (part.kind == kAllButUninstaller) return DeleteAllBut(path, length, kUninstallerName, found);
-    return DeleteFolderWith(path, length, kUninstallerName);
+    return RemoveEmptiedFolder(path);
 }
 
 // Checks every row, then removes the links the walks found, then deletes the rows in order; the
@@ -223,10 +222,5 @@ RemovalOutcome RemoveProduct(void) {
     // told.
     if (edition == kEditionNotKnown) outcome |= kEditionUnknown;
 
-    RemovalOutcome parts = RemoveParts(&known, edition);
-    // The entry is the user's way back to this uninstaller: it goes only once the program is gone.
-    bool programGone = parts == kRemoved && known.path[kProgramFiles][0] != '\0' &&
-                       (edition != kFreeAlone || ProgramFolderGone(known.path[kProgramFiles]));
-    if (programGone) DeleteSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ | KEY_WRITE, kUninstallEntry);
-    return outcome | parts;
+    return outcome | RemoveParts(&known, edition);
 }

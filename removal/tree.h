@@ -102,9 +102,9 @@ RemovalOutcome DeleteTree(const WCHAR* path, size_t length, const TreeFindings* 
 // way, in one shell request; kFolderStays when anything else is left.
 RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep, const TreeFindings* found);
 
-// Deletes the file named last in the folder at path (length characters), then the folder, which
-// nothing else is left in: without the shell, which would cost more than both.
-RemovalOutcome DeleteFolderWith(const WCHAR* path, size_t length, const WCHAR* last);
+// Removes the folder at path, which nothing is left in any more: without the shell, which would
+// cost more. kFolderStays when it is still there.
+RemovalOutcome RemoveEmptiedFolder(const WCHAR* path);
 
 // Deletes one of the product's own files (path, length characters), read-only or not, unless it
 // leads elsewhere (then it is not ours, and stays untold). kFileStays when it is still there.

@@ -289,14 +289,17 @@ inline std::vector<std::string> DeletedTrees() {
 // The orders that are the removal's contract, read from the call log: every check (an entry's
 // delete mark set and taken back) comes before the first deletion; the uninstaller goes after every
 // other file and folder below the product's folders and shortcuts; the installed-programs entry
-// goes last of all. A check that fails tells which order broke.
+// goes right after it, and after the entry only a folder (the maker's, left empty) may go. A check
+// that fails tells which order broke.
 inline bool IsDeletion(const sim::Call& call) {
     return call.op == "DeleteFileW" || call.op == "RemoveDirectoryW" || call.op == "SHFileOperationW" ||
            call.op == "SHDeleteKeyW" || call.op == "NtDeleteKey" || call.op == "SetFileAttributesW";
 }
 inline void ExpectTheContractsOrders(const std::string& uninstaller, const std::vector<std::string>& productPaths) {
     const std::vector<sim::Call> calls = sim::Calls();
-    size_t firstDeletion = calls.size(), lastCheck = 0, uninstallerGone = calls.size(), lastOther = 0, lastDeletion = 0;
+    size_t firstDeletion = calls.size(), lastCheck = 0, uninstallerGone = calls.size(), lastOther = 0;
+    size_t entryGone = calls.size();
+    std::vector<std::string> afterEntry;
     bool anyCheck = false;
     auto below = [&](const std::string& arg) {
         const std::string path = arg.compare(0, 4, "\\\\?\\") == 0 ? arg.substr(4) : arg;
@@ -312,7 +315,10 @@ inline void ExpectTheContractsOrders(const std::string& uninstaller, const std::
         }
         if (!IsDeletion(call)) continue;
         if (firstDeletion == calls.size()) firstDeletion = i;
-        lastDeletion = i;
+        if (entryGone < calls.size() && call.op != "SHFileOperationW" && call.op != "RemoveDirectoryW")
+            afterEntry.push_back(call.op);
+        if (call.op == "SHDeleteKeyW" && call.args.size() > 1 && call.args[1] == "Orlavex Free Image Editor")
+            entryGone = i;
         const std::string path = call.args.empty() ? "" : call.args[0];
         bool isUninstaller = call.op == "DeleteFileW" && path == "\\\\?\\" + uninstaller;
         if (isUninstaller) uninstallerGone = i;
@@ -327,9 +333,9 @@ inline void ExpectTheContractsOrders(const std::string& uninstaller, const std::
     EXPECT_TRUE(anyCheck) << "no entry was checked";
     EXPECT_LT(lastCheck, firstDeletion) << "a check came after the first deletion";
     EXPECT_LT(lastOther, uninstallerGone) << "something of the product went after the uninstaller";
-    ASSERT_LT(lastDeletion, calls.size());
-    EXPECT_EQ("SHDeleteKeyW", calls[lastDeletion].op) << "the entry is not the last to go";
-    EXPECT_EQ("Orlavex Free Image Editor", calls[lastDeletion].args.size() > 1 ? calls[lastDeletion].args[1] : "");
+    ASSERT_LT(entryGone, calls.size()) << "the entry did not go";
+    EXPECT_LT(uninstallerGone, entryGone) << "the entry went before the uninstaller";
+    EXPECT_EQ(std::vector<std::string>{}, afterEntry) << "more than an emptied folder went after the entry";
 }
 
 // No call may be given a path on the root of the current drive: that is what composing from a

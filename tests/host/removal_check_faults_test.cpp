@@ -192,8 +192,9 @@ TEST(RemovalChecks, AShortcutThatStaysKeepsTheWayBack) {
     }
 }
 
-// The program folder gone, and a later step failing (a maker folder's delete): the entry goes with
-// the program folder, so that it never names a missing uninstaller.
+// A maker folder's delete failing: before the program folder (the Start-menu maker's) it ends the
+// removal with the way back whole; after it (the program-files maker's) the entry has gone with the
+// program folder. Either way the entry never names a missing uninstaller.
 TEST(RemovalChecks, TheEntryGoesWithTheProgramFolderWhateverFailsAfter) {
     for (const std::string& maker : {kFolders.MenuMaker(), kFolders.FilesMaker()}) {
         SCOPED_TRACE(maker);
@@ -209,8 +210,10 @@ TEST(RemovalChecks, TheEntryGoesWithTheProgramFolderWhateverFailsAfter) {
         sim::FailCall("SHFileOperationW", makerDelete, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED);
         EXPECT_EQ(kError, RunRemovalPhase());
         EXPECT_TRUE(sim::Exists(maker));
-        EXPECT_FALSE(sim::Exists(kFolders.ProgramFolder()));
-        EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, installation::kEntryKey)) << "the entry names what is gone";
+        const bool programFolderAfter = maker == kFolders.MenuMaker();
+        EXPECT_EQ(programFolderAfter, sim::Exists(kFolders.ProgramFolder()));
+        EXPECT_EQ(sim::Exists(kFolders.Uninstaller()), sim::KeyExists(HKEY_LOCAL_MACHINE, installation::kEntryKey))
+            << "the entry and the uninstaller it names stay or go together";
     }
 }
 

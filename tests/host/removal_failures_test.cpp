@@ -317,12 +317,14 @@ TEST(FolderDeletionFailures, TheFirstFailingDeletionEndsTheRemovalAtEveryStep) {
                          op == "SHDeleteKeyW")
                 << op << " after the failure";
         }
-        // The steps after the uninstaller (its folder, the maker's) leave only the entry behind.
+        // Up to the uninstaller's own deletion the way back stays; after it (its folder, the maker's)
+        // the entry has gone with it.
         if (!uninstallerGone) {
             EXPECT_TRUE(sim::Exists(f.Uninstaller()));
         }
         if (step.op == "DeleteFileW" && step.what == "\\\\?\\" + f.Uninstaller()) uninstallerGone = true;
-        EXPECT_TRUE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+        EXPECT_EQ(sim::Exists(f.Uninstaller()), sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey))
+            << "the entry and the uninstaller it names stay or go together";
         if (first) {
             EXPECT_EQ(before, sim::Tree()) << "the first step failing leaves the product whole";
         }

@@ -1,6 +1,6 @@
-// The shell's list of a program folder's subfolders, when their paths pass what one list can hold
-// (32,768 characters, both terminators counted), and exactly at that size: each list fits its
-// buffer, and every folder goes.
+// The shell's list of a program folder's entries (all but the uninstaller, which goes last), when
+// their paths pass what one list can hold (32,768 characters, both terminators counted), and exactly
+// at that size: each list fits its buffer, and every entry goes.
 #include <string>
 #include <vector>
 
@@ -23,12 +23,13 @@ size_t ListChars(const sim::ShellRequest& request) {
     return chars;
 }
 
-// Subfolders of the program folder added to the installation's own, so that the list of all of
-// them takes total characters.
+// Subfolders of the program folder added to the installation's own entries, so that the list of
+// all of them but the uninstaller takes total characters.
 void AddSubfoldersUpTo(size_t total) {
     size_t chars = 1;
     for (const std::string& path : sim::Tree(kFolders.ProgramFolder()))
-        if (sim::IsFolder(path) && path.rfind('\\') == kFolders.ProgramFolder().size()) chars += path.size() + 1;
+        if (path.rfind('\\') == kFolders.ProgramFolder().size() && path != kFolders.Uninstaller())
+            chars += path.size() + 1;
     const size_t fixed = kFolders.ProgramFolder().size() + 2;  // the separator and the terminator
     const size_t usual = 200;
     for (int n = 0; chars < total; ++n) {
@@ -43,9 +44,9 @@ void AddSubfoldersUpTo(size_t total) {
     ASSERT_EQ(total, chars);
 }
 
-TEST(RemovalLongLists, SubfoldersPastOneListEachListFits) {
+TEST(RemovalLongLists, EntriesPastOneListEachListFits) {
     for (size_t total : {kListChars, kListChars + 1, 3 * kListChars}) {
-        SCOPED_TRACE("the subfolders' list takes " + std::to_string(total) + " characters");
+        SCOPED_TRACE("the entries' list takes " + std::to_string(total) + " characters");
         installation::LayOutFree();
         AddSubfoldersUpTo(total);
         app_fixture::StartProgram(program::Phase::Removal);
@@ -58,7 +59,7 @@ TEST(RemovalLongLists, SubfoldersPastOneListEachListFits) {
                 if (entry.compare(0, kFolders.ProgramFolder().size() + 1, kFolders.ProgramFolder() + "\\") == 0)
                     listed += entry.size() + 1;
         }
-        EXPECT_EQ(total - 1, listed) << "every subfolder is in a list once";
+        EXPECT_EQ(total - 1, listed) << "every entry but the uninstaller is in a list once";
         EXPECT_FALSE(sim::Exists(kFolders.ProgramFolder()));
         EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, installation::kEntryKey));
     }
