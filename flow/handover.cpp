@@ -109,6 +109,26 @@ static bool NamesTheFileMade(const WCHAR* path, const BY_HANDLE_FILE_INFORMATION
     return same;
 }
 
+// The copy that could not be held goes, through a handle on the entry at its name opened as itself
+// (a link there as the link) and only when that entry is the file we made: another program may have
+// put a link or a file of its own at the name meanwhile, and that stays as it is. The open shares
+// no deletion, so nothing can rename the file between the check and the mark; a holder that does
+// not share it (the scanner that kept the hold from being had) keeps the copy until it lets go, and
+// the copy then stays, harmless: it is not started, and nothing of anyone else's is touched.
+static void DeleteTheFileMade(const WCHAR* copyPath, const BY_HANDLE_FILE_INFORMATION* made) {
+    SetFileInformationFn setInformation;
+    if (!FindKernelCall("SetFileInformationByHandle", &setInformation)) return;
+    HANDLE copy = CreateFileW(copyPath, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (copy == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION named;
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = TRUE;
+    if (GetFileInformationByHandle(copy, &named) && IsTheFileMade(&named, made))
+        setInformation(copy, FileDispositionInfo, &disposition, sizeof disposition);
+    CloseHandle(copy);
+}
+
 // "\\?\X:\...": a place on a drive, whose plain form (the prefix dropped) names the same place.
 static bool IsLongDrivePath(const WCHAR* path) {
     return wcsncmp(path, kLongPathPrefix, kLongPrefixChars) == 0 && IsFullDrivePath(path + kLongPrefixChars);
@@ -204,14 +224,15 @@ bool RelaunchFromTempCopy(const WCHAR* ownPath) {
     if (created == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION made;
     DWORD written = 0;
-    bool filled = GetFileInformationByHandle(created, &made) &&
-                  WriteFile(created, image, imageLength, &written, NULL) && written == imageLength;
+    bool known = GetFileInformationByHandle(created, &made) != FALSE;
+    bool filled = known && WriteFile(created, image, imageLength, &written, NULL) && written == imageLength;
     // A handle that may write keeps the platform from starting the file, so the copy is closed
     // and held anew; what another program did to it meanwhile shows in the check.
     CloseHandle(created);
     HANDLE hold = HoldCopy(copyPath);
     if (hold == INVALID_HANDLE_VALUE) {
-        DeleteFileW(copyPath);  // goes now, or once whoever holds it lets go, if that holder allows it
+        // Without the copy's identity there is nothing to tell it by: it stays.
+        if (known) DeleteTheFileMade(copyPath, &made);
         return false;
     }
     WCHAR startPath[MAX_PATH];

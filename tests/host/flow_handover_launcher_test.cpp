@@ -160,7 +160,7 @@ TEST(HandoverLauncher, IdleWaitResultIsNotLookedAt) {
 // The guards: no wait for a child that did not start, no INVALID_HANDLE_VALUE closed, and the
 // copy gone once the launcher has ended: a failed start releases the hold, which deletes it; a
 // hold that could not be taken (without a sharing violation: not retried) starts nothing and the
-// copy is deleted by name.
+// copy is deleted through a handle checked to be on it.
 TEST(HandoverLauncher, Guards) {
     struct GuardCase {
         const char* name;
@@ -171,7 +171,7 @@ TEST(HandoverLauncher, Guards) {
     };
     const GuardCase cases[] = {
         {"CreateProcessW fails", 0, FALSE, ERROR_FILE_NOT_FOUND, 5},  // module, created, named, self, hold
-        {"the hold is refused", 3, -1, ERROR_ACCESS_DENIED, 2},       // module, created
+        {"the hold is refused", 3, -1, ERROR_ACCESS_DENIED, 3},       // module, created, the delete's
     };
     for (const GuardCase& c : cases) {
         SCOPED_TRACE(c.name);

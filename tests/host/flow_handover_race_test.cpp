@@ -3,6 +3,7 @@
 // program, or puts a hard link to another file at its name; names are taken beforehand; a scanner
 // holds the fresh copy for a while. Only our own image may ever start, nothing outside the
 // temporary folder may change, and nothing of ours may stay behind.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -223,6 +224,63 @@ TEST(HandoverRace, AScannerIsWaitedOutForUpTo2Seconds) {
             EXPECT_EQ(start + 39 * 50, sim::Now()) << "the wait is bounded";
             sim::Release(scanner);
             EXPECT_EQ((std::vector<std::string>{copy}), TempCopies());
+        }
+    }
+}
+
+// A scanner that keeps the hold from being had past the wait while allowing others to rename and
+// delete (one that opened the copy for writing, sharing everything): the copy that could not be held
+// goes only through a handle on the entry at its name that is checked to be the file we made. A
+// racer that puts a link or a file of its own at the name meanwhile finds it as it left it, and the
+// user's file behind a link as it was; our copy, renamed away by the racer, is beyond our reach.
+TEST(HandoverRace, TheUnheldCopyGoesOnlyAsTheFileWeMade) {
+    struct SwapCase {
+        const char* name;
+        std::function<void(const std::string& copy)> swap;  // before the clean-up's open
+        std::vector<std::string> leftInTemp;                // with copy for the copy's own name
+    };
+    const SwapCase cases[] = {
+        {"nothing swapped", [](const std::string&) {}, {}},
+        {"renamed away, a link to the user's file put at the name",
+         [](const std::string& copy) {
+             EXPECT_EQ(0u, sim::Rename(copy, kStash));
+             sim::AddFileLink(copy, kUserFile);
+         },
+         {"copy", kStash}},
+        {"renamed away, a hard link to the user's file put at the name",
+         [](const std::string& copy) {
+             EXPECT_EQ(0u, sim::Rename(copy, kStash));
+             EXPECT_EQ(0u, sim::AddHardLink(copy, kUserFile));
+         },
+         {"copy", kStash}},
+        {"deleted, its own program put at the name",
+         [](const std::string& copy) {
+             EXPECT_EQ(0u, sim::Delete(copy));
+             sim::AddFile(copy, kRacers);
+         },
+         {"copy"}},
+    };
+    for (const SwapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        sim::AddFile(kUserFile, "the user's");
+        const std::string copy = FirstCopyName();
+        for (int nth = kHoldOpen; nth < kHoldOpen + 40; ++nth)
+            sim::FailCall("CreateFileW", nth, -1, ERROR_SHARING_VIOLATION);
+        sim::BeforeCall("CreateFileW", kHoldOpen + 40, [&] { c.swap(copy); });
+        const std::vector<std::string> outside = OutsideTemp();
+        std::vector<std::string> expected;
+        for (const std::string& left : c.leftInTemp) expected.push_back(left == "copy" ? copy : left);
+        std::sort(expected.begin(), expected.end());
+
+        EXPECT_FALSE(HandOverFromProgramFolder());
+
+        sim::EndProcess(1);
+        EXPECT_EQ(outside, OutsideTemp()) << "a file outside the temporary folder changed";
+        EXPECT_EQ("the user's", sim::FileContent(kUserFile));
+        EXPECT_EQ(expected, sim::Tree(kTemp.substr(0, kTemp.size() - 1)));
+        if (!c.leftInTemp.empty()) {
+            EXPECT_NE(kOurs, sim::FileContent(copy)) << "the racer's entry was replaced";
         }
     }
 }
