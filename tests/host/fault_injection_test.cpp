@@ -95,6 +95,7 @@ const std::map<std::string, Failure> kFailures = {
     {"GetModuleHandleA", {0, ERROR_MOD_NOT_FOUND}},
     {"GetProcAddress", {0, ERROR_PROC_NOT_FOUND}},
     {"SetDefaultDllDirectories", {FALSE, ERROR_INVALID_PARAMETER}},
+    {"LoadLibraryExW", {0, ERROR_MOD_NOT_FOUND}},
     {"LoadStringA", {0, ERROR_RESOURCE_NAME_NOT_FOUND}},
     {"LoadIconA", {0, ERROR_RESOURCE_NAME_NOT_FOUND}},
     {"LoadCursorA", {0, ERROR_RESOURCE_NAME_NOT_FOUND}},

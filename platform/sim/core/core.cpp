@@ -21,7 +21,7 @@ const char kOperationNames[] =
     "GetFileAttributesA GetFileAttributesW GetFileInformationByHandle GetFinalPathNameByHandleA "
     "GetFinalPathNameByHandleW GetMessageA GetModuleFileNameW GetModuleHandleA "
     "GetProcAddress GetProcessId GetTempPathA GetTempPathW GetTickCount "
-    "LoadAcceleratorsA LoadCursorA LoadIconA LoadStringA MessageBoxA MoveFileA MsgWaitForMultipleObjects "
+    "LoadAcceleratorsA LoadCursorA LoadIconA LoadLibraryExW LoadStringA MessageBoxA MoveFileA MsgWaitForMultipleObjects "
     "NtDeleteKey PeekMessageA PostMessageA PostQuitMessage ProcessEnd QueryFullProcessImageNameW ReadFile "
     "RegCloseKey RegEnumKeyExA RegEnumKeyExW RegOpenKeyExA RegOpenKeyExW RegQueryValueExA "
     "RegQueryValueExW RegisterClassExA RemoveDirectoryA RemoveDirectoryW ResumeThread SHDeleteKeyW "
