@@ -129,6 +129,20 @@ static void DeleteTheFileMade(const WCHAR* copyPath, const BY_HANDLE_FILE_INFORM
     CloseHandle(copy);
 }
 
+// A hold on another file than the one we made (what a link put at the name leads to: under Wine a
+// hold on a link is on its target) must not delete it when it closes: its delete-on-close is taken
+// back through the hold. made is NULL when the copy's identity is not known: nothing can be told
+// then, and the file is kept.
+static void KeepUnlessMade(HANDLE hold, const BY_HANDLE_FILE_INFORMATION* made) {
+    BY_HANDLE_FILE_INFORMATION held;
+    if (made && GetFileInformationByHandle(hold, &held) && IsTheFileMade(&held, made)) return;
+    SetFileInformationFn setInformation;
+    if (!FindKernelCall("SetFileInformationByHandle", &setInformation)) return;
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = FALSE;
+    setInformation(hold, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 // "\\?\X:\...": a place on a drive, whose plain form (the prefix dropped) names the same place.
 static bool IsLongDrivePath(const WCHAR* path) {
     return wcsncmp(path, kLongPathPrefix, kLongPrefixChars) == 0 && IsFullDrivePath(path + kLongPrefixChars);
@@ -238,6 +252,7 @@ bool RelaunchFromTempCopy(const WCHAR* ownPath) {
     WCHAR startPath[MAX_PATH];
     bool started = filled && IsOurCopy(hold, &made, image, imageLength, readBack) &&
                    LearnStartPath(hold, copyPath, startPath) && StartChild(startPath, &made);
+    if (!started) KeepUnlessMade(hold, known ? &made : NULL);
     CloseHandle(hold);  // without a child, this last close deletes the copy
     return started;
 }

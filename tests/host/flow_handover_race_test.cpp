@@ -46,8 +46,12 @@ struct RaceCase {
     const char* name;
     std::function<void(const std::string& copy)> race;  // just before the hold is taken
     bool starts;
-    std::vector<std::string> leftInTemp;  // besides nothing of ours
+    std::vector<std::string> leftInTemp;  // besides nothing of ours; kAtName for the copy's name
 };
+
+// The racer's entries at the copy's name stay: a hold on what is not the file we made takes its
+// delete-on-close back.
+const char kAtName[] = "copy";
 
 const RaceCase kRaces[] = {
     {"overwritten in place", [](const std::string& copy) { EXPECT_EQ(0u, sim::Overwrite(copy, kRacers)); }, false, {}},
@@ -71,7 +75,7 @@ const RaceCase kRaces[] = {
          sim::AddFile(copy, kRacers);
      },
      false,
-     {kStash}},
+     {kAtName, kStash}},
     // The same bytes, but not the file we made: what it was made from is not ours to trust.
     {"renamed away, a copy of our image put at the name",
      [](const std::string& copy) {
@@ -79,22 +83,22 @@ const RaceCase kRaces[] = {
          sim::AddFile(copy, kOurs);
      },
      false,
-     {kStash}},
+     {kAtName, kStash}},
     {"deleted and replaced",
      [](const std::string& copy) {
          EXPECT_EQ(0u, sim::Delete(copy));
          sim::AddFile(copy, kRacers);
      },
      false,
-     {}},
-    // The hold opens the other file through the link; closing it removes the link's name only.
+     {kAtName}},
+    // The hold opens the other file through the link, and leaves it as it was.
     {"replaced by a hard link to the user's file",
      [](const std::string& copy) {
          EXPECT_EQ(0u, sim::Delete(copy));
          EXPECT_EQ(0u, sim::AddHardLink(copy, kUserFile));
      },
      false,
-     {}},
+     {kAtName}},
     {"deleted", [](const std::string& copy) { EXPECT_EQ(0u, sim::Delete(copy)); }, false, {}},
     // A second name for our own copy changes nothing: it is the same file, and while it is held
     // nobody can write it through that name either.
@@ -129,7 +133,10 @@ TEST(HandoverRace, OnlyOurOwnImageEverStarts) {
         sim::EndProcess(1);
         EXPECT_EQ(outside, OutsideTemp()) << "a file outside the temporary folder changed";
         EXPECT_EQ("the user's", sim::FileContent(kUserFile));
-        EXPECT_EQ(c.leftInTemp, sim::Tree(kTemp.substr(0, kTemp.size() - 1)));
+        std::vector<std::string> left;
+        for (const std::string& name : c.leftInTemp) left.push_back(name == kAtName ? copy : name);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, sim::Tree(kTemp.substr(0, kTemp.size() - 1)));
     }
 }
 
@@ -237,7 +244,7 @@ TEST(HandoverRace, TheUnheldCopyGoesOnlyAsTheFileWeMade) {
     struct SwapCase {
         const char* name;
         std::function<void(const std::string& copy)> swap;  // before the clean-up's open
-        std::vector<std::string> leftInTemp;                // with copy for the copy's own name
+        std::vector<std::string> leftInTemp;                // kAtName for the copy's own name
     };
     const SwapCase cases[] = {
         {"nothing swapped", [](const std::string&) {}, {}},
@@ -246,19 +253,19 @@ TEST(HandoverRace, TheUnheldCopyGoesOnlyAsTheFileWeMade) {
              EXPECT_EQ(0u, sim::Rename(copy, kStash));
              sim::AddFileLink(copy, kUserFile);
          },
-         {"copy", kStash}},
+         {kAtName, kStash}},
         {"renamed away, a hard link to the user's file put at the name",
          [](const std::string& copy) {
              EXPECT_EQ(0u, sim::Rename(copy, kStash));
              EXPECT_EQ(0u, sim::AddHardLink(copy, kUserFile));
          },
-         {"copy", kStash}},
+         {kAtName, kStash}},
         {"deleted, its own program put at the name",
          [](const std::string& copy) {
              EXPECT_EQ(0u, sim::Delete(copy));
              sim::AddFile(copy, kRacers);
          },
-         {"copy"}},
+         {kAtName}},
     };
     for (const SwapCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +277,7 @@ TEST(HandoverRace, TheUnheldCopyGoesOnlyAsTheFileWeMade) {
         sim::BeforeCall("CreateFileW", kHoldOpen + 40, [&] { c.swap(copy); });
         const std::vector<std::string> outside = OutsideTemp();
         std::vector<std::string> expected;
-        for (const std::string& left : c.leftInTemp) expected.push_back(left == "copy" ? copy : left);
+        for (const std::string& left : c.leftInTemp) expected.push_back(left == kAtName ? copy : left);
         std::sort(expected.begin(), expected.end());
 
         EXPECT_FALSE(HandOverFromProgramFolder());
@@ -282,6 +289,41 @@ TEST(HandoverRace, TheUnheldCopyGoesOnlyAsTheFileWeMade) {
         if (!c.leftInTemp.empty()) {
             EXPECT_NE(kOurs, sim::FileContent(copy)) << "the racer's entry was replaced";
         }
+    }
+}
+
+// Under Wine's rules a file link opened as itself is opened as what it points to, and a
+// delete-on-close hold or a delete mark through it would delete the user's file. A link to the
+// user's file put at the copy's name before the hold, or, with the hold kept from being had past the
+// wait, before the clean-up: the user's file stays, and so does the link.
+TEST(HandoverRace, UnderWinesLinkRulesALinkAtTheNameLeavesItsTargetAlone) {
+    struct Case {
+        const char* name;
+        int beforeOpen;      // the open of CreateFileW the link is put in place before
+        int heldOffFor = 0;  // the hold's tries that meet a sharing violation
+    };
+    const Case cases[] = {
+        {"before the hold", kHoldOpen},
+        {"before the clean-up of a copy that could not be held", kHoldOpen + 40, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        sim::SetLinkRules(sim::LinkRules::Wine);
+        sim::AddFile(kUserFile, "the user's");
+        const std::string copy = FirstCopyName();
+        for (int nth = kHoldOpen; nth < kHoldOpen + c.heldOffFor; ++nth)
+            sim::FailCall("CreateFileW", nth, -1, ERROR_SHARING_VIOLATION);
+        sim::BeforeCall("CreateFileW", c.beforeOpen, [&] {
+            EXPECT_EQ(0u, sim::Rename(copy, kStash));
+            sim::AddFileLink(copy, kUserFile);
+        });
+
+        EXPECT_FALSE(HandOverFromProgramFolder());
+
+        sim::EndProcess(1);
+        EXPECT_EQ("the user's", sim::FileContent(kUserFile));
+        EXPECT_TRUE(sim::IsLink(copy));
     }
 }
 
