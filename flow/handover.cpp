@@ -65,19 +65,6 @@ static HANDLE CreateCopy(const WCHAR* tempFolder, WCHAR* copyPath) {
     return INVALID_HANDLE_VALUE;
 }
 
-// The hold: reading for the check, sharing only reading (no writer, no rename, no delete while it
-// lasts), the entry opened as itself and deleted when the last handle on it goes, so that what
-// goes is always the entry at our name, never what a link there points to.
-static HANDLE HoldCopy(const WCHAR* copyPath) {
-    for (int tries = 1;; ++tries) {
-        HANDLE hold = CreateFileW(copyPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-        if (hold != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || tries == kHoldTries)
-            return hold;
-        Sleep(kHoldPauseMs);
-    }
-}
-
 // The file behind an open handle is the one we made: the same volume and file index.
 static bool IsTheFileMade(const BY_HANDLE_FILE_INFORMATION* file, const BY_HANDLE_FILE_INFORMATION* made) {
     return file->dwVolumeSerialNumber == made->dwVolumeSerialNumber && file->nFileIndexHigh == made->nFileIndexHigh &&
@@ -98,10 +85,10 @@ static bool IsOurCopy(HANDLE hold,
 
 // What path names now is the file we made. Opened for its attributes only, sharing everything, so
 // that neither the hold nor a running image keeps it from opening; links on the way are followed,
-// as a start follows them.
-static bool NamesTheFileMade(const WCHAR* path, const BY_HANDLE_FILE_INFORMATION* made) {
+// as a start follows them, unless flags has FILE_FLAG_OPEN_REPARSE_POINT.
+static bool NamesTheFileMade(const WCHAR* path, const BY_HANDLE_FILE_INFORMATION* made, DWORD flags) {
     HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                              OPEN_EXISTING, 0, NULL);
+                              OPEN_EXISTING, flags, NULL);
     if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION named;
     bool same = GetFileInformationByHandle(file, &named) && IsTheFileMade(&named, made);
@@ -129,18 +116,20 @@ static void DeleteTheFileMade(const WCHAR* copyPath, const BY_HANDLE_FILE_INFORM
     CloseHandle(copy);
 }
 
-// A hold on another file than the one we made (what a link put at the name leads to: under Wine a
-// hold on a link is on its target) must not delete it when it closes: its delete-on-close is taken
-// back through the hold. made is NULL when the copy's identity is not known: nothing can be told
-// then, and the file is kept.
-static void KeepUnlessMade(HANDLE hold, const BY_HANDLE_FILE_INFORMATION* made) {
-    BY_HANDLE_FILE_INFORMATION held;
-    if (made && GetFileInformationByHandle(hold, &held) && IsTheFileMade(&held, made)) return;
-    SetFileInformationFn setInformation;
-    if (!FindKernelCall("SetFileInformationByHandle", &setInformation)) return;
-    FILE_DISPOSITION_INFO disposition;
-    disposition.DeleteFile = FALSE;
-    setInformation(hold, FileDispositionInfo, &disposition, sizeof disposition);
+// The hold: reading for the check, sharing only reading (no writer, no rename, no delete while it
+// lasts), the entry opened as itself and deleted when the last handle on it goes, so that what
+// goes is always the entry at our name, never what a link there points to. Under Wine a
+// delete-on-close open of a link deletes what it points to, and nothing takes that back: each try
+// first checks that the entry at the name, opened as itself, is the file we made (made).
+static HANDLE HoldCopy(const WCHAR* copyPath, const BY_HANDLE_FILE_INFORMATION* made) {
+    for (int tries = 1;; ++tries) {
+        if (!NamesTheFileMade(copyPath, made, FILE_FLAG_OPEN_REPARSE_POINT)) return INVALID_HANDLE_VALUE;
+        HANDLE hold = CreateFileW(copyPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+        if (hold != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || tries == kHoldTries)
+            return hold;
+        Sleep(kHoldPauseMs);
+    }
 }
 
 // "\\?\X:\...": a place on a drive, whose plain form (the prefix dropped) names the same place.
@@ -177,7 +166,7 @@ static bool RunsTheFileMade(HANDLE process, const BY_HANDLE_FILE_INFORMATION* ma
     WCHAR image[kPathBufferSize];
     image[0] = '\0';
     DWORD size = kPathBufferSize;
-    return imageNameOf(process, 0, image, &size) && NamesTheFileMade(image, made);
+    return imageNameOf(process, 0, image, &size) && NamesTheFileMade(image, made, 0);
 }
 
 // Starts the child from the held copy at startPath, in the copy's folder; false when no child
@@ -188,7 +177,7 @@ static bool StartChild(const WCHAR* startPath, const BY_HANDLE_FILE_INFORMATION*
     WCHAR folder[MAX_PATH];
     FormatText(folder, MAX_PATH, L"%ls", startPath);
     wcsrchr(folder, '\\')[1] = '\0';  // a full path, the temporary folder's or a drive's: it has one
-    if (!NamesTheFileMade(startPath, made)) return false;
+    if (!NamesTheFileMade(startPath, made, 0)) return false;
     // An inheritable handle on this process, so that the child can wait for it to end: until
     // then this process's program file and current folder keep the program folder from going.
     HANDLE self = DuplicateSelfForChild();
@@ -243,16 +232,15 @@ bool RelaunchFromTempCopy(const WCHAR* ownPath) {
     // A handle that may write keeps the platform from starting the file, so the copy is closed
     // and held anew; what another program did to it meanwhile shows in the check.
     CloseHandle(created);
-    HANDLE hold = HoldCopy(copyPath);
+    // Without the copy's identity there is nothing to tell it by: it is neither held nor deleted.
+    HANDLE hold = known ? HoldCopy(copyPath, &made) : INVALID_HANDLE_VALUE;
     if (hold == INVALID_HANDLE_VALUE) {
-        // Without the copy's identity there is nothing to tell it by: it stays.
         if (known) DeleteTheFileMade(copyPath, &made);
         return false;
     }
     WCHAR startPath[MAX_PATH];
     bool started = filled && IsOurCopy(hold, &made, image, imageLength, readBack) &&
                    LearnStartPath(hold, copyPath, startPath) && StartChild(startPath, &made);
-    if (!started) KeepUnlessMade(hold, known ? &made : NULL);
     CloseHandle(hold);  // without a child, this last close deletes the copy
     return started;
 }

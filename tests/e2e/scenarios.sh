@@ -36,6 +36,7 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            marker_handle_current_process marker_handle_small_number
            race_overwrite race_rename race_replace race_hardlink race_scanner
            race_swap_folder race_swap_folder_32bit_prefix
+           race_held_link race_held_link_32bit_prefix
            planted_dlls_start_folder planted_dlls_start_folder_32bit_prefix planted_dlls_temp
            planted_dlls_temp_32bit_prefix
            names_outside_code_page device_name_in_program_folder
@@ -944,6 +945,78 @@ scenario_race_scanner() { race scan; }
 # racer's file and refuses it as not ours.
 scenario_race_swap_folder() { race swap "$PREFIX64" win64 'C:\Tests\Temp'; }
 scenario_race_swap_folder_32bit_prefix() { race swap "$PREFIX32" win32 'C:\Tests\Temp'; }
+
+# ---- The copy that could not be held goes only as the file we made ----------------------------
+
+# race_held_link PREFIX ARCH: racer.exe in heldlink mode holds every fresh copy past the launcher's
+# 2 s wait, sharing everything, and swaps its name, at a moment that changes from round to round,
+# for a Unix symbolic link to the user's file (made here on its request) while the launcher tries to
+# hold the copy and then cleans up. Each round ends in the removal (the racer missed the copy) or in
+# the error box; the user's file is unchanged after every round, the racer's program never runs,
+# nothing outside the temporary folder changes, and no copy of ours is left at its name. A copy the
+# racer renamed away and held is beyond our reach: counted, and removed with the racer's files.
+race_held_link() {
+    local prefix=$1 arch=$2 round removed=0 boxed=0 linked=0 stashed=0
+    use_clean_prefix "$prefix" "$arch" || return
+    place_uninstaller 'C:\Tools'
+    local victim='C:\Tools\victim.txt' marker='C:\Tools\racer-ran.txt' l_victim
+    fixture_file "$victim" "the victim's"
+    l_victim=$(fixture_linux_path "$victim")
+    keep_digest 'C:\Tools'
+    snapshot before
+    rm -f "$work/stop"
+    (cd "$WINEPREFIX/drive_c" && exec wine "$RACER" heldlink "$W_TEMP\\" "$victim" "$(fixture_z_path "$work/stop")" 8>&-) \
+        >"$work/racer.out" 2>&1 &
+    local racer_pid=$! i
+    # The links the racer asks for, made as soon as it asks.
+    (while [ ! -e "$work/stop" ]; do
+        for request in "$L_TEMP"/*.link-request; do
+            [ -e "$request" ] || continue
+            ln -s "$l_victim" "${request%.link-request}" 2>/dev/null && echo "linked ${request##*/}"
+            rm -f "$request"
+        done
+        sleep 0.005
+    done) >"$work/links.out" 2>&1 &
+    local linker_pid=$!
+    for i in $(seq 100); do grep -qs racing "$work/racer.out" && break; sleep 0.1; done
+    grep -qs racing "$work/racer.out" || { fail "the racer did not start: $(cat "$work/racer.out")"; touch "$work/stop"; wait "$racer_pid" "$linker_pid"; return; }
+    local removal failure
+    removal=$(handover_transcript "$SUCCESS_TEXT")
+    failure=$(handover_failed_transcript)
+    for round in $(seq "$RACE_ROUNDS"); do
+        case_note="round $round"
+        run_uninstaller --cwd 'C:\Tools' --answer ok --env "RACER_MARKER=$marker" -- 'C:\Tools\UninstallFree.exe'
+        if [ "$(cat "$work/transcript")" = "$removal" ]; then removed=$((removed + 1))
+        elif [ "$(cat "$work/transcript")" = "$failure" ]; then boxed=$((boxed + 1))
+        else expect_transcript "$failure"; fi
+        # The racer lets go 2.5 s after it took the copy.
+        sleep 1
+        [ -f "$l_victim" ] && [ "$(cat "$l_victim")" = "the victim's" ] || { fail "the user's file changed"; fixture_file "$victim" "the victim's"; }
+        [ ! -e "$(fixture_linux_path "$marker")" ] || { fail "the racer's program ran"; rm -f "$(fixture_linux_path "$marker")"; }
+        local left
+        for left in "$L_TEMP"/[Dd]el*.tmp; do
+            [ -e "$left" ] || [ -L "$left" ] || continue
+            if [ -L "$left" ]; then linked=$((linked + 1))
+            elif cmp -s "$left" "$UNINSTALLER"; then fail "our copy was left at its name: $left"; fi
+            rm -f "$left"
+        done
+        for left in "$L_TEMP"/stash-*.exe; do
+            [ -e "$left" ] && cmp -s "$left" "$UNINSTALLER" && stashed=$((stashed + 1))
+            rm -f "$left"
+        done
+    done
+    case_note=""
+    touch "$work/stop"
+    wait "$racer_pid" "$linker_pid"
+    rm -f "$L_TEMP"/*.link-request
+    expect_digest 'C:\Tools'
+    expect_changes --outside "$W_TEMP" before
+    echo "    [$scenario] $removed removals, $boxed error boxes; the racer's links left at the name: $linked," \
+         "copies of ours it renamed away and held: $stashed; its attacks:" \
+         "$(grep -c 'renamed away' "$work/racer.out") renames, $(grep -c 'not renamed' "$work/racer.out") refused"
+}
+scenario_race_held_link() { race_held_link "$PREFIX64" win64; }
+scenario_race_held_link_32bit_prefix() { race_held_link "$PREFIX32" win32; }
 
 # ---- DLLs planted beside the program and its copy ---------------------------------------------
 

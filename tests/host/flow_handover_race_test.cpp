@@ -23,8 +23,16 @@ const std::string kUserFile = "C:\\users\\tester\\Documents\\notes.txt";
 const std::string kOurs = kFolders.Uninstaller();
 const char kRacers[] = "MZ racer";
 
-// The hold is the launcher's third open: its program file, the fresh copy, then the hold.
-const int kHoldOpen = 3;
+// The hold is the launcher's fourth open: its program file, the fresh copy, the check of the entry at
+// its name, then the hold; each further try of the hold checks the entry again.
+const int kEntryOpen = 3;
+const int kHoldOpen = 4;
+// The open after the last of the 40 tries of the hold: the clean-up's.
+const int kAfterHoldTries = kEntryOpen + 2 * 40;
+void HoldOffEveryTry() {
+    for (int nth = kHoldOpen; nth < kAfterHoldTries; nth += 2)
+        sim::FailCall("CreateFileW", nth, -1, ERROR_SHARING_VIOLATION);
+}
 
 // The copy's name as the launcher makes it first: from the clock at the start.
 std::string FirstCopyName() {
@@ -114,7 +122,7 @@ TEST(HandoverRace, OnlyOurOwnImageEverStarts) {
         LayOutLauncher();
         sim::AddFile(kUserFile, "the user's");
         const std::string copy = FirstCopyName();
-        sim::BeforeCall("CreateFileW", kHoldOpen, [&] { c.race(copy); });
+        sim::BeforeCall("CreateFileW", kEntryOpen, [&] { c.race(copy); });
         const std::vector<std::string> outside = OutsideTemp();
         sim::AnswerBoxes({IDOK, IDOK});
 
@@ -219,7 +227,7 @@ TEST(HandoverRace, AScannerIsWaitedOutForUpTo2Seconds) {
         LayOutLauncher();
         const std::string copy = FirstCopyName();
         int scanner = 0;
-        sim::BeforeCall("CreateFileW", kHoldOpen, [&] { scanner = sim::HoldOpen(copy, false); });
+        sim::BeforeCall("CreateFileW", kEntryOpen, [&] { scanner = sim::HoldOpen(copy, false); });
         if (c.releasedInPause) sim::BeforeCall("Sleep", c.releasedInPause, [&] { sim::Release(scanner); });
         const DWORD start = sim::Now();
         EXPECT_EQ(c.starts, HandOverFromProgramFolder());
@@ -272,9 +280,8 @@ TEST(HandoverRace, TheUnheldCopyGoesOnlyAsTheFileWeMade) {
         LayOutLauncher();
         sim::AddFile(kUserFile, "the user's");
         const std::string copy = FirstCopyName();
-        for (int nth = kHoldOpen; nth < kHoldOpen + 40; ++nth)
-            sim::FailCall("CreateFileW", nth, -1, ERROR_SHARING_VIOLATION);
-        sim::BeforeCall("CreateFileW", kHoldOpen + 40, [&] { c.swap(copy); });
+        HoldOffEveryTry();
+        sim::BeforeCall("CreateFileW", kAfterHoldTries, [&] { c.swap(copy); });
         const std::vector<std::string> outside = OutsideTemp();
         std::vector<std::string> expected;
         for (const std::string& left : c.leftInTemp) expected.push_back(left == kAtName ? copy : left);
@@ -294,17 +301,19 @@ TEST(HandoverRace, TheUnheldCopyGoesOnlyAsTheFileWeMade) {
 
 // Under Wine's rules a file link opened as itself is opened as what it points to, and a
 // delete-on-close hold or a delete mark through it would delete the user's file. A link to the
-// user's file put at the copy's name before the hold, or, with the hold kept from being had past the
-// wait, before the clean-up: the user's file stays, and so does the link.
+// user's file put at the copy's name before a try of the hold, or, with the hold kept from being had
+// past the wait, before the clean-up: the user's file stays, and so does the link. (Between a try's
+// check of the entry and its hold, a moment of one call, a link would still be followed there.)
 TEST(HandoverRace, UnderWinesLinkRulesALinkAtTheNameLeavesItsTargetAlone) {
     struct Case {
         const char* name;
-        int beforeOpen;      // the open of CreateFileW the link is put in place before
-        int heldOffFor = 0;  // the hold's tries that meet a sharing violation
+        int beforeOpen;        // the open of CreateFileW the link is put in place before
+        bool heldOff = false;  // every try of the hold meets a sharing violation
     };
     const Case cases[] = {
-        {"before the hold", kHoldOpen},
-        {"before the clean-up of a copy that could not be held", kHoldOpen + 40, 40},
+        {"before the check of the entry", kEntryOpen},
+        {"before a later try of the hold", kHoldOpen + 2, true},
+        {"before the clean-up of a copy that could not be held", kAfterHoldTries, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,8 +321,7 @@ TEST(HandoverRace, UnderWinesLinkRulesALinkAtTheNameLeavesItsTargetAlone) {
         sim::SetLinkRules(sim::LinkRules::Wine);
         sim::AddFile(kUserFile, "the user's");
         const std::string copy = FirstCopyName();
-        for (int nth = kHoldOpen; nth < kHoldOpen + c.heldOffFor; ++nth)
-            sim::FailCall("CreateFileW", nth, -1, ERROR_SHARING_VIOLATION);
+        if (c.heldOff) HoldOffEveryTry();
         sim::BeforeCall("CreateFileW", c.beforeOpen, [&] {
             EXPECT_EQ(0u, sim::Rename(copy, kStash));
             sim::AddFileLink(copy, kUserFile);
