@@ -19,7 +19,10 @@ static void RestrictDllSearch(void) {
     if (!FindKernelCall("SetDefaultDllDirectories", &setDefaultDllDirectories) ||
         !setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
         return;
-    for (const WCHAR* library : kLoadedBeforehand) LoadLibraryExW(library, NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Loaded for the process's life: never freed, nothing to keep.
+    for (const WCHAR* library : kLoadedBeforehand)
+        // cppcheck-suppress leakReturnValNotUsed
+        LoadLibraryExW(library, NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/, int /*nCmdShow*/) {
