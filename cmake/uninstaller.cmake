@@ -1,5 +1,6 @@
 # The product: build/win32/UninstallFree.exe, a GUI-subsystem program with its resources, stripped,
-# importing only system DLLs (the compiler's run-time is linked in statically).
+# importing only system DLLs (the compiler's run-time is linked in statically), all but kernel32 and
+# msvcrt delay-loaded (cmake/win32.cmake).
 enable_language(RC)
 
 # One recipe for every build of the uninstaller (the benchmark links an icon-less one from the same
@@ -14,7 +15,8 @@ function(add_uninstaller name rc)
         ${CMAKE_SOURCE_DIR}/res/manifest.rc ${CMAKE_SOURCE_DIR}/res/uninstall.manifest)
     target_link_options(${name} PRIVATE -s -mwindows ${WIN32_LINK_OPTIONS}
         -Wl,-Map,$<TARGET_FILE_DIR:${name}>/${name}.map)
-    target_link_libraries(${name} PRIVATE ${WIN32_SYSTEM_LIBS})
+    target_link_libraries(${name} PRIVATE ${WIN32_PRODUCT_LIBS})
+    add_dependencies(${name} delay_imports)
 endfunction()
 
 add_uninstaller(UninstallFree ${CMAKE_SOURCE_DIR}/res/uninstall.rc)

@@ -22,6 +22,26 @@ target_compile_options(product PRIVATE ${WIN32_SIZE_COMPILE_OPTIONS} ${WIN32_FOR
 set(WIN32_LINK_OPTIONS -static-libgcc -static-libstdc++ -static -Wl,--gc-sections -flto -Os)
 set(WIN32_SYSTEM_LIBS shell32 shlwapi advapi32 user32 kernel32)
 
+# The uninstaller binds at its start only what the start-up code needs (kernel32, and msvcrt, which
+# the toolchain's start-up code imports): the loader looks for a static import, and for everything
+# that import pulls in, in the program's own folder first, before any code of the program can
+# restrict the search. Every other system DLL is delay-loaded: bound at its first call, which comes
+# after WinMain has restricted the search to the system folder.
+set(WIN32_DELAYED_DLLS advapi32 shell32 shlwapi user32)
+set(WIN32_PRODUCT_LIBS "")
+foreach(dll IN LISTS WIN32_DELAYED_DLLS)
+    find_library(WIN32_IMPORT_LIB_${dll} ${dll} REQUIRED)
+    set(delayed ${CMAKE_BINARY_DIR}/delay-imports/lib${dll}_delay.a)
+    add_custom_command(OUTPUT ${delayed}
+        COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL} -DIMPORT_LIB=${WIN32_IMPORT_LIB_${dll}}
+                -DDLL=${dll}.dll -DOUT=${delayed} -P ${CMAKE_SOURCE_DIR}/cmake/delay-import.cmake
+        DEPENDS ${CMAKE_SOURCE_DIR}/cmake/delay-import.cmake ${WIN32_IMPORT_LIB_${dll}}
+        COMMENT "Delay-load import library for ${dll}.dll")
+    list(APPEND WIN32_PRODUCT_LIBS ${delayed})
+endforeach()
+add_custom_target(delay_imports DEPENDS ${WIN32_PRODUCT_LIBS})
+list(APPEND WIN32_PRODUCT_LIBS kernel32)
+
 if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/uninstaller.cmake)
     include(cmake/uninstaller.cmake)
 endif()

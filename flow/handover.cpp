@@ -65,19 +65,6 @@ static HANDLE CreateCopy(const WCHAR* tempFolder, WCHAR* copyPath) {
     return INVALID_HANDLE_VALUE;
 }
 
-// The hold: reading for the check, sharing only reading (no writer, no rename, no delete while it
-// lasts), the entry opened as itself and deleted when the last handle on it goes, so that what
-// goes is always the entry at our name, never what a link there points to.
-static HANDLE HoldCopy(const WCHAR* copyPath) {
-    for (int tries = 1;; ++tries) {
-        HANDLE hold = CreateFileW(copyPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-        if (hold != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || tries == kHoldTries)
-            return hold;
-        Sleep(kHoldPauseMs);
-    }
-}
-
 // The file behind an open handle is the one we made: the same volume and file index.
 static bool IsTheFileMade(const BY_HANDLE_FILE_INFORMATION* file, const BY_HANDLE_FILE_INFORMATION* made) {
     return file->dwVolumeSerialNumber == made->dwVolumeSerialNumber && file->nFileIndexHigh == made->nFileIndexHigh &&
@@ -98,15 +85,51 @@ static bool IsOurCopy(HANDLE hold,
 
 // What path names now is the file we made. Opened for its attributes only, sharing everything, so
 // that neither the hold nor a running image keeps it from opening; links on the way are followed,
-// as a start follows them.
-static bool NamesTheFileMade(const WCHAR* path, const BY_HANDLE_FILE_INFORMATION* made) {
+// as a start follows them, unless flags has FILE_FLAG_OPEN_REPARSE_POINT.
+static bool NamesTheFileMade(const WCHAR* path, const BY_HANDLE_FILE_INFORMATION* made, DWORD flags) {
     HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                              OPEN_EXISTING, 0, NULL);
+                              OPEN_EXISTING, flags, NULL);
     if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION named;
     bool same = GetFileInformationByHandle(file, &named) && IsTheFileMade(&named, made);
     CloseHandle(file);
     return same;
+}
+
+// The copy that could not be held goes, through a handle on the entry at its name opened as itself
+// (a link there as the link) and only when that entry is the file we made: another program may have
+// put a link or a file of its own at the name meanwhile, and that stays as it is. The open shares
+// no deletion, so nothing can rename the file between the check and the mark; a holder that does
+// not share it (the scanner that kept the hold from being had) keeps the copy until it lets go, and
+// the copy then stays, harmless: it is not started, and nothing of anyone else's is touched.
+static void DeleteTheFileMade(const WCHAR* copyPath, const BY_HANDLE_FILE_INFORMATION* made) {
+    SetFileInformationFn setInformation;
+    if (!FindKernelCall("SetFileInformationByHandle", &setInformation)) return;
+    HANDLE copy = CreateFileW(copyPath, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (copy == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION named;
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = TRUE;
+    if (GetFileInformationByHandle(copy, &named) && IsTheFileMade(&named, made))
+        setInformation(copy, FileDispositionInfo, &disposition, sizeof disposition);
+    CloseHandle(copy);
+}
+
+// The hold: reading for the check, sharing only reading (no writer, no rename, no delete while it
+// lasts), the entry opened as itself and deleted when the last handle on it goes, so that what
+// goes is always the entry at our name, never what a link there points to. Under Wine a
+// delete-on-close open of a link deletes what it points to, and nothing takes that back: each try
+// first checks that the entry at the name, opened as itself, is the file we made (made).
+static HANDLE HoldCopy(const WCHAR* copyPath, const BY_HANDLE_FILE_INFORMATION* made) {
+    for (int tries = 1;; ++tries) {
+        if (!NamesTheFileMade(copyPath, made, FILE_FLAG_OPEN_REPARSE_POINT)) return INVALID_HANDLE_VALUE;
+        HANDLE hold = CreateFileW(copyPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+        if (hold != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || tries == kHoldTries)
+            return hold;
+        Sleep(kHoldPauseMs);
+    }
 }
 
 // "\\?\X:\...": a place on a drive, whose plain form (the prefix dropped) names the same place.
@@ -143,7 +166,7 @@ static bool RunsTheFileMade(HANDLE process, const BY_HANDLE_FILE_INFORMATION* ma
     WCHAR image[kPathBufferSize];
     image[0] = '\0';
     DWORD size = kPathBufferSize;
-    return imageNameOf(process, 0, image, &size) && NamesTheFileMade(image, made);
+    return imageNameOf(process, 0, image, &size) && NamesTheFileMade(image, made, 0);
 }
 
 // Starts the child from the held copy at startPath, in the copy's folder; false when no child
@@ -154,7 +177,7 @@ static bool StartChild(const WCHAR* startPath, const BY_HANDLE_FILE_INFORMATION*
     WCHAR folder[MAX_PATH];
     FormatText(folder, MAX_PATH, L"%ls", startPath);
     wcsrchr(folder, '\\')[1] = '\0';  // a full path, the temporary folder's or a drive's: it has one
-    if (!NamesTheFileMade(startPath, made)) return false;
+    if (!NamesTheFileMade(startPath, made, 0)) return false;
     // An inheritable handle on this process, so that the child can wait for it to end: until
     // then this process's program file and current folder keep the program folder from going.
     HANDLE self = DuplicateSelfForChild();
@@ -204,14 +227,15 @@ bool RelaunchFromTempCopy(const WCHAR* ownPath) {
     if (created == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION made;
     DWORD written = 0;
-    bool filled = GetFileInformationByHandle(created, &made) &&
-                  WriteFile(created, image, imageLength, &written, NULL) && written == imageLength;
+    bool known = GetFileInformationByHandle(created, &made) != FALSE;
+    bool filled = known && WriteFile(created, image, imageLength, &written, NULL) && written == imageLength;
     // A handle that may write keeps the platform from starting the file, so the copy is closed
     // and held anew; what another program did to it meanwhile shows in the check.
     CloseHandle(created);
-    HANDLE hold = HoldCopy(copyPath);
+    // Without the copy's identity there is nothing to tell it by: it is neither held nor deleted.
+    HANDLE hold = known ? HoldCopy(copyPath, &made) : INVALID_HANDLE_VALUE;
     if (hold == INVALID_HANDLE_VALUE) {
-        DeleteFileW(copyPath);  // goes now, or once whoever holds it lets go, if that holder allows it
+        if (known) DeleteTheFileMade(copyPath, &made);
         return false;
     }
     WCHAR startPath[MAX_PATH];

@@ -31,6 +31,8 @@ inline bool FindKernelCall(const char* name, Call* call) {
 
 // GetFinalPathNameByHandleW, which systems before Vista lack.
 typedef DWORD(WINAPI* GetFinalPathFn)(HANDLE, LPWSTR, DWORD, DWORD);
+// SetFileInformationByHandle, which systems before Vista lack.
+typedef BOOL(WINAPI* SetFileInformationFn)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
 // "\\?\" before a full path on a drive names each entry exactly as it is (no trailing dot or
 // blank dropped, no device names, no length limit but the system's).

@@ -6,8 +6,6 @@
 // back at once. A holder that allows deletion cannot be told in advance (Wine and Windows alike).
 #include "removal/tree.h"
 
-typedef BOOL(WINAPI* SetFileInformationFn)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
-
 // Whether the file open for deletion as entry could be deleted now. Where the system lacks the
 // call, the open has told what can be told.
 static bool DeletableNow(HANDLE entry) {

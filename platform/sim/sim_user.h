@@ -73,5 +73,7 @@ DWORD DllDirectoryFlags();
 // GetProcAddress, ntdll NtDeleteKey (logged under its name); a hidden export is
 // missing there (NULL, ERROR_PROC_NOT_FOUND), as on a Windows that predates it.
 void HideExport(const std::string& name);
+// The libraries the current process loaded with LoadLibraryExW, in order, as named.
+std::vector<std::string> LoadedLibraries();
 
 }  // namespace sim

@@ -120,8 +120,9 @@ HANDLE WINAPI CreateFileW(LPCWSTR path,
                           HANDLE templateFile);
 DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size, DWORD flags);
 // Only FileDispositionInfo: marks the file or folder open as file to be deleted at its last close,
-// or takes the mark back. Windows refuses a running program's image (ERROR_ACCESS_DENIED), a
-// read-only file (the same), a folder that is not empty (ERROR_DIR_NOT_EMPTY), and a handle
+// or takes the mark back, which does nothing to a handle opened with FILE_FLAG_DELETE_ON_CLOSE (it
+// still deletes at its close; Wine 8 the same, measured). Windows refuses a running program's image
+// (ERROR_ACCESS_DENIED), a read-only file (the same), a folder that is not empty (ERROR_DIR_NOT_EMPTY), and a handle
 // without DELETE access (ERROR_ACCESS_DENIED).
 BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size);
 BOOL WINAPI FindClose(HANDLE search);

@@ -158,6 +158,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 // Modules.
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
+// Only a system library by its bare name (every one is in the system folder), with flags of the
+// LOAD_LIBRARY_SEARCH_* kind and no file handle; those flags are refused (ERROR_INVALID_PARAMETER)
+// where the system predates them, as SetDefaultDllDirectories is missing there. A name with a path
+// in it is not found. Each load of a name gives the same module.
+HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags);
 
 // Resources.
 int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax);

@@ -14,6 +14,14 @@ target_link_libraries(keylink PRIVATE advapi32)
 add_executable(racer racer.cpp)
 target_compile_options(racer PRIVATE -Wall -Wextra)
 target_link_options(racer PRIVATE -static-libgcc -static-libstdc++)
+# A DLL planted beside the program under system libraries' names, which records each load.
+add_library(planted SHARED planted.cpp)
+set_target_properties(planted PROPERTIES PREFIX "")
+target_compile_options(planted PRIVATE -Wall -Wextra)
+# No run-time of the toolchain's (which would import msvcrt): its entry is DllMain itself.
+target_compile_options(planted PRIVATE -fno-exceptions -fno-asynchronous-unwind-tables)
+target_link_options(planted PRIVATE -nostdlib -Wl,-e,_DllMain@12)
+target_link_libraries(planted PRIVATE kernel32)
 
 if(CMAKE_CROSSCOMPILING)
   if(TARGET UninstallFree)
@@ -33,7 +41,7 @@ if(CMAKE_CROSSCOMPILING)
     # All of them lay out and reset the same two prefixes. Exit code 77: skipped, for a known Wine
     # limitation the scenario names.
     set_tests_properties(e2e_${scenario} PROPERTIES
-        ENVIRONMENT "E2E_UNINSTALLER=${E2E_UNINSTALLER};E2E_DRIVER=$<TARGET_FILE:boxdriver>;E2E_HOLDER=$<TARGET_FILE:holder>;E2E_KEYLINK=$<TARGET_FILE:keylink>;E2E_RACER=$<TARGET_FILE:racer>"
+        ENVIRONMENT "E2E_UNINSTALLER=${E2E_UNINSTALLER};E2E_DRIVER=$<TARGET_FILE:boxdriver>;E2E_HOLDER=$<TARGET_FILE:holder>;E2E_KEYLINK=$<TARGET_FILE:keylink>;E2E_RACER=$<TARGET_FILE:racer>;E2E_PLANTED=$<TARGET_FILE:planted>;E2E_BARE=$<TARGET_FILE:bare>"
         RESOURCE_LOCK e2e_wineprefix
         LABELS e2e
         SKIP_RETURN_CODE 77

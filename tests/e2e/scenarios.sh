@@ -5,8 +5,8 @@
 #   scenarios.sh BUILD_DIR [SCENARIO...]     all scenarios when none is named
 #   scenarios.sh --list
 #
-# BUILD_DIR holds UninstallFree.exe, boxdriver.exe, holder.exe, keylink.exe and racer.exe (or see
-# find_exe below).
+# BUILD_DIR holds UninstallFree.exe, boxdriver.exe, holder.exe, keylink.exe, racer.exe, planted.dll
+# and bare.exe (or see find_exe below).
 # Prefixes: $E2E_WINEPREFIX (64-bit, default BUILD_DIR/e2e-prefix) and $E2E_WINEPREFIX32
 # (32-bit, default BUILD_DIR/e2e-prefix32), made on first use. Every scenario starts from a
 # reset prefix. Prints one line per failed check and a closing "N passed, N skipped, N failed";
@@ -36,6 +36,9 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            marker_handle_current_process marker_handle_small_number
            race_overwrite race_rename race_replace race_hardlink race_scanner
            race_swap_folder race_swap_folder_32bit_prefix
+           race_held_link race_held_link_32bit_prefix
+           planted_dlls_start_folder planted_dlls_start_folder_32bit_prefix planted_dlls_temp
+           planted_dlls_temp_32bit_prefix
            names_outside_code_page device_name_in_program_folder
            lookalike_desktop lookalike_desktop_32bit_prefix
            desktop_outside_code_page desktop_outside_code_page_32bit_prefix)
@@ -62,9 +65,11 @@ DRIVER=${E2E_DRIVER:-$(find_exe boxdriver.exe)}
 HOLDER=${E2E_HOLDER:-$(find_exe holder.exe)}
 KEYLINK=${E2E_KEYLINK:-$(find_exe keylink.exe)}
 RACER=${E2E_RACER:-$(find_exe racer.exe)}
+PLANTED=${E2E_PLANTED:-$(find_exe planted.dll)}
+BARE=${E2E_BARE:-$(find_exe bare.exe)}
 # fixture_reset removes the registry links a scenario left with it.
 FIXTURE_KEYLINK=$KEYLINK
-for tool in UNINSTALLER DRIVER HOLDER KEYLINK RACER; do
+for tool in UNINSTALLER DRIVER HOLDER KEYLINK RACER PLANTED BARE; do
     if [ ! -f "${!tool}" ]; then
         echo "scenarios: no ${tool,,} program (${!tool:-not found under $build_dir}); build the win32 preset first" >&2
         exit 2
@@ -940,6 +945,178 @@ scenario_race_scanner() { race scan; }
 # racer's file and refuses it as not ours.
 scenario_race_swap_folder() { race swap "$PREFIX64" win64 'C:\Tests\Temp'; }
 scenario_race_swap_folder_32bit_prefix() { race swap "$PREFIX32" win32 'C:\Tests\Temp'; }
+
+# ---- The copy that could not be held goes only as the file we made ----------------------------
+
+# race_held_link PREFIX ARCH: racer.exe in heldlink mode holds every fresh copy past the launcher's
+# 2 s wait, sharing everything, and swaps its name, at a moment that changes from round to round,
+# for a Unix symbolic link to the user's file (made here on its request) while the launcher tries to
+# hold the copy and then cleans up. Each round ends in the removal (the racer missed the copy) or in
+# the error box; the user's file is unchanged after every round, the racer's program never runs,
+# nothing outside the temporary folder changes, and no copy of ours is left at its name. A copy the
+# racer renamed away and held is beyond our reach: counted, and removed with the racer's files.
+race_held_link() {
+    local prefix=$1 arch=$2 round removed=0 boxed=0 linked=0 stashed=0
+    use_clean_prefix "$prefix" "$arch" || return
+    place_uninstaller 'C:\Tools'
+    local victim='C:\Tools\victim.txt' marker='C:\Tools\racer-ran.txt' l_victim
+    fixture_file "$victim" "the victim's"
+    l_victim=$(fixture_linux_path "$victim")
+    keep_digest 'C:\Tools'
+    snapshot before
+    rm -f "$work/stop"
+    (cd "$WINEPREFIX/drive_c" && exec wine "$RACER" heldlink "$W_TEMP\\" "$victim" "$(fixture_z_path "$work/stop")" 8>&-) \
+        >"$work/racer.out" 2>&1 &
+    local racer_pid=$! i
+    # The links the racer asks for, made as soon as it asks.
+    (while [ ! -e "$work/stop" ]; do
+        for request in "$L_TEMP"/*.link-request; do
+            [ -e "$request" ] || continue
+            ln -s "$l_victim" "${request%.link-request}" 2>/dev/null && echo "linked ${request##*/}"
+            rm -f "$request"
+        done
+        sleep 0.005
+    done) >"$work/links.out" 2>&1 &
+    local linker_pid=$!
+    for i in $(seq 100); do grep -qs racing "$work/racer.out" && break; sleep 0.1; done
+    grep -qs racing "$work/racer.out" || { fail "the racer did not start: $(cat "$work/racer.out")"; touch "$work/stop"; wait "$racer_pid" "$linker_pid"; return; }
+    local removal failure
+    removal=$(handover_transcript "$SUCCESS_TEXT")
+    failure=$(handover_failed_transcript)
+    for round in $(seq "$RACE_ROUNDS"); do
+        case_note="round $round"
+        run_uninstaller --cwd 'C:\Tools' --answer ok --env "RACER_MARKER=$marker" -- 'C:\Tools\UninstallFree.exe'
+        if [ "$(cat "$work/transcript")" = "$removal" ]; then removed=$((removed + 1))
+        elif [ "$(cat "$work/transcript")" = "$failure" ]; then boxed=$((boxed + 1))
+        else expect_transcript "$failure"; fi
+        # The racer lets go 2.5 s after it took the copy.
+        sleep 1
+        [ -f "$l_victim" ] && [ "$(cat "$l_victim")" = "the victim's" ] || { fail "the user's file changed"; fixture_file "$victim" "the victim's"; }
+        [ ! -e "$(fixture_linux_path "$marker")" ] || { fail "the racer's program ran"; rm -f "$(fixture_linux_path "$marker")"; }
+        local left
+        for left in "$L_TEMP"/[Dd]el*.tmp; do
+            [ -e "$left" ] || [ -L "$left" ] || continue
+            if [ -L "$left" ]; then linked=$((linked + 1))
+            elif cmp -s "$left" "$UNINSTALLER"; then fail "our copy was left at its name: $left"; fi
+            rm -f "$left"
+        done
+        for left in "$L_TEMP"/stash-*.exe; do
+            [ -e "$left" ] && cmp -s "$left" "$UNINSTALLER" && stashed=$((stashed + 1))
+            rm -f "$left"
+        done
+    done
+    case_note=""
+    touch "$work/stop"
+    wait "$racer_pid" "$linker_pid"
+    rm -f "$L_TEMP"/*.link-request
+    expect_digest 'C:\Tools'
+    expect_changes --outside "$W_TEMP" before
+    echo "    [$scenario] $removed removals, $boxed error boxes; the racer's links left at the name: $linked," \
+         "copies of ours it renamed away and held: $stashed; its attacks:" \
+         "$(grep -c 'renamed away' "$work/racer.out") renames, $(grep -c 'not renamed' "$work/racer.out") refused"
+}
+scenario_race_held_link() { race_held_link "$PREFIX64" win64; }
+scenario_race_held_link_32bit_prefix() { race_held_link "$PREFIX32" win32; }
+
+# ---- DLLs planted beside the program and its copy ---------------------------------------------
+
+# Every name a process of ours loads under Wine (both prefixes, +loaddll: at the start, the boxes,
+# the common controls 6.0 context, the shell's delete), and system libraries' names a program of
+# this kind could be made to load. planted.dll, copied under each, records every load that runs it.
+PLANTED_NAMES=(ntdll kernelbase kernel32 msvcrt ucrtbase sechost advapi32 zlib1 version win32u user32 gdi32
+               shcore shlwapi shell32 imm32 uxtheme comctl32 rpcrt4 combase ole32 msimg32 dwmapi cryptbase
+               profapi propsys winmm userenv sspicli oleacc)
+
+# plant FOLDER: planted.dll under every name in FOLDER (a Windows path).
+plant() {
+    local name
+    for name in "${PLANTED_NAMES[@]}"; do cp "$PLANTED" "$(fixture_linux_path "$1")/$name.dll"; done
+}
+unplant() {
+    local name
+    for name in "${PLANTED_NAMES[@]}"; do rm -f "$(fixture_linux_path "$1")/$name.dll"; done
+}
+
+# loaded_from FOLDER TRACE: "native|builtin name" for each module but the program that Wine's loader
+# took by a path in FOLDER (a Windows path), from a +loaddll trace.
+loaded_from() {
+    local folder=${1//\\/\\\\\\\\}
+    sed -n "s/.*trace:loaddll:build_module Loaded L\"${folder}\\\\\\\\\\([^\"\\\\]*\\)\" at [0-9A-Fa-f]*: \\(.*\\)$/\\2 \\1/p" "$2" |
+        tr 'A-Z' 'a-z' | grep -v '\.exe$\|\.tmp$' | sort -u
+}
+
+# What Wine's loader takes by the path of a DLL planted beside any program before any of its code
+# runs: the start-up code's own imports (kernel32, msvcrt) and kernel32's kernelbase. It maps its own
+# code (builtin) under that path; the planted file never runs.
+WINE_LOADER_NAMES=(kernelbase.dll kernel32.dll msvcrt.dll)
+
+# expect_nothing_planted_ran FOLDER: after a run with planted DLLs in FOLDER, under +loaddll
+# (driver.err): none of them ran (no marker), and every module Wine's loader took by a path there is
+# one of its own (builtin) under a name of WINE_LOADER_NAMES that it took there for the bare program
+# too (bare.txt); each such name is told as Wine's known departure.
+expect_nothing_planted_ran() {
+    local markers
+    markers=$(cd "$work/markers" && ls)
+    [ -z "$markers" ] || fail "planted DLLs ran: $(echo $markers)"
+    loaded_from "$1" "$work/driver.err" >"$work/ours.txt"
+    local kind name departures=""
+    while read -r kind name; do
+        if [ "$kind" = builtin ] && [[ " ${WINE_LOADER_NAMES[*]} " == *" $name "* ]] &&
+            grep -qx "builtin $name" "$work/bare.txt"; then departures+="$name "
+        else fail "$name was loaded from $1 ($kind)"; fi
+    done <"$work/ours.txt"
+    echo "    [$scenario] from $1, Wine's own code under the planted names (its loader's, the bare program's too): ${departures:-none}"
+}
+
+# bare_beside FOLDER: bare.exe (one box) started from FOLDER with the DLLs planted there, under
+# +loaddll: what Wine's loader takes from there for any program built this way, into bare.txt.
+bare_beside() {
+    cp "$BARE" "$(fixture_linux_path "$1")/bare.exe"
+    WINEDEBUG=+loaddll run_uninstaller --cwd "$1" --answer ok --env "PLANTED_MARKERS=$(fixture_z_path "$work/markers")" \
+        -- "$1\\bare.exe"
+    loaded_from "$1" "$work/driver.err" >"$work/bare.txt"
+    rm -f "$(fixture_linux_path "$1")/bare.exe"
+}
+
+# planted_in PREFIX ARCH WHERE: the Free edition uninstalled by a copy of the uninstaller started
+# from C:\Tools\Downloads (WHERE start) with DLLs planted beside it, or from the program folder
+# with DLLs planted in TEMP (WHERE temp), beside the copy. The outcome is the one without them:
+# the success box, the product gone, nothing else changed (the planted DLLs included), no copy left.
+planted_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    local folder start
+    if [ "$3" = start ]; then
+        folder='C:\Tools\Downloads'
+        place_uninstaller "$folder"
+        start=$folder
+    else
+        folder=$W_TEMP start=$W_PROGRAM
+    fi
+    rm -rf "$work/markers" && mkdir -p "$work/markers"
+    plant "$folder"
+    bare_beside "$folder"
+    local markers
+    markers=$(cd "$work/markers" && ls)
+    [ -z "$markers" ] || echo "    [$scenario] planted DLLs the bare program ran: $(echo $markers)"
+    rm -rf "$work/markers" && mkdir -p "$work/markers"
+    keep_digest "$folder"
+    snapshot before
+    WINEDEBUG=+loaddll run_uninstaller --cwd "$start" --answer ok --env "PLANTED_MARKERS=$(fixture_z_path "$work/markers")" \
+        -- "$start\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_nothing_planted_ran "$folder"
+    [ "$3" = start ] || expect_nothing_planted_ran "$W_TEMP"
+    expect_no_temp_copy
+    expect_digest "$folder"
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+    unplant "$folder"
+}
+scenario_planted_dlls_start_folder() { planted_in "$PREFIX64" win64 start; }
+scenario_planted_dlls_start_folder_32bit_prefix() { planted_in "$PREFIX32" win32 start; }
+scenario_planted_dlls_temp() { planted_in "$PREFIX64" win64 temp; }
+scenario_planted_dlls_temp_32bit_prefix() { planted_in "$PREFIX32" win32 temp; }
 # ---- Names: any name a file can have -----------------------------------------------------------
 
 # A Cyrillic file and folder in the program folder: the ANSI forms would have '?' for them; the

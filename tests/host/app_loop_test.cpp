@@ -18,7 +18,23 @@ TEST(AppStart, RestrictsTheDllSearchToSystem32BeforeAnythingElse) {
     EXPECT_EQ("SetDefaultDllDirectories", calls[2].op);
     EXPECT_EQ((std::vector<std::string>{std::to_string(LOAD_LIBRARY_SEARCH_SYSTEM32)}), calls[2].args);
     EXPECT_EQ((DWORD)LOAD_LIBRARY_SEARCH_SYSTEM32, sim::DllDirectoryFlags());
-    EXPECT_EQ("LoadStringA", calls[3].op);
+    // Then, from the system folder, what Wine's own libraries would look for beside the program.
+    ASSERT_GE(calls.size(), 6u);
+    EXPECT_EQ((std::vector<std::string>{"ole32.dll", "NULL", std::to_string(LOAD_LIBRARY_SEARCH_SYSTEM32)}),
+              calls[3].args);
+    EXPECT_EQ((std::vector<std::string>{"msimg32.dll", "NULL", std::to_string(LOAD_LIBRARY_SEARCH_SYSTEM32)}),
+              calls[4].args);
+    EXPECT_EQ((std::vector<std::string>{"ole32.dll", "msimg32.dll"}), sim::LoadedLibraries());
+    EXPECT_EQ("LoadStringA", calls[5].op);
+}
+
+// Without the restriction nothing is loaded beforehand: a search that could not be restricted
+// would look beside the program first.
+TEST(AppStart, LoadsNothingBeforehandWithoutTheRestriction) {
+    app_fixture::FreshProcess(program::Phase::Removal);
+    sim::FailCall("SetDefaultDllDirectories", 0, FALSE, ERROR_INVALID_PARAMETER);
+    app_fixture::RunWinMain();
+    EXPECT_EQ(0, sim::CallCount("LoadLibraryExW"));
 }
 
 TEST(AppStart, RunsOnWhenTheDllSearchCannotBeRestricted) {
@@ -29,6 +45,7 @@ TEST(AppStart, RunsOnWhenTheDllSearchCannotBeRestricted) {
         {"kernel32 without SetDefaultDllDirectories", [] { sim::HideExport("SetDefaultDllDirectories"); }},
         {"the lookup of kernel32 fails", [] { sim::FailCall("GetModuleHandleA", 1, 0, ERROR_MOD_NOT_FOUND); }},
         {"the call itself fails", [] { sim::FailCall("SetDefaultDllDirectories", 0, FALSE, ERROR_INVALID_PARAMETER); }},
+        {"a library not to be loaded beforehand", [] { sim::FailCall("LoadLibraryExW", 0, 0, ERROR_MOD_NOT_FOUND); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -95,6 +95,7 @@ const std::map<std::string, Failure> kFailures = {
     {"GetModuleHandleA", {0, ERROR_MOD_NOT_FOUND}},
     {"GetProcAddress", {0, ERROR_PROC_NOT_FOUND}},
     {"SetDefaultDllDirectories", {FALSE, ERROR_INVALID_PARAMETER}},
+    {"LoadLibraryExW", {0, ERROR_MOD_NOT_FOUND}},
     {"LoadStringA", {0, ERROR_RESOURCE_NAME_NOT_FOUND}},
     {"LoadIconA", {0, ERROR_RESOURCE_NAME_NOT_FOUND}},
     {"LoadCursorA", {0, ERROR_RESOURCE_NAME_NOT_FOUND}},
@@ -330,7 +331,10 @@ TEST(FaultInjectionLaunch, HandOverWithEachCallFailingInTurn) {
             if (child && sim::ProcessOf(child).running) sim::EndProcess(child);
             // Only a creating handle that does not close (which Windows never does to a valid
             // handle) keeps the fresh copy open for writing: then it can be neither held nor deleted.
-            if (!ClosedNothingOfCreatedCopy(injection)) {
+            // Nor is a copy whose identity could not be learnt at its creation: nothing tells it
+            // from another file a racer put at its name, so the hold keeps what it holds.
+            const bool identityUnknown = injection.op == "GetFileInformationByHandle" && injection.nth == 1;
+            if (!ClosedNothingOfCreatedCopy(injection) && !identityUnknown) {
                 EXPECT_TRUE(flow_fixture::TempCopies().empty());
             }
         }

@@ -36,7 +36,8 @@ const FailureCase kCases[] = {
          sim::AddFile(longPath.substr(0, kPathBufferSize - 2), "MZ another program");
          sim::SetProcess(Quoted(longPath), longPath, "C:\\users\\tester");
      }},
-    // The launcher's opens: its program file, the fresh copy, then the hold on it.
+    // The launcher's opens: its program file, the fresh copy, the check of the entry at its name,
+    // then the hold on it.
     {"own program file not to be opened", [] { sim::FailCall("CreateFileW", 1, -1, ERROR_SHARING_VIOLATION); }},
     {"own program file not to be read", [] { sim::FailCall("ReadFile", 1, FALSE, ERROR_LOCK_VIOLATION); }},
     {"no copy can be created", [] { sim::FailCall("CreateFileW", 2, -1, ERROR_ACCESS_DENIED); }},
@@ -57,16 +58,18 @@ const FailureCase kCases[] = {
          sim::AddFolderLink("C:\\users\\tester\\Temp Link", longFolder);
          sim::SetTempFolder("C:\\users\\tester\\Temp Link\\", false);
      }},
-    {"the final path not to be opened", [] { sim::FailCall("CreateFileW", 4, -1, ERROR_ACCESS_DENIED); }},
+    {"the entry at the copy's name not to be opened", [] { sim::FailCall("CreateFileW", 3, -1, ERROR_ACCESS_DENIED); }},
+    {"the final path not to be opened", [] { sim::FailCall("CreateFileW", 5, -1, ERROR_ACCESS_DENIED); }},
     {"the started image not to be learnt",
      [] { sim::FailCall("QueryFullProcessImageNameW", 1, FALSE, ERROR_ACCESS_DENIED); }, true},
-    {"the started image's path not to be opened", [] { sim::FailCall("CreateFileW", 5, -1, ERROR_SHARING_VIOLATION); },
+    {"the started image's path not to be opened", [] { sim::FailCall("CreateFileW", 6, -1, ERROR_SHARING_VIOLATION); },
      true},
     {"the child not to be resumed", [] { sim::FailCall("ResumeThread", 1, (DWORD)-1, ERROR_ACCESS_DENIED); }, true},
     // Every try of the hold meets a sharing violation, which then goes away: the copy is deleted.
     {"no hold on the copy within 2 s",
      [] {
-         for (int nth = 3; nth < 3 + 40; ++nth) sim::FailCall("CreateFileW", nth, -1, ERROR_SHARING_VIOLATION);
+         // each try: the check of the entry, then the hold
+         for (int nth = 4; nth < 4 + 2 * 40; nth += 2) sim::FailCall("CreateFileW", nth, -1, ERROR_SHARING_VIOLATION);
      }},
 };
 

@@ -28,16 +28,17 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
     const int child = ChildPid();
     ASSERT_NE(0, child);
     const std::vector<sim::Call> opens = sim::CallsOf("CreateFileW");
-    ASSERT_EQ(5u, opens.size());
+    ASSERT_EQ(6u, opens.size());
     HANDLE self = ProcessHandle(child, 1);  // what the child inherited
     HANDLE childProcess = ProcessHandle(1, child);
     HANDLE childThread = ProcessHandle(1, child, "Thread");
     ASSERT_NE(nullptr, self);
     const std::map<std::string, std::string> names = {{std::to_string(opens[0].result), "module"},
                                                       {std::to_string(opens[1].result), "created"},
-                                                      {std::to_string(opens[2].result), "hold"},
-                                                      {std::to_string(opens[3].result), "named"},
-                                                      {std::to_string(opens[4].result), "image"},
+                                                      {std::to_string(opens[2].result), "entry"},
+                                                      {std::to_string(opens[3].result), "hold"},
+                                                      {std::to_string(opens[4].result), "named"},
+                                                      {std::to_string(opens[5].result), "image"},
                                                       {Value(self), "self"},
                                                       {Value(childProcess), "child"},
                                                       {Value(childThread), "thread"},
@@ -55,6 +56,12 @@ TEST(HandoverLauncher, CallsInOrderWithTheirArguments) {
         "GetFileInformationByHandle(created, &information)",
         "WriteFile(created, buffer, " + std::to_string(kFolders.Uninstaller().size()) + ", &count, NULL)",
         "CloseHandle(created)",
+        // the entry at the name, as itself, is the file made, before anything deletes it on close
+        "CreateFileW(" + copy +
+            ", FILE_READ_ATTRIBUTES, FILE_SHARE_READ|FILE_SHARE_WRITE|FILE_SHARE_DELETE, NULL, OPEN_EXISTING, "
+            "FILE_FLAG_OPEN_REPARSE_POINT, NULL)",
+        "GetFileInformationByHandle(entry, &information)",
+        "CloseHandle(entry)",
         "CreateFileW(" + copy +
             ", GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, "
             "FILE_FLAG_DELETE_ON_CLOSE|FILE_FLAG_OPEN_REPARSE_POINT, NULL)",
@@ -152,8 +159,9 @@ TEST(HandoverLauncher, IdleWaitResultIsNotLookedAt) {
         const DWORD start = sim::Now();
         HandOverFromProgramFolder();
         const std::vector<sim::Call> closes = sim::CallsOf("CloseHandle");
-        // our program file, the creating handle, the two checks by path, the child's handle on us, the hold
-        ASSERT_EQ(6u, closes.size());
+        // our program file, the creating handle, the three checks by path, the child's handle on us,
+        // the hold
+        ASSERT_EQ(7u, closes.size());
         EXPECT_EQ(start + c.releasedAfter, closes.back().tick);
         EXPECT_EQ(1u, TempCopies().size());
     }
@@ -162,7 +170,7 @@ TEST(HandoverLauncher, IdleWaitResultIsNotLookedAt) {
 // The guards: no wait for a child that did not start, no INVALID_HANDLE_VALUE closed, and the
 // copy gone once the launcher has ended: a failed start releases the hold, which deletes it; a
 // hold that could not be taken (without a sharing violation: not retried) starts nothing and the
-// copy is deleted by name.
+// copy is deleted through a handle checked to be on it.
 TEST(HandoverLauncher, Guards) {
     struct GuardCase {
         const char* name;
@@ -172,8 +180,8 @@ TEST(HandoverLauncher, Guards) {
         size_t closes;
     };
     const GuardCase cases[] = {
-        {"CreateProcessW fails", 0, FALSE, ERROR_FILE_NOT_FOUND, 5},  // module, created, named, self, hold
-        {"the hold is refused", 3, -1, ERROR_ACCESS_DENIED, 2},       // module, created
+        {"CreateProcessW fails", 0, FALSE, ERROR_FILE_NOT_FOUND, 6},  // module, created, entry, named, self, hold
+        {"the hold is refused", 4, -1, ERROR_ACCESS_DENIED, 4},       // module, created, entry, the delete's
     };
     for (const GuardCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,8 +304,8 @@ TEST(HandoverLauncher, AReadOnlyProgramsCopyIsStillHeldDeleteOnClose) {
     sim::SetAttributes(kFolders.Uninstaller(), FILE_ATTRIBUTE_READONLY);
     ASSERT_TRUE(HandOverFromProgramFolder());
     const std::vector<sim::Call> opens = sim::CallsOf("CreateFileW");
-    ASSERT_EQ(5u, opens.size());
-    EXPECT_NE(-1, opens[2].result) << "the hold on the copy failed";
+    ASSERT_EQ(6u, opens.size());
+    EXPECT_NE(-1, opens[3].result) << "the hold on the copy failed";
     ASSERT_EQ(1u, TempCopies().size());
     EXPECT_EQ(0u, GetFileAttributesA(TempCopies()[0].c_str()) & FILE_ATTRIBUTE_READONLY);
 }

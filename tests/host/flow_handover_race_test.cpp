@@ -3,6 +3,7 @@
 // program, or puts a hard link to another file at its name; names are taken beforehand; a scanner
 // holds the fresh copy for a while. Only our own image may ever start, nothing outside the
 // temporary folder may change, and nothing of ours may stay behind.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,8 +23,16 @@ const std::string kUserFile = "C:\\users\\tester\\Documents\\notes.txt";
 const std::string kOurs = kFolders.Uninstaller();
 const char kRacers[] = "MZ racer";
 
-// The hold is the launcher's third open: its program file, the fresh copy, then the hold.
-const int kHoldOpen = 3;
+// The hold is the launcher's fourth open: its program file, the fresh copy, the check of the entry at
+// its name, then the hold; each further try of the hold checks the entry again.
+const int kEntryOpen = 3;
+const int kHoldOpen = 4;
+// The open after the last of the 40 tries of the hold: the clean-up's.
+const int kAfterHoldTries = kEntryOpen + 2 * 40;
+void HoldOffEveryTry() {
+    for (int nth = kHoldOpen; nth < kAfterHoldTries; nth += 2)
+        sim::FailCall("CreateFileW", nth, -1, ERROR_SHARING_VIOLATION);
+}
 
 // The copy's name as the launcher makes it first: from the clock at the start.
 std::string FirstCopyName() {
@@ -45,8 +54,12 @@ struct RaceCase {
     const char* name;
     std::function<void(const std::string& copy)> race;  // just before the hold is taken
     bool starts;
-    std::vector<std::string> leftInTemp;  // besides nothing of ours
+    std::vector<std::string> leftInTemp;  // besides nothing of ours; kAtName for the copy's name
 };
+
+// The racer's entries at the copy's name stay: a hold on what is not the file we made takes its
+// delete-on-close back.
+const char kAtName[] = "copy";
 
 const RaceCase kRaces[] = {
     {"overwritten in place", [](const std::string& copy) { EXPECT_EQ(0u, sim::Overwrite(copy, kRacers)); }, false, {}},
@@ -70,7 +83,7 @@ const RaceCase kRaces[] = {
          sim::AddFile(copy, kRacers);
      },
      false,
-     {kStash}},
+     {kAtName, kStash}},
     // The same bytes, but not the file we made: what it was made from is not ours to trust.
     {"renamed away, a copy of our image put at the name",
      [](const std::string& copy) {
@@ -78,22 +91,22 @@ const RaceCase kRaces[] = {
          sim::AddFile(copy, kOurs);
      },
      false,
-     {kStash}},
+     {kAtName, kStash}},
     {"deleted and replaced",
      [](const std::string& copy) {
          EXPECT_EQ(0u, sim::Delete(copy));
          sim::AddFile(copy, kRacers);
      },
      false,
-     {}},
-    // The hold opens the other file through the link; closing it removes the link's name only.
+     {kAtName}},
+    // The hold opens the other file through the link, and leaves it as it was.
     {"replaced by a hard link to the user's file",
      [](const std::string& copy) {
          EXPECT_EQ(0u, sim::Delete(copy));
          EXPECT_EQ(0u, sim::AddHardLink(copy, kUserFile));
      },
      false,
-     {}},
+     {kAtName}},
     {"deleted", [](const std::string& copy) { EXPECT_EQ(0u, sim::Delete(copy)); }, false, {}},
     // A second name for our own copy changes nothing: it is the same file, and while it is held
     // nobody can write it through that name either.
@@ -109,7 +122,7 @@ TEST(HandoverRace, OnlyOurOwnImageEverStarts) {
         LayOutLauncher();
         sim::AddFile(kUserFile, "the user's");
         const std::string copy = FirstCopyName();
-        sim::BeforeCall("CreateFileW", kHoldOpen, [&] { c.race(copy); });
+        sim::BeforeCall("CreateFileW", kEntryOpen, [&] { c.race(copy); });
         const std::vector<std::string> outside = OutsideTemp();
         sim::AnswerBoxes({IDOK, IDOK});
 
@@ -128,7 +141,10 @@ TEST(HandoverRace, OnlyOurOwnImageEverStarts) {
         sim::EndProcess(1);
         EXPECT_EQ(outside, OutsideTemp()) << "a file outside the temporary folder changed";
         EXPECT_EQ("the user's", sim::FileContent(kUserFile));
-        EXPECT_EQ(c.leftInTemp, sim::Tree(kTemp.substr(0, kTemp.size() - 1)));
+        std::vector<std::string> left;
+        for (const std::string& name : c.leftInTemp) left.push_back(name == kAtName ? copy : name);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, sim::Tree(kTemp.substr(0, kTemp.size() - 1)));
     }
 }
 
@@ -211,7 +227,7 @@ TEST(HandoverRace, AScannerIsWaitedOutForUpTo2Seconds) {
         LayOutLauncher();
         const std::string copy = FirstCopyName();
         int scanner = 0;
-        sim::BeforeCall("CreateFileW", kHoldOpen, [&] { scanner = sim::HoldOpen(copy, false); });
+        sim::BeforeCall("CreateFileW", kEntryOpen, [&] { scanner = sim::HoldOpen(copy, false); });
         if (c.releasedInPause) sim::BeforeCall("Sleep", c.releasedInPause, [&] { sim::Release(scanner); });
         const DWORD start = sim::Now();
         EXPECT_EQ(c.starts, HandOverFromProgramFolder());
@@ -224,6 +240,98 @@ TEST(HandoverRace, AScannerIsWaitedOutForUpTo2Seconds) {
             sim::Release(scanner);
             EXPECT_EQ((std::vector<std::string>{copy}), TempCopies());
         }
+    }
+}
+
+// A scanner that keeps the hold from being had past the wait while allowing others to rename and
+// delete (one that opened the copy for writing, sharing everything): the copy that could not be held
+// goes only through a handle on the entry at its name that is checked to be the file we made. A
+// racer that puts a link or a file of its own at the name meanwhile finds it as it left it, and the
+// user's file behind a link as it was; our copy, renamed away by the racer, is beyond our reach.
+TEST(HandoverRace, TheUnheldCopyGoesOnlyAsTheFileWeMade) {
+    struct SwapCase {
+        const char* name;
+        std::function<void(const std::string& copy)> swap;  // before the clean-up's open
+        std::vector<std::string> leftInTemp;                // kAtName for the copy's own name
+    };
+    const SwapCase cases[] = {
+        {"nothing swapped", [](const std::string&) {}, {}},
+        {"renamed away, a link to the user's file put at the name",
+         [](const std::string& copy) {
+             EXPECT_EQ(0u, sim::Rename(copy, kStash));
+             sim::AddFileLink(copy, kUserFile);
+         },
+         {kAtName, kStash}},
+        {"renamed away, a hard link to the user's file put at the name",
+         [](const std::string& copy) {
+             EXPECT_EQ(0u, sim::Rename(copy, kStash));
+             EXPECT_EQ(0u, sim::AddHardLink(copy, kUserFile));
+         },
+         {kAtName, kStash}},
+        {"deleted, its own program put at the name",
+         [](const std::string& copy) {
+             EXPECT_EQ(0u, sim::Delete(copy));
+             sim::AddFile(copy, kRacers);
+         },
+         {kAtName}},
+    };
+    for (const SwapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        sim::AddFile(kUserFile, "the user's");
+        const std::string copy = FirstCopyName();
+        HoldOffEveryTry();
+        sim::BeforeCall("CreateFileW", kAfterHoldTries, [&] { c.swap(copy); });
+        const std::vector<std::string> outside = OutsideTemp();
+        std::vector<std::string> expected;
+        for (const std::string& left : c.leftInTemp) expected.push_back(left == kAtName ? copy : left);
+        std::sort(expected.begin(), expected.end());
+
+        EXPECT_FALSE(HandOverFromProgramFolder());
+
+        sim::EndProcess(1);
+        EXPECT_EQ(outside, OutsideTemp()) << "a file outside the temporary folder changed";
+        EXPECT_EQ("the user's", sim::FileContent(kUserFile));
+        EXPECT_EQ(expected, sim::Tree(kTemp.substr(0, kTemp.size() - 1)));
+        if (!c.leftInTemp.empty()) {
+            EXPECT_NE(kOurs, sim::FileContent(copy)) << "the racer's entry was replaced";
+        }
+    }
+}
+
+// Under Wine's rules a file link opened as itself is opened as what it points to, and a
+// delete-on-close hold or a delete mark through it would delete the user's file. A link to the
+// user's file put at the copy's name before a try of the hold, or, with the hold kept from being had
+// past the wait, before the clean-up: the user's file stays, and so does the link. (Between a try's
+// check of the entry and its hold, a moment of one call, a link would still be followed there.)
+TEST(HandoverRace, UnderWinesLinkRulesALinkAtTheNameLeavesItsTargetAlone) {
+    struct Case {
+        const char* name;
+        int beforeOpen;        // the open of CreateFileW the link is put in place before
+        bool heldOff = false;  // every try of the hold meets a sharing violation
+    };
+    const Case cases[] = {
+        {"before the check of the entry", kEntryOpen},
+        {"before a later try of the hold", kHoldOpen + 2, true},
+        {"before the clean-up of a copy that could not be held", kAfterHoldTries, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOutLauncher();
+        sim::SetLinkRules(sim::LinkRules::Wine);
+        sim::AddFile(kUserFile, "the user's");
+        const std::string copy = FirstCopyName();
+        if (c.heldOff) HoldOffEveryTry();
+        sim::BeforeCall("CreateFileW", c.beforeOpen, [&] {
+            EXPECT_EQ(0u, sim::Rename(copy, kStash));
+            sim::AddFileLink(copy, kUserFile);
+        });
+
+        EXPECT_FALSE(HandOverFromProgramFolder());
+
+        sim::EndProcess(1);
+        EXPECT_EQ("the user's", sim::FileContent(kUserFile));
+        EXPECT_TRUE(sim::IsLink(copy));
     }
 }
 

@@ -30,6 +30,26 @@ TEST(SimulatedFiles, ReadOnlyFileStaysForDeleteFileUntilCleared) {
     EXPECT_TRUE(DeleteFileA("C:\\a\\ro.lnk"));
 }
 
+// Taking the delete mark back works on a handle that set it, and does nothing to one opened
+// delete-on-close.
+TEST(SimulatedFiles, DeleteOnCloseIsNotTakenBackByADisposition) {
+    for (bool openedDeleteOnClose : {false, true}) {
+        SCOPED_TRACE(openedDeleteOnClose);
+        sim::Reset();
+        sim::AddFile("C:\\a\\f.txt");
+        HANDLE file = CreateFileW(L"C:\\a\\f.txt", GENERIC_READ | DELETE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                  openedDeleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        FILE_DISPOSITION_INFO disposition;
+        disposition.DeleteFile = TRUE;
+        EXPECT_TRUE(SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition));
+        disposition.DeleteFile = FALSE;
+        EXPECT_TRUE(SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition));
+        CloseHandle(file);
+        EXPECT_EQ(!openedDeleteOnClose, sim::Exists("C:\\a\\f.txt"));
+    }
+}
+
 TEST(SimulatedFiles, CancelledShellDeleteReturnsCancelledAndLeavesTheRest) {
     sim::Reset();
     sim::AddFile("C:\\a\\1.txt");

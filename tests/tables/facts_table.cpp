@@ -883,6 +883,22 @@ std::string FileLinkDeleteFile() {
     return out + WhatIsLeft(l);
 }
 
+// A delete-on-close hold on a file link opened as itself, its delete mark then taken back through
+// the hold, closed: what goes. The hand-over holds its copy this way; a racer may have put a link
+// at the copy's name.
+std::string FileLinkHeldDeleteOnClose() {
+    Linked l;
+    if (!LayOutLink(false, &l)) return "set-up: no link";
+    HANDLE hold = CreateFileA(l.link.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (hold == INVALID_HANDLE_VALUE) return "not opened, " + Num(GetLastError());
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = FALSE;
+    BOOL takenBack = SetFileInformationByHandle(hold, FileDispositionInfo, &disposition, sizeof disposition);
+    CloseHandle(hold);
+    return std::string(takenBack ? "mark taken back" : "mark not taken back, " + Num(GetLastError())) + WhatIsLeft(l);
+}
+
 // Where an entry opened as itself leads, by its final path: its own place, the link's target, or
 // elsewhere. Looked up at run time, as the product does.
 std::string FinalPathOf(const std::string& path, const std::string& target) {
@@ -1472,6 +1488,10 @@ const std::vector<FactRow> kRows = {
     {"DeleteFileA on a file link", FileLinkDeleteFile, "deleted; tree a.txt; target mine.txt",
      "deleted; tree a.txt; target -",
      "Wine deletes what the link points to; the link stays, dangling, and searches no longer list it"},
+    // A delete-on-close open stays one whatever disposition is set after it.
+    {"a delete-on-close hold on a file link opened as itself, its mark taken back", FileLinkHeldDeleteOnClose,
+     "mark taken back; tree a.txt; target mine.txt", "mark taken back; tree a.txt; target -",
+     "Wine opens what the link points to and deletes it at the close"},
     // Where a file opened as itself leads: how the product tells a link that Wine does not mark.
     {"final path of a file opened as itself", FinalPathOfFile, "its own place", nullptr, nullptr},
     {"final path of a file link opened as itself", FinalPathOfFileLink, "its own place", "the link's target",

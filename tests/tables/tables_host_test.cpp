@@ -122,6 +122,8 @@ const std::map<std::string, void (*)()> kWineModes = {
     {"shell delete of a tree holding a folder link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"a file link's attributes", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"DeleteFileA on a file link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
+    {"a delete-on-close hold on a file link opened as itself, its mark taken back",
+     [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"final path of a file link opened as itself", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"GetFinalPathNameByHandleW of a file opened as itself", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"renaming the folder that holds a held file", [] { sim::SetRenameRules(sim::RenameRules::Wine); }},

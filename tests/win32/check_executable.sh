@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the built executable as a file: a 32-bit i386 PE (PE32) for the GUI subsystem, stripped,
-# importing only the system DLLs it may need at run time, with the resources the program relies on,
-# its manifest and its version information (scripts/check-resources).
+# importing at its start only kernel32 and msvcrt (the other system DLLs delay-loaded), with the
+# resources the program relies on, its manifest and its version information (scripts/check-resources).
 # Usage: tests/win32/check_executable.sh PATH/TO/UninstallFree.exe
 # Prints one line per check; exits 1 on any mismatch, 2 on bad usage or a missing tool.
 set -uo pipefail
@@ -43,10 +43,13 @@ check "optional header Magic 010b (PE32)" "010b" "$(awk '$1 == "Magic" { print $
 check "subsystem 2 (Windows GUI)" "00000002" "$(awk '$1 == "Subsystem" { print $2 }' <<<"$headers")"
 
 # Only system DLLs: the compiler's run-time must be linked in, never loaded from beside the program.
-allowed="ADVAPI32.DLL KERNEL32.DLL MSVCRT.DLL SHELL32.DLL SHLWAPI.DLL USER32.DLL"
+# Bound at the start only what the start-up code needs: the loader looks for these, and for what
+# they pull in, in the program's own folder too; every other DLL is delay-loaded once WinMain has
+# restricted the search to the system folder (cmake/win32.cmake).
+allowed="KERNEL32.DLL MSVCRT.DLL"
 imports=$(awk '$1 == "DLL" && $2 == "Name:" { print toupper($3) }' <<<"$headers" | sort -u | tr '\n' ' ')
-check "imports some DLLs, KERNEL32 and USER32 among them" "yes" \
-    "$(grep -q 'KERNEL32.DLL' <<<"$imports" && grep -q 'USER32.DLL' <<<"$imports" && echo yes || echo "no: $imports")"
+check "imports some DLLs, KERNEL32 among them" "yes" \
+    "$(grep -q 'KERNEL32.DLL' <<<"$imports" && echo yes || echo "no: $imports")"
 unexpected=""
 for dll in $imports; do
     [[ " $allowed " == *" $dll "* ]] || unexpected+="$dll "

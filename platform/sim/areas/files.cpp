@@ -498,6 +498,7 @@ HANDLE CreateFileOn(const Scope& s,
     file.access = access;
     file.share = share;
     file.deleteOnClose = deleteOnClose;
+    file.openedDeleteOnClose = deleteOnClose;
     return Done(s, AddHandle(file));
 }
 
@@ -886,7 +887,7 @@ BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS ki
             if (process->running && Upper(process->modulePath) == Upper(node->path))
                 return Failed(s, ERROR_ACCESS_DENIED, FALSE);
     }
-    object->deleteOnClose = mark;
+    object->deleteOnClose = mark || object->openedDeleteOnClose;
     return Done(s, TRUE);
 }
 

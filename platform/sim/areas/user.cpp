@@ -175,6 +175,23 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     return Failed(s, ERROR_MOD_NOT_FOUND, (HMODULE) nullptr);
 }
 
+HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
+    std::string n = FromWide(name);
+    Scope s = Enter("LoadLibraryExW", {n, Ptr(file), Num(flags)});
+    if (s.fail) return Injected<HMODULE>(s);
+    const DWORD search = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                         LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                         LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    if (file || (flags & ~search) || ((flags & search) && g_user.hiddenExports.count("SetDefaultDllDirectories")))
+        return Failed(s, ERROR_INVALID_PARAMETER, (HMODULE) nullptr);
+    if (n.empty() || n.find_first_of("\\/:") != std::string::npos)
+        return Failed(s, ERROR_MOD_NOT_FOUND, (HMODULE) nullptr);
+    std::string key = Upper(n);
+    if (!g_user.libraries.count(key)) g_user.libraries[key] = kLibraryBase + 0x10000 * (g_user.libraries.size() + 1);
+    MyQueue().libraries.push_back(n);
+    return Done(s, (HMODULE)g_user.libraries[key]);
+}
+
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     Scope s = Enter("GetProcAddress", {Ptr(module), Resource(name)});
     if (s.fail) return Injected<FARPROC>(s);

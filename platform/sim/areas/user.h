@@ -21,7 +21,8 @@ const uintptr_t kKernel32 = 0x7B400000;
 const uintptr_t kNtdll = 0x7BC00000;
 const uintptr_t kIconBase = 0x00020000;  // + the icon group's id
 const uintptr_t kCursorBase = 0x00030000;
-const uintptr_t kAccelBase = 0x00040000;  // + the table's id
+const uintptr_t kAccelBase = 0x00040000;    // + the table's id
+const uintptr_t kLibraryBase = 0x60000000;  // + 0x10000 for each library name first loaded
 
 struct Queue {
     std::deque<MSG> posted;
@@ -29,6 +30,7 @@ struct Queue {
     bool quit = false;
     int quitCode = 0;
     DWORD dllDirectories = 0;
+    std::vector<std::string> libraries;  // loaded by LoadLibraryExW, in order, as named
 };
 
 struct WindowState {
@@ -52,6 +54,7 @@ struct UserState {
     std::vector<int> icons;
     std::set<int> accelTables;  // ids of the accelerator tables
     std::set<std::string> hiddenExports;
+    std::map<std::string, uintptr_t> libraries;  // by upper-case name, the module each load gives
 };
 UserState& User();
 

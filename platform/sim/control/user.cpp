@@ -88,5 +88,8 @@ void HideExport(const std::string& name) {
 DWORD DllDirectoryFlags() {
     return MyQueue().dllDirectories;
 }
+std::vector<std::string> LoadedLibraries() {
+    return MyQueue().libraries;
+}
 
 }  // namespace sim

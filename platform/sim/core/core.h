@@ -153,6 +153,7 @@ struct Object {
     DWORD access = 0;
     DWORD share = 0;
     bool deleteOnClose = false;
+    bool openedDeleteOnClose = false;  // FILE_FLAG_DELETE_ON_CLOSE: no disposition takes that back
     // Key
     HKEY root = nullptr;
     std::string keyPath;
