@@ -38,7 +38,9 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            race_swap_folder race_swap_folder_32bit_prefix
            names_outside_code_page device_name_in_program_folder
            lookalike_desktop lookalike_desktop_32bit_prefix
-           desktop_outside_code_page desktop_outside_code_page_32bit_prefix)
+           desktop_outside_code_page desktop_outside_code_page_32bit_prefix
+           crash_at_start crash_at_start_32bit_prefix crash_in_removal crash_in_removal_32bit_prefix
+           crash_at_box crash_at_box_32bit_prefix names_beyond_bmp)
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${SCENARIOS[@]}"
@@ -1014,6 +1016,111 @@ desktop_outside_code_page_in() {
 }
 scenario_desktop_outside_code_page() { desktop_outside_code_page_in "$PREFIX64" win64; }
 scenario_desktop_outside_code_page_32bit_prefix() { desktop_outside_code_page_in "$PREFIX32" win32; }
+
+# ---- A removal cut short ---------------------------------------------------------------------
+
+# The Linux process of the copy in this prefix (its command line names a Del*.tmp; its environment
+# this prefix), or nothing.
+copy_process() {
+    local pid
+    for pid in $(pgrep -i -f 'del[0-9a-f]+\.tmp'); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -Fxq "WINEPREFIX=$WINEPREFIX" || continue
+        echo "$pid"
+        return
+    done
+}
+
+# crash_in PREFIX ARCH WHEN: the copy is ended from outside, as an antivirus, a log-off or the task
+# manager ends it, WHEN: "start" its Wine process killed as soon as it is seen, "removal" the same
+# half a second later, in the delete of a program folder of 3,000 files, "box" by wine's taskkill /F
+# while its outcome box is up. Then, while the entry is there, the user starts the uninstaller
+# again by its UninstallString, and it ends in the success box. The moment falls where the loaded
+# machine puts it: every outcome that keeps the way back is accepted; the entry naming a missing
+# uninstaller, a copy left in the temporary folder, or anything of the product left once the entry
+# has gone fails.
+crash_in() {
+    local when=$3 delay=0 winpid="" pid=""
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    if [ "$when" = removal ]; then
+        local program d
+        program=$(fixture_linux_path "$W_PROGRAM")
+        for d in $(seq 1 30); do
+            mkdir -p "$program/Library/set$d"
+            (cd "$program/Library/set$d" && touch $(seq -f 'item%g.dat' 1 100))
+        done
+    fi
+    [ "$when" = box ] && delay=4000
+    snapshot before
+    (cd "$WINEPREFIX/drive_c" && wine "$DRIVER" --cwd "$W_PROGRAM" --delay "$delay" --answer ok -- \
+        "$W_PROGRAM\\UninstallFree.exe") >"$work/transcript.raw" 2>"$work/driver.err" &
+    local driver=$!
+    if [ "$when" = box ]; then
+        while kill -0 "$driver" 2>/dev/null; do
+            winpid=$(sed -n 's/^proc proc=2 pid=\([0-9]*\) .*/\1/p' "$work/transcript.raw")
+            [ -n "$winpid" ] && break
+            sleep 0.05
+        done
+        sleep $((delay / 2000))
+        [ -n "$winpid" ] && wine taskkill /F /PID "$winpid" >"$work/taskkill.out" 2>&1
+    else
+        # Until the copy is seen, or the driver has ended without one.
+        while kill -0 "$driver" 2>/dev/null; do
+            pid=$(copy_process)
+            [ -n "$pid" ] && break
+        done
+        [ "$when" = removal ] && sleep 0.5
+        [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    fi
+    wait "$driver"
+    [ -n "$winpid$pid" ] || { fail "no copy was seen: $(cat "$work/transcript.raw")"; return; }
+    expect_no_temp_copy
+    local line
+    line=$(wine reg query "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY" /v UninstallString /reg:32 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ *UninstallString *REG_SZ *//p')
+    if [ -z "$line" ]; then
+        echo "    [$scenario] ended after the entry went"
+        expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+        return
+    fi
+    local uninstaller=${line#\"}
+    uninstaller=${uninstaller%\"}
+    if [ ! -f "$(fixture_linux_path "$uninstaller")" ]; then
+        fail "the entry names $uninstaller, which is gone"
+        return
+    fi
+    echo "    [$scenario] ended with the entry there ($(grep -c . <(find "$(fixture_linux_path "$W_PROGRAM")" 2>/dev/null)) entries in the program folder); started again by $line"
+    run_command_line --answer ok -- "$line"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+scenario_crash_at_start() { crash_in "$PREFIX64" win64 start; }
+scenario_crash_at_start_32bit_prefix() { crash_in "$PREFIX32" win32 start; }
+scenario_crash_in_removal() { crash_in "$PREFIX64" win64 removal; }
+scenario_crash_in_removal_32bit_prefix() { crash_in "$PREFIX32" win32 removal; }
+scenario_crash_at_box() { crash_in "$PREFIX64" win64 box; }
+scenario_crash_at_box_32bit_prefix() { crash_in "$PREFIX32" win32 box; }
+
+# Names outside the Basic Multilingual Plane (surrogate pairs in UTF-16): a file and a folder of
+# the product so named go; another product of the maker's so named stays, with the maker folder.
+scenario_names_beyond_bmp() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_file "$W_PROGRAM\\Brushes\\🖌 round.brush"
+    fixture_file "$W_PROGRAM\\𝓐🖌\\🖌.txt"
+    local neighbour="$W_PROGRAM_FILES\\$FIXTURE_MAKER\\𝓐 Sketch"
+    fixture_file "$neighbour\\🖌.exe"
+    keep_digest "$neighbour"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "$W_PROGRAMS\\$FIXTURE_MAKER"
+    expect_digest "$neighbour"
+}
 
 # ---- Main ------------------------------------------------------------------------------------
 
