@@ -19,7 +19,7 @@ const std::string kScriptA = "\xF0\x9D\x93\x90";
 
 TEST(RemovalNamesBeyondBmp, GoWithTheProductAndStayWithANeighbour) {
     installation::LayOutFree();
-    const std::string brush = kFolders.ProgramFolder() + "\\Brushes\\" + kBrush + " round.brush";
+    const std::string brush = kFolders.ProgramFolder() + "\\" + kBrush + " round.brush";
     sim::AddFile(brush, "the product's");
     sim::AddFile(kFolders.ProgramFolder() + "\\" + kScriptA + kBrush + "\\" + kBrush + ".txt", "the product's");
     // Another product of the maker's, named alike: it and its folders stay.
