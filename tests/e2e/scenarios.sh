@@ -40,7 +40,12 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            lookalike_desktop lookalike_desktop_32bit_prefix
            desktop_outside_code_page desktop_outside_code_page_32bit_prefix
            crash_at_start crash_at_start_32bit_prefix crash_in_removal crash_in_removal_32bit_prefix
-           crash_at_box crash_at_box_32bit_prefix names_beyond_bmp)
+           crash_at_box crash_at_box_32bit_prefix names_beyond_bmp
+           in_use_programs_shortcut_held in_use_programs_shortcut_held_32bit_prefix
+           in_use_prompt_in_program_folder in_use_prompt_in_program_folder_32bit_prefix
+           in_use_prompt_in_menu_folder in_use_prompt_in_menu_folder_32bit_prefix
+           in_use_plus_uninstaller_held in_use_plus_uninstaller_held_32bit_prefix
+           temp_on_drive_z temp_on_drive_z_32bit_prefix names_stored_in_another_case)
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${SCENARIOS[@]}"
@@ -1120,6 +1125,107 @@ scenario_names_beyond_bmp() {
     expect_no_temp_copy
     expect_changes before "${FREE_PARTS[@]}" "$W_PROGRAMS\\$FIXTURE_MAKER"
     expect_digest "$neighbour"
+}
+
+# More of what another program can hold (see in_use_in): the Start-menu shortcut outside the
+# product's folder, a command prompt whose current folder is the program folder itself or the
+# product's Start-menu folder itself, and, with Plus, the Free uninstaller. The error box and
+# nothing of the product (or, with Plus, of the Free edition) changed; once the holder has ended,
+# started again from the entry, the success box.
+# in_use_more_in PREFIX ARCH HOLDER (programs_shortcut, prompt_in_program_folder,
+# prompt_in_menu_folder or plus_uninstaller).
+in_use_more_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    local other='C:\Tools\notes.txt' gone=("${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}")
+    mkdir -p "$(fixture_linux_path 'C:\Tools')" && printf 'notes\n' >"$(fixture_linux_path "$other")"
+    case $3 in
+        programs_shortcut) start_holder "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" || return ;;
+        prompt_in_program_folder) start_holder "$other" "$W_PROGRAM" || return ;;
+        prompt_in_menu_folder) start_holder "$other" "$W_MENU" || return ;;
+        plus_uninstaller)
+            fixture_install_plus
+            gone=("$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" "$W_MENU\\$FIXTURE_DISPLAY.lnk"
+                  "$W_PROGRAM\\OrlavexFree.exe" "$W_PROGRAM\\UninstallFree.exe" "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY")
+            start_holder "$W_PROGRAM\\UninstallFree.exe" || return ;;
+    esac
+    keep_digest "$W_PROGRAM"
+    keep_digest "$W_MENU"
+    keep_digest "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk"
+    keep_digest "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"
+    snapshot before
+    run_uninstaller --cwd 'C:\Tools' --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_changes before
+    expect_digest "$W_PROGRAM"
+    expect_digest "$W_MENU"
+    expect_digest "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk"
+    expect_digest "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"
+    release_holder
+    local again
+    again=$(wine reg query "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY" /v UninstallString /reg:32 2>/dev/null |
+        sed -n 's/.*REG_SZ[[:space:]]*//p' | tr -d '\r')
+    [ -n "$again" ] || { fail "no UninstallString to start again from"; return; }
+    run_command_line --answer ok -- "$again"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${gone[@]}"
+}
+scenario_in_use_programs_shortcut_held() { in_use_more_in "$PREFIX64" win64 programs_shortcut; }
+scenario_in_use_programs_shortcut_held_32bit_prefix() { in_use_more_in "$PREFIX32" win32 programs_shortcut; }
+scenario_in_use_prompt_in_program_folder() { in_use_more_in "$PREFIX64" win64 prompt_in_program_folder; }
+scenario_in_use_prompt_in_program_folder_32bit_prefix() { in_use_more_in "$PREFIX32" win32 prompt_in_program_folder; }
+scenario_in_use_prompt_in_menu_folder() { in_use_more_in "$PREFIX64" win64 prompt_in_menu_folder; }
+scenario_in_use_prompt_in_menu_folder_32bit_prefix() { in_use_more_in "$PREFIX32" win32 prompt_in_menu_folder; }
+scenario_in_use_plus_uninstaller_held() { in_use_more_in "$PREFIX64" win64 plus_uninstaller; }
+scenario_in_use_plus_uninstaller_held_32bit_prefix() { in_use_more_in "$PREFIX32" win32 plus_uninstaller; }
+
+# TEMP on drive Z: (under Wine the Unix root; on Windows often a RAM disk): the copy starts from
+# there and removes the product, and nothing of it is left there.
+temp_on_drive_z_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    mkdir -p "$work/ztemp"
+    local temp
+    temp=$(fixture_z_path "$work/ztemp")
+    case $temp in [Zz]:\\*) ;; *) fail "$work/ztemp is not on drive Z: ($temp)"; return ;; esac
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok --env "TEMP=$temp" --env "TMP=$temp" -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+    local i left
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        left=$(cd "$work/ztemp" && ls -d [Dd]el*.tmp 2>/dev/null)
+        [ -z "$left" ] && break
+        sleep 0.1
+    done
+    [ -z "$left" ] || fail "left in $temp: $(echo $left)"
+    local exe
+    exe=$(sed -n 's/^proc proc=2 .* exe="\(.*\)" t=[0-9]*$/\1/p' "$work/transcript.raw")
+    exe=${exe//\\\\/\\}
+    [ "${exe%\\*}" = "$temp" ] || fail "the copy ran from ${exe:-nowhere}, not from $temp"
+}
+scenario_temp_on_drive_z() { temp_on_drive_z_in "$PREFIX64" win64; }
+scenario_temp_on_drive_z_32bit_prefix() { temp_on_drive_z_in "$PREFIX32" win32; }
+
+# The shortcuts and the Free executable stored in another case than the product's names: they are
+# the product's, and go.
+scenario_names_stored_in_another_case() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    local upper
+    upper=$(printf '%s' "$FIXTURE_DISPLAY.lnk" | tr '[:lower:]' '[:upper:]')
+    mv "$L_DESKTOP/$FIXTURE_DISPLAY.lnk" "$L_DESKTOP/$upper"
+    mv "$(fixture_linux_path "$W_PROGRAMS")/$FIXTURE_DISPLAY.lnk" "$(fixture_linux_path "$W_PROGRAMS")/$upper"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "$W_DESKTOP\\$upper" "$W_PROGRAMS\\$upper" "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
 }
 
 # ---- Main ------------------------------------------------------------------------------------
