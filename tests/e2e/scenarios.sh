@@ -45,7 +45,8 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            in_use_prompt_in_program_folder in_use_prompt_in_program_folder_32bit_prefix
            in_use_prompt_in_menu_folder in_use_prompt_in_menu_folder_32bit_prefix
            in_use_plus_uninstaller_held in_use_plus_uninstaller_held_32bit_prefix
-           temp_on_drive_z temp_on_drive_z_32bit_prefix names_stored_in_another_case)
+           temp_on_drive_z temp_on_drive_z_32bit_prefix names_stored_in_another_case
+           known_folder_lower_case_drive known_folder_lower_case_drive_32bit_prefix)
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${SCENARIOS[@]}"
@@ -1227,6 +1228,23 @@ scenario_names_stored_in_another_case() {
     expect_no_temp_copy
     expect_changes before "$W_DESKTOP\\$upper" "$W_PROGRAMS\\$upper" "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
 }
+
+# The all-users desktop given with a lower-case drive letter (c:\users\Public\Desktop): a full
+# path on a drive like any other, so its shortcut goes with the rest: the success box.
+known_folder_lower_case_drive_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_common_desktop 'c:\users\Public\Desktop' || { fail "could not set the all-users desktop"; return; }
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+    fixture_common_desktop '%PUBLIC%\Desktop' || fail "could not set the all-users desktop back"
+}
+scenario_known_folder_lower_case_drive() { known_folder_lower_case_drive_in "$PREFIX64" win64; }
+scenario_known_folder_lower_case_drive_32bit_prefix() { known_folder_lower_case_drive_in "$PREFIX32" win32; }
 
 # ---- Main ------------------------------------------------------------------------------------
 
