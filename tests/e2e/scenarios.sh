@@ -1093,7 +1093,17 @@ crash_in() {
     local uninstaller=${line#\"}
     uninstaller=${uninstaller%\"}
     if [ ! -f "$(fixture_linux_path "$uninstaller")" ]; then
-        fail "the entry names $uninstaller, which is gone"
+        local program
+        program=$(fixture_linux_path "$W_PROGRAM")
+        # Ended between the uninstaller's deletion and the entry's, the program folder empty or
+        # gone: a file and a key are two objects that no order deletes at once. Anything else of
+        # the program folder still there means the uninstaller went before its turn.
+        if [ -z "$(find "$program" -mindepth 1 -print -quit 2>/dev/null)" ]; then
+            skip "ended between the uninstaller's deletion and the entry's: the entry names a missing uninstaller"
+        else
+            fail "the entry names $uninstaller, which is gone while the program folder still holds:" \
+                "$(cd "$program" && find . -mindepth 1 | head -5 | tr '\n' ' ')"
+        fi
         return
     fi
     echo "    [$scenario] ended with the entry there ($(grep -c . <(find "$(fixture_linux_path "$W_PROGRAM")" 2>/dev/null)) entries in the program folder); started again by $line"
