@@ -37,8 +37,8 @@ void FailCall(const std::string& op, int nth, long long result, DWORD lastError)
 extern const char* const kProgramsFolder;      // CSIDL_COMMON_PROGRAMS
 extern const char* const kProgramFilesFolder;  // CSIDL_PROGRAM_FILES
 extern const char* const kDesktopFolder;       // CSIDL_COMMON_DESKTOPDIRECTORY
-extern const char* const kTempFolder;          // GetTempPathA, with its trailing backslash
-// Another temporary folder for GetTempPathA (with its trailing backslash); the folder is made
+extern const char* const kTempFolder;          // GetTempPathW, with its trailing backslash
+// Another temporary folder for GetTempPathW (with its trailing backslash); the folder is made
 // unless make is false (a TEMP that names a missing folder).
 void SetTempFolder(const std::string& path, bool make = true);
 

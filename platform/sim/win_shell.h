@@ -39,7 +39,6 @@ typedef struct _SHFILEOPSTRUCTW {
     LPCWSTR lpszProgressTitle;
 } SHFILEOPSTRUCTW, *LPSHFILEOPSTRUCTW;
 
-BOOL WINAPI SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create);
 BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create);
 int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA operation);
 int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW operation);

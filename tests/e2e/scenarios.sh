@@ -41,7 +41,15 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            planted_dlls_temp_32bit_prefix
            names_outside_code_page device_name_in_program_folder
            lookalike_desktop lookalike_desktop_32bit_prefix
-           desktop_outside_code_page desktop_outside_code_page_32bit_prefix)
+           desktop_outside_code_page desktop_outside_code_page_32bit_prefix
+           crash_at_start crash_at_start_32bit_prefix crash_in_removal crash_in_removal_32bit_prefix
+           crash_at_box crash_at_box_32bit_prefix names_beyond_bmp
+           in_use_programs_shortcut_held in_use_programs_shortcut_held_32bit_prefix
+           in_use_prompt_in_program_folder in_use_prompt_in_program_folder_32bit_prefix
+           in_use_prompt_in_menu_folder in_use_prompt_in_menu_folder_32bit_prefix
+           in_use_plus_uninstaller_held in_use_plus_uninstaller_held_32bit_prefix
+           temp_on_drive_z temp_on_drive_z_32bit_prefix names_stored_in_another_case
+           known_folder_lower_case_drive known_folder_lower_case_drive_32bit_prefix)
 
 if [ "${1:-}" = "--list" ]; then
     printf '%s\n' "${SCENARIOS[@]}"
@@ -1191,6 +1199,239 @@ desktop_outside_code_page_in() {
 }
 scenario_desktop_outside_code_page() { desktop_outside_code_page_in "$PREFIX64" win64; }
 scenario_desktop_outside_code_page_32bit_prefix() { desktop_outside_code_page_in "$PREFIX32" win32; }
+
+# ---- A removal cut short ---------------------------------------------------------------------
+
+# The Linux process of the copy in this prefix (its command line names a Del*.tmp; its environment
+# this prefix), or nothing.
+copy_process() {
+    local pid
+    for pid in $(pgrep -i -f 'del[0-9a-f]+\.tmp'); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -Fxq "WINEPREFIX=$WINEPREFIX" || continue
+        echo "$pid"
+        return
+    done
+}
+
+# crash_in PREFIX ARCH WHEN: the copy is ended from outside, as an antivirus, a log-off or the task
+# manager ends it, WHEN: "start" its Wine process killed as soon as it is seen, "removal" the same
+# half a second later, in the delete of a program folder of 3,000 files, "box" by wine's taskkill /F
+# while its outcome box is up. Then, while the entry is there, the user starts the uninstaller
+# again by its UninstallString, and it ends in the success box. The moment falls where the loaded
+# machine puts it: every outcome that keeps the way back is accepted; the entry naming a missing
+# uninstaller, a copy left in the temporary folder, or anything of the product left once the entry
+# has gone fails.
+crash_in() {
+    local when=$3 delay=0 winpid="" pid=""
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    if [ "$when" = removal ]; then
+        local program d
+        program=$(fixture_linux_path "$W_PROGRAM")
+        for d in $(seq 1 30); do
+            mkdir -p "$program/Library/set$d"
+            (cd "$program/Library/set$d" && touch $(seq -f 'item%g.dat' 1 100))
+        done
+    fi
+    [ "$when" = box ] && delay=4000
+    snapshot before
+    (cd "$WINEPREFIX/drive_c" && wine "$DRIVER" --cwd "$W_PROGRAM" --delay "$delay" --answer ok -- \
+        "$W_PROGRAM\\UninstallFree.exe") >"$work/transcript.raw" 2>"$work/driver.err" &
+    local driver=$!
+    if [ "$when" = box ]; then
+        while kill -0 "$driver" 2>/dev/null; do
+            winpid=$(sed -n 's/^proc proc=2 pid=\([0-9]*\) .*/\1/p' "$work/transcript.raw")
+            [ -n "$winpid" ] && break
+            sleep 0.05
+        done
+        sleep $((delay / 2000))
+        [ -n "$winpid" ] && wine taskkill /F /PID "$winpid" >"$work/taskkill.out" 2>&1
+    else
+        # Until the copy is seen, or the driver has ended without one.
+        while kill -0 "$driver" 2>/dev/null; do
+            pid=$(copy_process)
+            [ -n "$pid" ] && break
+        done
+        [ "$when" = removal ] && sleep 0.5
+        [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    fi
+    wait "$driver"
+    [ -n "$winpid$pid" ] || { fail "no copy was seen: $(cat "$work/transcript.raw")"; return; }
+    expect_no_temp_copy
+    local line
+    line=$(wine reg query "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY" /v UninstallString /reg:32 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ *UninstallString *REG_SZ *//p')
+    if [ -z "$line" ]; then
+        echo "    [$scenario] ended after the entry went"
+        expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+        return
+    fi
+    local uninstaller=${line#\"}
+    uninstaller=${uninstaller%\"}
+    if [ ! -f "$(fixture_linux_path "$uninstaller")" ]; then
+        local program
+        program=$(fixture_linux_path "$W_PROGRAM")
+        # Ended between the uninstaller's deletion and the entry's, the program folder empty or
+        # gone: a file and a key are two objects that no order deletes at once. Anything else of
+        # the program folder still there means the uninstaller went before its turn.
+        if [ -z "$(find "$program" -mindepth 1 -print -quit 2>/dev/null)" ]; then
+            skip "ended between the uninstaller's deletion and the entry's: the entry names a missing uninstaller"
+        else
+            fail "the entry names $uninstaller, which is gone while the program folder still holds:" \
+                "$(cd "$program" && find . -mindepth 1 | head -5 | tr '\n' ' ')"
+        fi
+        return
+    fi
+    echo "    [$scenario] ended with the entry there ($(grep -c . <(find "$(fixture_linux_path "$W_PROGRAM")" 2>/dev/null)) entries in the program folder); started again by $line"
+    run_command_line --answer ok -- "$line"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+scenario_crash_at_start() { crash_in "$PREFIX64" win64 start; }
+scenario_crash_at_start_32bit_prefix() { crash_in "$PREFIX32" win32 start; }
+scenario_crash_in_removal() { crash_in "$PREFIX64" win64 removal; }
+scenario_crash_in_removal_32bit_prefix() { crash_in "$PREFIX32" win32 removal; }
+scenario_crash_at_box() { crash_in "$PREFIX64" win64 box; }
+scenario_crash_at_box_32bit_prefix() { crash_in "$PREFIX32" win32 box; }
+
+# Names outside the Basic Multilingual Plane (surrogate pairs in UTF-16): a file and a folder of
+# the product so named go; another product of the maker's so named stays, with the maker folder.
+scenario_names_beyond_bmp() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_file "$W_PROGRAM\\Brushes\\🖌 round.brush"
+    fixture_file "$W_PROGRAM\\𝓐🖌\\🖌.txt"
+    local neighbour="$W_PROGRAM_FILES\\$FIXTURE_MAKER\\𝓐 Sketch"
+    fixture_file "$neighbour\\🖌.exe"
+    keep_digest "$neighbour"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "$W_PROGRAMS\\$FIXTURE_MAKER"
+    expect_digest "$neighbour"
+}
+
+# More of what another program can hold (see in_use_in): the Start-menu shortcut outside the
+# product's folder, a command prompt whose current folder is the program folder itself or the
+# product's Start-menu folder itself, and, with Plus, the Free uninstaller. The error box and
+# nothing of the product (or, with Plus, of the Free edition) changed; once the holder has ended,
+# started again from the entry, the success box.
+# in_use_more_in PREFIX ARCH HOLDER (programs_shortcut, prompt_in_program_folder,
+# prompt_in_menu_folder or plus_uninstaller).
+in_use_more_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    local other='C:\Tools\notes.txt' gone=("${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}")
+    mkdir -p "$(fixture_linux_path 'C:\Tools')" && printf 'notes\n' >"$(fixture_linux_path "$other")"
+    case $3 in
+        programs_shortcut) start_holder "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" || return ;;
+        prompt_in_program_folder) start_holder "$other" "$W_PROGRAM" || return ;;
+        prompt_in_menu_folder) start_holder "$other" "$W_MENU" || return ;;
+        plus_uninstaller)
+            fixture_install_plus
+            gone=("$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" "$W_MENU\\$FIXTURE_DISPLAY.lnk"
+                  "$W_PROGRAM\\OrlavexFree.exe" "$W_PROGRAM\\UninstallFree.exe" "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY")
+            start_holder "$W_PROGRAM\\UninstallFree.exe" || return ;;
+    esac
+    keep_digest "$W_PROGRAM"
+    keep_digest "$W_MENU"
+    keep_digest "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk"
+    keep_digest "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"
+    snapshot before
+    run_uninstaller --cwd 'C:\Tools' --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
+    expect_no_temp_copy
+    expect_changes before
+    expect_digest "$W_PROGRAM"
+    expect_digest "$W_MENU"
+    expect_digest "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk"
+    expect_digest "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"
+    release_holder
+    local again
+    again=$(wine reg query "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY" /v UninstallString /reg:32 2>/dev/null |
+        sed -n 's/.*REG_SZ[[:space:]]*//p' | tr -d '\r')
+    [ -n "$again" ] || { fail "no UninstallString to start again from"; return; }
+    run_command_line --answer ok -- "$again"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${gone[@]}"
+}
+scenario_in_use_programs_shortcut_held() { in_use_more_in "$PREFIX64" win64 programs_shortcut; }
+scenario_in_use_programs_shortcut_held_32bit_prefix() { in_use_more_in "$PREFIX32" win32 programs_shortcut; }
+scenario_in_use_prompt_in_program_folder() { in_use_more_in "$PREFIX64" win64 prompt_in_program_folder; }
+scenario_in_use_prompt_in_program_folder_32bit_prefix() { in_use_more_in "$PREFIX32" win32 prompt_in_program_folder; }
+scenario_in_use_prompt_in_menu_folder() { in_use_more_in "$PREFIX64" win64 prompt_in_menu_folder; }
+scenario_in_use_prompt_in_menu_folder_32bit_prefix() { in_use_more_in "$PREFIX32" win32 prompt_in_menu_folder; }
+scenario_in_use_plus_uninstaller_held() { in_use_more_in "$PREFIX64" win64 plus_uninstaller; }
+scenario_in_use_plus_uninstaller_held_32bit_prefix() { in_use_more_in "$PREFIX32" win32 plus_uninstaller; }
+
+# TEMP on drive Z: (under Wine the Unix root; on Windows often a RAM disk): the copy starts from
+# there and removes the product, and nothing of it is left there.
+temp_on_drive_z_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    mkdir -p "$work/ztemp"
+    local temp
+    temp=$(fixture_z_path "$work/ztemp")
+    case $temp in [Zz]:\\*) ;; *) fail "$work/ztemp is not on drive Z: ($temp)"; return ;; esac
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok --env "TEMP=$temp" --env "TMP=$temp" -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+    local i left
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        left=$(cd "$work/ztemp" && ls -d [Dd]el*.tmp 2>/dev/null)
+        [ -z "$left" ] && break
+        sleep 0.1
+    done
+    [ -z "$left" ] || fail "left in $temp: $(echo $left)"
+    local exe
+    exe=$(sed -n 's/^proc proc=2 .* exe="\(.*\)" t=[0-9]*$/\1/p' "$work/transcript.raw")
+    exe=${exe//\\\\/\\}
+    [ "${exe%\\*}" = "$temp" ] || fail "the copy ran from ${exe:-nowhere}, not from $temp"
+}
+scenario_temp_on_drive_z() { temp_on_drive_z_in "$PREFIX64" win64; }
+scenario_temp_on_drive_z_32bit_prefix() { temp_on_drive_z_in "$PREFIX32" win32; }
+
+# The shortcuts and the Free executable stored in another case than the product's names: they are
+# the product's, and go.
+scenario_names_stored_in_another_case() {
+    use_clean_prefix "$PREFIX64" win64 || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    local upper
+    upper=$(printf '%s' "$FIXTURE_DISPLAY.lnk" | tr '[:lower:]' '[:upper:]')
+    mv "$L_DESKTOP/$FIXTURE_DISPLAY.lnk" "$L_DESKTOP/$upper"
+    mv "$(fixture_linux_path "$W_PROGRAMS")/$FIXTURE_DISPLAY.lnk" "$(fixture_linux_path "$W_PROGRAMS")/$upper"
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "$W_DESKTOP\\$upper" "$W_PROGRAMS\\$upper" "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+}
+
+# The all-users desktop given with a lower-case drive letter (c:\users\Public\Desktop): a full
+# path on a drive like any other, so its shortcut goes with the rest: the success box.
+known_folder_lower_case_drive_in() {
+    use_clean_prefix "$1" "$2" || return
+    free_parts
+    fixture_install_free "$UNINSTALLER"
+    fixture_common_desktop 'c:\users\Public\Desktop' || { fail "could not set the all-users desktop"; return; }
+    snapshot before
+    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+    fixture_common_desktop '%PUBLIC%\Desktop' || fail "could not set the all-users desktop back"
+}
+scenario_known_folder_lower_case_drive() { known_folder_lower_case_drive_in "$PREFIX64" win64; }
+scenario_known_folder_lower_case_drive_32bit_prefix() { known_folder_lower_case_drive_in "$PREFIX32" win32; }
 
 # ---- Main ------------------------------------------------------------------------------------
 

@@ -10,8 +10,9 @@ TEST(AppCreation, HiddenOverlappedWindowWithDefaultPlacementAndNoParentMenuOrPar
 
     std::vector<sim::Call> creations = sim::CallsOf("CreateWindowExA");
     ASSERT_EQ(1u, creations.size());
-    EXPECT_EQ((std::vector<std::string>{"0", program::kClassName, program::kTitle, std::to_string(0x00CF0000),
-                                        "-2147483648", "0", "-2147483648", "0", "NULL", "NULL",
+    const std::string byDefault = std::to_string(CW_USEDEFAULT);
+    EXPECT_EQ((std::vector<std::string>{"0", program::kClassName, program::kTitle, std::to_string(WS_OVERLAPPEDWINDOW),
+                                        byDefault, "0", byDefault, "0", "NULL", "NULL",
                                         app_fixture::Arg(sim::ModuleHandle()), "NULL"}),
               creations[0].args);
     std::vector<sim::Window> windows = sim::Windows();

@@ -26,13 +26,20 @@ struct Case {
     Action action;
 };
 
+// WM_COMMAND's wParam: the command in the low word, the notification (1 from an accelerator) in the
+// high word.
+constexpr WPARAM CommandWord(unsigned command, unsigned notification) {
+    return (WPARAM)((notification & 0xFFFFu) << 16 | (command & 0xFFFFu));
+}
+
 const Case kCases[] = {
-    {"command 105", WM_COMMAND, 105, 0, Action::Destroy},
-    {"command 105 from an accelerator", WM_COMMAND, 0x10000 | 105, 0, Action::Destroy},
-    {"command 105, any notification and control", WM_COMMAND, 0xFFFF0000u | 105, 0x1234, Action::Destroy},
-    {"command 104", WM_COMMAND, 104, 0, Action::Default},
-    {"command 104 from an accelerator", WM_COMMAND, 0x10000 | 104, 0, Action::Default},
-    {"105 in the high word only", WM_COMMAND, 105u << 16, 0, Action::Default},
+    {"the exit command", WM_COMMAND, IDM_EXIT, 0, Action::Destroy},
+    {"the exit command from an accelerator", WM_COMMAND, CommandWord(IDM_EXIT, 1), 0, Action::Destroy},
+    {"the exit command, any notification and control", WM_COMMAND, CommandWord(IDM_EXIT, 0xFFFF), 0x1234,
+     Action::Destroy},
+    {"the about command", WM_COMMAND, IDM_ABOUT, 0, Action::Default},
+    {"the about command from an accelerator", WM_COMMAND, CommandWord(IDM_ABOUT, 1), 0, Action::Default},
+    {"the exit command in the high word only", WM_COMMAND, CommandWord(0, IDM_EXIT), 0, Action::Default},
     {"another command", WM_COMMAND, 0x2A, 0x77, Action::Default},
     {"paint", WM_PAINT, 0, 0, Action::Paint},
     {"destroy", WM_DESTROY, 0, 0, Action::Quit},

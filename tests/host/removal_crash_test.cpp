@@ -5,7 +5,9 @@
 // ours is left in the temporary folder, and nothing of the product is left once the entry has
 // gone. The stopping points that leave the entry naming a missing uninstaller are counted and
 // printed: a file and a registry key are two objects that no order deletes at once, so at least
-// the one between their two deletions stays.
+// the one between their two deletions stays. So are the stopping points that change the product
+// before any deletion was asked for: a file whose delete mark the check set goes with the
+// process's handles.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -134,6 +136,11 @@ int CallOfChild(int pid, const std::string& op, size_t arg, const std::string& t
     return -1;
 }
 
+bool IsDeletion(const std::string& op) {
+    return op == "DeleteFileW" || op == "SHFileOperationW" || op == "RemoveDirectoryW" || op == "SHDeleteKeyW" ||
+           op == "NtDeleteKey";
+}
+
 class RemovalCrash : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(RemovalCrash, EndedAfterEachCallThenStartedAgainFromTheEntry) {
@@ -153,12 +160,19 @@ TEST_P(RemovalCrash, EndedAfterEachCallThenStartedAgainFromTheEntry) {
     ASSERT_GE(entryDeleted, 0);
 
     std::map<Left, int> counts;
-    std::vector<int> unsafe;
+    std::vector<int> unsafe, changedUnasked;
     for (int cut = 0; cut < calls; ++cut) {
         SCOPED_TRACE("ended after call " + std::to_string(cut));
         LayOut(layout);
+        const std::vector<std::string> before = sim::Tree();
         const int child = UninstallFromEntry(cut);
         ASSERT_GT(child, 0);
+        // A file whose delete mark was set by the check, and not yet taken back, goes with the
+        // process's handles: the product changes before any deletion was asked for.
+        bool deletionAsked = false;
+        for (const sim::Call& call : sim::Calls())
+            deletionAsked = deletionAsked || (call.pid == child && IsDeletion(call.op));
+        if (!deletionAsked && sim::Tree() != before) changedUnasked.push_back(cut);
         EXPECT_FALSE(sim::ProcessOf(child).running);
         const Left left = WhatIsLeft(layout);
         ++counts[left];
@@ -186,7 +200,9 @@ TEST_P(RemovalCrash, EndedAfterEachCallThenStartedAgainFromTheEntry) {
     for (const auto& [left, count] : counts) std::printf(" %s %d;", Name(left), count);
     std::printf(" unsafe at calls");
     for (int cut : unsafe) std::printf(" %d", cut);
-    std::printf(" (the entry's deletion is call %d)\n", entryDeleted);
+    std::printf(" (the entry's deletion is call %d); changed before any deletion at", entryDeleted);
+    for (int cut : changedUnasked) std::printf(" %d", cut);
+    std::printf("\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts,

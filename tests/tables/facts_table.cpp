@@ -214,7 +214,7 @@ std::string DeleteReadOnlyFile() {
     SetFileAttributesA((folder + "\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     std::string attributes = Hex(GetFileAttributesA((folder + "\\a.txt").c_str()));
     SetLastError(0);
-    BOOL deleted = DeleteFileA((folder + "\\a.txt").c_str());
+    BOOL deleted = DeleteFileW(machine::WideOf(folder + "\\a.txt").c_str());
     std::string out = deleted ? "deleted" : "not deleted, " + Num(GetLastError());
     return attributes + "; " + out + "; left " + Left(folder);
 }
@@ -855,7 +855,7 @@ std::string FolderLinkDeleteFile() {
     Linked l;
     if (!LayOutLink(true, &l)) return "set-up: no link";
     SetLastError(0);
-    BOOL deleted = DeleteFileA(l.link.c_str());
+    BOOL deleted = DeleteFileW(machine::WideOf(l.link).c_str());
     std::string out = deleted ? "deleted" : "not deleted, " + Num(GetLastError());
     return out + WhatIsLeft(l);
 }
@@ -878,7 +878,7 @@ std::string FileLinkDeleteFile() {
     Linked l;
     if (!LayOutLink(false, &l)) return "set-up: no link";
     SetLastError(0);
-    BOOL deleted = DeleteFileA(l.link.c_str());
+    BOOL deleted = DeleteFileW(machine::WideOf(l.link).c_str());
     std::string out = deleted ? "deleted" : "not deleted, " + Num(GetLastError());
     return out + WhatIsLeft(l);
 }
@@ -1386,8 +1386,8 @@ const std::vector<FactRow> kRows = {
     {"deletion probe: a running program", ProbeRunningProgram, "opens; mark refused, 5; still there", nullptr, nullptr},
     {"deletion probe: another process's current folder", ProbeCurrentFolderOfAnother,
      "open fails, 32; its parent opens; still there", nullptr, nullptr},
-    // Read-only: DeleteFileA refuses such a file, the shell's tree delete does not.
-    {"DeleteFileA on a read-only file", DeleteReadOnlyFile, "0x1; not deleted, 5; left a.txt",
+    // Read-only: DeleteFileW refuses such a file, the shell's tree delete does not.
+    {"DeleteFileW on a read-only file", DeleteReadOnlyFile, "0x1; not deleted, 5; left a.txt",
      "0x21; not deleted, 5; left a.txt", "Wine keeps no archive attribute: every file shows 0x20"},
     {"a folder made read-only", ReadOnlyFolder, "set; 0x11", "set; 0x10",
      "Wine keeps no read-only attribute on a folder: it shows none"},
@@ -1478,14 +1478,14 @@ const std::vector<FactRow> kRows = {
     {"RemoveDirectoryW on a folder link", FolderLinkRemoveDirectory, "removed; tree a.txt; target mine.txt",
      "not removed, 145; tree a.txt link\\ link\\mine.txt; target mine.txt",
      "Wine looks through the link and finds its target not empty"},
-    {"DeleteFileA on a folder link", FolderLinkDeleteFile,
+    {"DeleteFileW on a folder link", FolderLinkDeleteFile,
      "not deleted, 5; tree a.txt link\\ link\\mine.txt; target mine.txt", nullptr, nullptr},
     {"shell delete of a tree holding a folder link", FolderLinkShellDelete, "0; tree (gone); target -",
      "145; tree -; target (gone)",
      "Wine deletes the target folder too, then fails on the link, which stays, dangling and unseen by searches"},
     {"a file link's attributes", FileLinkAttributes, "0x420, found as 0x420", "0x20, found as 0x20",
      "Wine does not mark a file link: it shows what the link points to"},
-    {"DeleteFileA on a file link", FileLinkDeleteFile, "deleted; tree a.txt; target mine.txt",
+    {"DeleteFileW on a file link", FileLinkDeleteFile, "deleted; tree a.txt; target mine.txt",
      "deleted; tree a.txt; target -",
      "Wine deletes what the link points to; the link stays, dangling, and searches no longer list it"},
     // A delete-on-close open stays one whatever disposition is set after it.

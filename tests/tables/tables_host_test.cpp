@@ -121,7 +121,7 @@ const std::map<std::string, void (*)()> kWineModes = {
     {"RemoveDirectoryW on a folder link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"shell delete of a tree holding a folder link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"a file link's attributes", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
-    {"DeleteFileA on a file link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
+    {"DeleteFileW on a file link", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"a delete-on-close hold on a file link opened as itself, its mark taken back",
      [] { sim::SetLinkRules(sim::LinkRules::Wine); }},
     {"final path of a file link opened as itself", [] { sim::SetLinkRules(sim::LinkRules::Wine); }},

@@ -581,11 +581,6 @@ BOOL WINAPI DeleteFileW(LPCWSTR path) {
     return DeleteFileOn(s, FromWide(path));
 }
 
-BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
-    Scope s = Enter("RemoveDirectoryA", {Str(path)});
-    if (s.fail) return Injected<BOOL>(s);
-    return RemoveDirectoryOn(s, FromAnsi(path));
-}
 BOOL WINAPI RemoveDirectoryW(LPCWSTR path) {
     Scope s = Enter("RemoveDirectoryW", {FromWide(path)});
     if (s.fail) return Injected<BOOL>(s);
@@ -889,15 +884,6 @@ BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS ki
     }
     object->deleteOnClose = mark || object->openedDeleteOnClose;
     return Done(s, TRUE);
-}
-
-DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {
-    Scope s = Enter("GetTempPathA", {Num(size), Ptr(buffer)});
-    if (s.fail) return Injected<DWORD>(s);
-    std::string temp = ToAnsi(Files().tempFolder);
-    if (size <= temp.size()) return Done(s, (DWORD)(temp.size() + 1));
-    std::snprintf(buffer, size, "%s", temp.c_str());
-    return Done(s, (DWORD)temp.size());
 }
 
 DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {

@@ -33,7 +33,7 @@ struct FileSettings {
     bool reversedSearch = false;  // searches return entries in reverse order, dots last
     bool wineLinks = false;       // links behave as Wine 8 was measured to
     bool wineRenames = false;     // a folder below which a file is open is renamed, as by Wine 8
-    std::string tempFolder;       // what GetTempPathA gives
+    std::string tempFolder;       // what GetTempPathW gives
 };
 FileSettings& Files();
 

@@ -140,15 +140,6 @@ void ResetShell() {
 
 using namespace sim::detail;
 
-BOOL WINAPI SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create) {
-    Scope s = Enter("SHGetSpecialFolderPathA", {Ptr(owner), Ptr(path), Num(csidl), Num(create)});
-    if (s.fail) return Injected<BOOL>(s);
-    auto it = Shell().known.find(csidl);
-    if (it == Shell().known.end() || it->second.fails) return Failed(s, ERROR_FILE_NOT_FOUND, FALSE);
-    std::snprintf(path, MAX_PATH, "%s", ToAnsi(it->second.path).c_str());
-    return Done(s, TRUE);
-}
-
 BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create) {
     Scope s = Enter("SHGetSpecialFolderPathW", {Ptr(owner), Ptr(path), Num(csidl), Num(create)});
     if (s.fail) return Injected<BOOL>(s);
