@@ -32,9 +32,12 @@ TEST(RemovalNamesBeyondBmp, GoWithTheProductAndStayWithANeighbour) {
     EXPECT_EQ("someone's", sim::FileContent(neighbour));
     EXPECT_TRUE(sim::Exists(kFolders.FilesMaker()));
     EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, installation::kEntryKey));
-    // The file went by its exact name, as the search gave it.
+    // The file went by its exact name, as the search gave it: by its own deletion or in the shell's
+    // list.
     bool named = false;
     for (const sim::Call& call : sim::CallsOf("DeleteFileW")) named = named || call.args[0] == "\\\\?\\" + brush;
+    for (const sim::ShellRequest& request : sim::ShellRequests())
+        for (const std::string& entry : request.from) named = named || entry == brush;
     EXPECT_TRUE(named) << "no deletion named " << brush;
     // Every path the removal handed to the platform named the pairs whole.
     for (const sim::Call& call : sim::Calls())
