@@ -70,7 +70,8 @@ void End(Child* child);
 void Finish(Child* child);
 
 // Links: a folder link or a file link at link, pointing to target. False where this machine
-// cannot make one.
+// cannot make one. A file link's target need not be there: it may be missing, the link itself, or
+// a link back to this one.
 bool MakeFolderLink(const std::string& link, const std::string& target);
 bool MakeFileLink(const std::string& link, const std::string& target);
 

@@ -357,7 +357,16 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
            Exists(link);
 }
 bool MakeFileLink(const std::string& link, const std::string& target) {
-    return MakeFolderLink(link, target);
+    if (Exists(target)) return MakeFolderLink(link, target);
+    // A link that leads nowhere (to a name that is not there, to itself, into a loop): Wine shows
+    // nothing of it, so the Unix side tells whether it was made.
+    std::string unixLink = UnixPath(link), unixTarget = UnixPath(target), made = Scratch() + "-link";
+    std::string unixMade = UnixPath(made);
+    if (unixLink.empty() || unixTarget.empty() || unixMade.empty()) return false;
+    DeleteFileA(made.c_str());
+    bool ran = RunUnix("ln -s '" + unixTarget + "' '" + unixLink + "' && test -L '" + unixLink + "' && : > '" +
+                       unixMade + "'");
+    return ran && DeleteFileA(made.c_str());
 }
 
 // ---- The runner's side of the second processes ------------------------------------------------
