@@ -381,8 +381,9 @@ int RunChildMode(int argc, char** argv) {
     if (ready == NULL || release == NULL) return 2;
     HANDLE file = INVALID_HANDLE_VALUE;
     if (hold) {
-        // Reading shared, writing not; deletion shared only when asked.
-        DWORD share = FILE_SHARE_READ | (mode == "hold-sharing" ? FILE_SHARE_DELETE : 0);
+        // Reading shared; writing and deletion only when asked, both: a holder that shares deletion
+        // but not writing is told by the check's open.
+        DWORD share = FILE_SHARE_READ | (mode == "hold-sharing" ? FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0);
         file = CreateFileA(argv[2], GENERIC_READ, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
         if (file == INVALID_HANDLE_VALUE) return 2;
     }

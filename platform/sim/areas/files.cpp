@@ -503,6 +503,11 @@ HANDLE CreateFileOn(const Scope& s,
     if (node && node->deletePending) return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (node) {
         if (DWORD conflict = ShareConflict(node->id, access, share)) return Failed(s, conflict, INVALID_HANDLE_VALUE);
+        // A running program's image opens for anything but writing.
+        if (!node->folder && (access & kWriting))
+            for (auto& process : Processes())
+                if (process->running && Upper(process->modulePath) == Upper(full))
+                    return Failed(s, ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
         // A process's current folder is held open by it, sharing reading and writing only.
         if (node->folder && (access & (GENERIC_WRITE | DELETE)))
             for (auto& process : Processes())
