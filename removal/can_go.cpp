@@ -8,12 +8,17 @@
 // allows deletion and writing cannot be told in advance (Wine and Windows alike).
 #include "removal/tree.h"
 
+typedef BOOL(WINAPI* GetFileInformationFn)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+
 // Whether the read-only file open as entry has names besides this one: the mark that keeps it
-// from deletion is every name's, and it is cleared before the delete. One that cannot be told
-// counts as shared.
+// from deletion is every name's, and it is cleared before the delete. The standard information
+// alone (Wine: a twelfth of the whole record, which asks for the volume too). One that cannot be
+// told counts as shared.
 static bool SharesItsData(HANDLE entry) {
-    BY_HANDLE_FILE_INFORMATION information;
-    return !GetFileInformationByHandle(entry, &information) || information.nNumberOfLinks > 1;
+    GetFileInformationFn getInformation;
+    FILE_STANDARD_INFO information;
+    return !FindKernelCall("GetFileInformationByHandleEx", &getInformation) ||
+           !getInformation(entry, FileStandardInfo, &information, sizeof information) || information.NumberOfLinks > 1;
 }
 
 RemovalOutcome CheckEntryCanGo(const TreePlace* tree, const WCHAR* path, size_t length, DWORD attributes) {

@@ -752,6 +752,25 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION
     return Done(s, TRUE);
 }
 
+// Only the standard information is simulated: sizes, the number of names, the pending delete.
+BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size) {
+    Scope s = Enter("GetFileInformationByHandleEx", {Ptr(file), Num(kind), Ptr(information), Num(size)});
+    if (s.fail) return Injected<BOOL>(s);
+    Object* object = nullptr;
+    Node* node = NodeOfHandle(file, &object);
+    if (!node) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
+    if (kind != FileStandardInfo || size < sizeof(FILE_STANDARD_INFO)) return Failed(s, ERROR_INVALID_PARAMETER, FALSE);
+    FILE_STANDARD_INFO* standard = static_cast<FILE_STANDARD_INFO*>(information);
+    std::memset(standard, 0, sizeof *standard);
+    standard->EndOfFile.QuadPart = node->folder ? 0 : (long long)node->content.size();
+    standard->AllocationSize = standard->EndOfFile;
+    for (auto& [key, other] : Nodes())
+        if (other.id == node->id) ++standard->NumberOfLinks;
+    standard->DeletePending = node->deletePending;
+    standard->Directory = node->folder;
+    return Done(s, TRUE);
+}
+
 DWORD sim::detail::LinkEntry(const std::string& link, const std::string& existing) {
     if (IsInvalidName(link) || IsInvalidName(existing)) return ERROR_INVALID_NAME;
     std::string from = Resolve(existing), to = Resolve(link);
