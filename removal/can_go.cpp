@@ -2,48 +2,44 @@
 // every entry is checked before anything of the product is deleted. An open for deletion, as
 // itself and sharing as a deleter may, fails for an entry another program holds without delete
 // sharing, for a folder that is another process's current folder, and where access is denied. A
-// running program's image opens all the same; marking it for deletion tells, and the mark is taken
-// back at once. A holder that allows deletion cannot be told in advance (Wine and Windows alike).
+// running program's image, or a library a process has loaded, opens for deletion all the same but
+// not for writing (ERROR_SHARING_VIOLATION, Windows and Wine alike): a file that is not read-only is
+// opened for writing too, which writes nothing and costs no request of its own. A holder that
+// allows deletion and writing cannot be told in advance (Wine and Windows alike).
 #include "removal/tree.h"
 
-// Whether the file open for deletion as entry could be deleted now. Where the system lacks the
-// call, the open has told what can be told.
-static bool DeletableNow(HANDLE entry) {
-    SetFileInformationFn setInformation;
-    if (!FindKernelCall("SetFileInformationByHandle", &setInformation)) return true;
-    FILE_DISPOSITION_INFO disposition;
-    disposition.DeleteFile = TRUE;
-    if (!setInformation(entry, FileDispositionInfo, &disposition, sizeof disposition)) return false;
-    disposition.DeleteFile = FALSE;
-    return setInformation(entry, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
-}
+typedef BOOL(WINAPI* GetFileInformationFn)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
 // Whether the read-only file open as entry has names besides this one: the mark that keeps it
-// from deletion is every name's, and it is cleared before the delete. One that cannot be told
-// counts as shared.
+// from deletion is every name's, and it is cleared before the delete. The standard information
+// alone (Wine: a twelfth of the whole record, which asks for the volume too). One that cannot be
+// told counts as shared.
 static bool SharesItsData(HANDLE entry) {
-    BY_HANDLE_FILE_INFORMATION information;
-    return !GetFileInformationByHandle(entry, &information) || information.nNumberOfLinks > 1;
+    GetFileInformationFn getInformation;
+    FILE_STANDARD_INFO information;
+    return !FindKernelCall("GetFileInformationByHandleEx", &getInformation) ||
+           !getInformation(entry, FileStandardInfo, &information, sizeof information) || information.NumberOfLinks > 1;
 }
 
 RemovalOutcome CheckEntryCanGo(const TreePlace* tree, const WCHAR* path, size_t length, DWORD attributes) {
-    HANDLE entry = OpenAsItself(path, DELETE | FILE_READ_ATTRIBUTES);
+    bool file = !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    HANDLE entry = OpenAsItself(path, DELETE | FILE_READ_ATTRIBUTES | (file && !readOnly ? FILE_WRITE_DATA : 0));
     if (entry == INVALID_HANDLE_VALUE) {
-        // Listed, yet not to be opened as itself: a link in a loop (Wine: ERROR_CANT_RESOLVE_FILENAME)
-        // or to nothing is not gone, and nothing can vouch for it.
+        // Listed, yet not to be opened as itself (a link in a loop, ERROR_CANT_RESOLVE_FILENAME, or
+        // to nothing, where a system lists one; Wine lists neither): not gone, and nothing can
+        // vouch for it.
         DWORD why = GetLastError();
         return IsNotFound(why) || why == ERROR_CANT_RESOLVE_FILENAME ? kTreeUnreadable : kInUse;
     }
     RemovalOutcome outcome = kRemoved;
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        // Where it leads first: under Wine the handle on a file link is on what it points to, which
-        // is not ours to mark. A read-only file refuses the mark; its deletion clears it.
+    if (file) {
+        // Where it leads first: under Wine the handle on a file link is on what it points to. A
+        // read-only file's deletion clears its mark, which is every name's.
         if (LeadsOutOfTree(tree, entry, path, length))
             outcome = kLinkStays;
-        else if (attributes & FILE_ATTRIBUTE_READONLY)
-            outcome = SharesItsData(entry) ? kSharedFileStays : kRemoved;
-        else if (!DeletableNow(entry))
-            outcome = kInUse;
+        else if (readOnly && SharesItsData(entry))
+            outcome = kSharedFileStays;
     }
     CloseHandle(entry);
     return outcome;

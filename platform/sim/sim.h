@@ -62,8 +62,8 @@ void SetLinkRules(LinkRules rules);
 // Every path on the machine below (and without) the given folder, sorted, in their stored case.
 std::vector<std::string> Tree(const std::string& below = "C:\\");
 
-// Another process holds the file or folder open; with shareDelete it allows deletion (the entry
-// then goes when released). Returns a token for Release.
+// Another process holds the file or folder open, sharing reading; with shareDelete it allows
+// deletion and writing too (the entry then goes when released). Returns a token for Release.
 int HoldOpen(const std::string& path, bool shareDelete);
 void Release(int token);
 

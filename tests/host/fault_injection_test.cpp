@@ -82,6 +82,7 @@ const std::map<std::string, Failure> kFailures = {
     {"ReadFile", {FALSE, ERROR_LOCK_VIOLATION}},
     {"WriteFile", {FALSE, ERROR_DISK_FULL}},
     {"GetFileInformationByHandle", {FALSE, ERROR_ACCESS_DENIED}},
+    {"GetFileInformationByHandleEx", {FALSE, ERROR_ACCESS_DENIED}},
     {"DuplicateHandle", {FALSE, ERROR_ACCESS_DENIED}},
     {"CreateProcessW", {FALSE, ERROR_FILE_NOT_FOUND}},
     {"QueryFullProcessImageNameW", {FALSE, ERROR_ACCESS_DENIED}},

@@ -309,7 +309,9 @@ inline void ExpectTheContractsOrders(const std::string& uninstaller, const std::
     };
     for (size_t i = 0; i < calls.size(); ++i) {
         const sim::Call& call = calls[i];
-        if (call.op == "SetFileInformationByHandle") {
+        // The check opens each entry for deletion; nothing after the first deletion does.
+        if (call.op == "CreateFileW" && call.args.size() > 1 && (std::stoll(call.args[1]) & DELETE) &&
+            below(call.args[0])) {
             lastCheck = i;
             anyCheck = true;
         }

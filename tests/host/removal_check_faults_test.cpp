@@ -254,7 +254,9 @@ TEST(RemovalChecks, AProductFileStoredInAnotherCaseGoes) {
             EXPECT_EQ(kSuccess, RunRemovalPhase());
             EXPECT_FALSE(sim::Exists(file));
             EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, installation::kEntryKey));
-            if (layout == Layout::PlusPresent) EXPECT_EQ(expected, sim::Tree());
+            if (layout == Layout::PlusPresent) {
+                EXPECT_EQ(expected, sim::Tree());
+            }
         }
     }
 }

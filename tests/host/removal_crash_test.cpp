@@ -3,9 +3,10 @@
 // starts the uninstaller again from the installed-programs entry, as long as the entry is there.
 // Every run ends in the success box with the product gone and nothing else touched, no copy of
 // ours is left in the temporary folder, and nothing of the product is left once the entry has
-// gone. The stopping points that leave the entry naming a missing uninstaller are counted and
-// printed: a file and a registry key are two objects that no order deletes at once, so at least
-// the one between their two deletions stays. So are the stopping points that change the product
+// gone but the emptied folders that come after it. The stopping points that leave the entry naming
+// a missing uninstaller, and those that leave only emptied folders, are counted and printed: a file,
+// a registry key and a folder are objects that no order deletes at once, so the stopping points
+// between the uninstaller's deletion and the last folder's stay. So are the stopping points that change the product
 // before any deletion was asked for: a file whose delete mark the check set goes with the
 // process's handles.
 #include <cstdio>
@@ -64,7 +65,7 @@ int UninstallFromEntry(int cutAfter) {
 }
 
 // What a stopping point left, before any new start.
-enum class Left { Restartable, Removed, EntryWithoutUninstaller, CopyInTemp, NothingStartsIt };
+enum class Left { Restartable, Removed, EntryWithoutUninstaller, EmptiedFoldersLeft, CopyInTemp, NothingStartsIt };
 const char* Name(Left left) {
     switch (left) {
         case Left::Restartable:
@@ -73,6 +74,8 @@ const char* Name(Left left) {
             return "removed";
         case Left::EntryWithoutUninstaller:
             return "entry without uninstaller";
+        case Left::EmptiedFoldersLeft:
+            return "emptied folders left";
         case Left::CopyInTemp:
             return "copy in TEMP";
         case Left::NothingStartsIt:
@@ -98,12 +101,29 @@ bool AnythingOfFreeLeft(Layout layout) {
     return sim::KeyExists(HKEY_CURRENT_USER, installation::kUserKey);
 }
 
+// Whether all that is left of the Free edition alone is its emptied program folder and the maker
+// folders, which hold nothing of it.
+bool OnlyEmptiedFoldersLeft(Layout layout) {
+    if (layout != Layout::FreeAlone || sim::KeyExists(HKEY_CURRENT_USER, installation::kUserKey)) return false;
+    for (const std::string& entry : product::Entries(product::Part::Free)) {
+        if (entry.compare(0, 5, "HKCU\\") == 0 || entry.compare(0, 5, "HKLM\\") == 0) continue;
+        const std::string path = kFolders.PathOf(entry);
+        if (sim::Exists(path) && path != kFolders.ProgramFolder() && path != kFolders.FilesMaker() &&
+            path != kFolders.MenuMaker())
+            return false;
+    }
+    for (const std::string& path : sim::Tree(kFolders.ProgramFolder()))
+        if (path != kFolders.ProgramFolder()) return false;
+    return true;
+}
+
 Left WhatIsLeft(Layout layout) {
     if (!flow_fixture::TempCopies().empty()) return Left::CopyInTemp;
     const bool entry = sim::KeyExists(HKEY_LOCAL_MACHINE, installation::kEntryKey);
     if (entry && !sim::Exists(kFolders.Uninstaller())) return Left::EntryWithoutUninstaller;
     if (entry) return Left::Restartable;
-    return AnythingOfFreeLeft(layout) ? Left::NothingStartsIt : Left::Removed;
+    if (!AnythingOfFreeLeft(layout)) return Left::Removed;
+    return OnlyEmptiedFoldersLeft(layout) ? Left::EmptiedFoldersLeft : Left::NothingStartsIt;
 }
 
 // Nothing but the product's own files, folders and keys has gone, and nothing has appeared.
@@ -181,6 +201,9 @@ TEST_P(RemovalCrash, EndedAfterEachCallThenStartedAgainFromTheEntry) {
             // Only between the two objects of the way back: the uninstaller is gone, the entry's
             // own deletion has not been made.
             EXPECT_LE(cut, entryDeleted) << "the entry outlived its uninstaller after its own deletion";
+        } else if (left == Left::EmptiedFoldersLeft) {
+            // Only after the way back has gone whole: the folders that named nothing come last.
+            EXPECT_GT(cut, entryDeleted) << "folders emptied before the entry went";
         } else {
             EXPECT_NE(Left::CopyInTemp, left);
             EXPECT_NE(Left::NothingStartsIt, left);
@@ -191,7 +214,7 @@ TEST_P(RemovalCrash, EndedAfterEachCallThenStartedAgainFromTheEntry) {
             if (again <= 0) break;  // the entry names a missing uninstaller: counted above
             EXPECT_EQ(std::vector<std::string>{product::kSuccessText}, flow_fixture::BoxTexts(again));
         }
-        if (left == Left::EntryWithoutUninstaller) continue;
+        if (left == Left::EntryWithoutUninstaller || left == Left::EmptiedFoldersLeft) continue;
         ExpectOnlyProductGone(layout, expected);
         EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, installation::kEntryKey));
         EXPECT_TRUE(flow_fixture::TempCopies().empty());

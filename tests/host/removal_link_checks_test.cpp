@@ -1,7 +1,7 @@
 // The link checks when one of their own calls goes wrong for one entry: where the removal cannot
-// learn where something leads, or a link it removed is still there, the tree or the shortcut stays
-// and nothing a link points to is touched. Each case names the entry whose call goes wrong; the
-// call's ordinal is found in a clean run of the same layout.
+// learn where something leads, open what the search listed, or a link it removed is still there,
+// the tree or the shortcut stays and nothing a link points to is touched. Each case names the
+// entry whose call goes wrong; the call's ordinal is found in a clean run of the same layout.
 #include <cctype>
 #include <functional>
 #include <string>
@@ -90,6 +90,26 @@ const std::vector<Case> kCases = {
      -1,
      ERROR_SHARING_VIOLATION,
      {kFolders.ProgramFolder(), kOtherExe},
+     true},
+    // An entry the search lists but that will not open as itself is not gone: nothing can vouch
+    // for it (a link that leads nowhere, on a system that lists one), and the whole product stays.
+    {"a listed file that opens as not found",
+     sim::LinkRules::Windows,
+     [] {},
+     "CreateFileW",
+     kFolders.ProgramFolder() + "\\Orlavex.ini",
+     -1,
+     ERROR_FILE_NOT_FOUND,
+     {kFolders.ProgramFolder(), kFolders.MenuProduct()},
+     true},
+    {"a listed file that opens as a loop of links",
+     sim::LinkRules::Windows,
+     [] {},
+     "CreateFileW",
+     kFolders.ProgramFolder() + "\\Orlavex.ini",
+     -1,
+     ERROR_CANT_RESOLVE_FILENAME,
+     {kFolders.ProgramFolder(), kFolders.MenuProduct()},
      true},
     // The shortcut's deletion is not counted: the box is the success box.
     {"the desktop's own final path unknown, the desktop shortcut a file link",

@@ -44,7 +44,8 @@ bool KeyThere(HKEY root, const std::string& key, const std::string& value);
 // must be there. False where this machine cannot make one. Fresh removes it as a link first.
 bool MakeKeyLink(HKEY root, const std::string& key, HKEY targetRoot, const std::string& target);
 
-// Another process holds the file open: without delete sharing, or with it. Returns a token for
+// Another process holds the file open, sharing reading: without delete sharing, or sharing deletion
+// and writing. Returns a token for
 // Release, 0 when the file could not be held.
 int Hold(const std::string& path, bool shareDelete);
 void Release(int token);
@@ -70,7 +71,8 @@ void End(Child* child);
 void Finish(Child* child);
 
 // Links: a folder link or a file link at link, pointing to target. False where this machine
-// cannot make one.
+// cannot make one. A file link's target need not be there: it may be missing, the link itself, or
+// a link back to this one.
 bool MakeFolderLink(const std::string& link, const std::string& target);
 bool MakeFileLink(const std::string& link, const std::string& target);
 

@@ -357,7 +357,16 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
            Exists(link);
 }
 bool MakeFileLink(const std::string& link, const std::string& target) {
-    return MakeFolderLink(link, target);
+    if (Exists(target)) return MakeFolderLink(link, target);
+    // A link that leads nowhere (to a name that is not there, to itself, into a loop): Wine shows
+    // nothing of it, so the Unix side tells whether it was made.
+    std::string unixLink = UnixPath(link), unixTarget = UnixPath(target), made = Scratch() + "-link";
+    std::string unixMade = UnixPath(made);
+    if (unixLink.empty() || unixTarget.empty() || unixMade.empty()) return false;
+    DeleteFileA(made.c_str());
+    bool ran = RunUnix("ln -s '" + unixTarget + "' '" + unixLink + "' && test -L '" + unixLink + "' && : > '" +
+                       unixMade + "'");
+    return ran && DeleteFileA(made.c_str());
 }
 
 // ---- The runner's side of the second processes ------------------------------------------------
@@ -372,8 +381,9 @@ int RunChildMode(int argc, char** argv) {
     if (ready == NULL || release == NULL) return 2;
     HANDLE file = INVALID_HANDLE_VALUE;
     if (hold) {
-        // Reading shared, writing not; deletion shared only when asked.
-        DWORD share = FILE_SHARE_READ | (mode == "hold-sharing" ? FILE_SHARE_DELETE : 0);
+        // Reading shared; writing and deletion only when asked, both: a holder that shares deletion
+        // but not writing is told by the check's open.
+        DWORD share = FILE_SHARE_READ | (mode == "hold-sharing" ? FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0);
         file = CreateFileA(argv[2], GENERIC_READ, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
         if (file == INVALID_HANDLE_VALUE) return 2;
     }

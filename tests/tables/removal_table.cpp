@@ -86,6 +86,11 @@ const char kFolderLinkOnWine[] =
     "Wine cannot remove a folder link (RemoveDirectoryW fails with 145): its removal is tried before anything else "
     "goes, and the whole product stays";
 
+const char kNowhereLinksOnWine[] =
+    "Wine lists no link that leads nowhere and cannot remove one: the check cannot see them, the rest goes in "
+    "order, and the folder that holds them stays, with what comes after it in the order, and the error box (in "
+    "the program folder, only the emptied folder: the uninstaller and the entry have gone together)";
+
 // ---- Keys in number and depth (the rows are at the end of the table).
 #define USER_KEY "HKCU\\Software\\Kestrune\\Orlavex\\"
 const char kVendorKey[] = "HKCU\\Software\\Brushwick\\";
@@ -329,6 +334,24 @@ const std::vector<RemovalRow> kRows = {
     Row("a file link named con in the program folder")
         .Link(FILES "con", "ProgramFiles\\Brushwick\\Brushwick.exe")
         .OnWine(kFileLinkOnWine, kWholeProduct, true),
+    // Links that lead nowhere: to a name that is not there, to themselves, round in a loop. Windows
+    // lists each as a link, and it is removed as a link with everything else. Wine 8 lists none of
+    // them and opens none (not found; a loop ERROR_CANT_RESOLVE_FILENAME), so nothing can tell them
+    // before anything goes, and their folder cannot be removed: it stays with the error box.
+    Row("a dangling link, a link to itself and a loop of two links in the program folder")
+        .Link(FILES "Presets.dat", FILES "missing.dat")
+        .Link(FILES "itself.dat", FILES "itself.dat")
+        .Link(FILES "loop a.dat", FILES "loop b.dat")
+        .Link(FILES "loop b.dat", FILES "loop a.dat")
+        .OnWine(kNowhereLinksOnWine, {FILES}, true),
+    // The same in the Start-menu folder, which goes before the way back: on Wine it stays, and
+    // everything after it in the order.
+    Row("a dangling link, a link to itself and a loop of two links in the Start-menu folder")
+        .Link(MENU "Presets.lnk", MENU "missing.lnk")
+        .Link(MENU "itself.lnk", MENU "itself.lnk")
+        .Link(MENU "loop a.lnk", MENU "loop b.lnk")
+        .Link(MENU "loop b.lnk", MENU "loop a.lnk")
+        .OnWine(kNowhereLinksOnWine, {MENU, FILES "*", USER_KEY "*", FREE_ENTRY "\\*"}, true),
     // Lengths: the walk's paths have no MAX_PATH limit, and what the shell's MAX_PATH buffers cannot
     // name goes first by its exact path.
     Row("a folder of MAX_PATH - 5 characters in the program folder")

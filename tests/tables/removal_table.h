@@ -23,7 +23,7 @@ struct RemovalRow {
     // Hard links laid out with the links: a new name (the first) of an existing file (the second).
     std::vector<std::pair<std::string, std::string>> hardLinks;
     std::string held;               // a file another process holds open; "" for none
-    bool heldSharesDelete = false;  // ...allowing its deletion
+    bool heldSharesDelete = false;  // ...allowing its deletion (and writing)
     std::vector<std::string> kept;  // parts of the installation that stay; the rest goes
     bool failure = false;           // the outcome is non-zero: the error box, not the success box
     // Where Wine does otherwise: why, what stays instead of kept, and the box.

@@ -114,12 +114,26 @@ std::string ContentsOf(const std::string& fullPath) {
     return path;
 }
 
+Node* ChainEnd(const Node& link, bool* loop) {
+    *loop = false;
+    const Node* at = &link;
+    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+        Node* target = FindNode(at->target);
+        if (!target) return nullptr;
+        if (!target->link) return target;
+        at = target;
+    }
+    *loop = true;
+    return nullptr;
+}
+
 DWORD AttributesOf(const Node& node) {
     const DWORD extra = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (node.link && node.folder) return FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     if (node.link && g_settings.wineLinks) {
-        Node* target = FindNode(node.target);
-        return target && target != &node ? AttributesOf(*target) : (DWORD)FILE_ATTRIBUTE_ARCHIVE;
+        bool loop;
+        Node* end = ChainEnd(node, &loop);
+        return end ? AttributesOf(*end) : (DWORD)FILE_ATTRIBUTE_ARCHIVE;
     }
     if (node.link) return FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT | (node.attributes & extra);
     if (node.folder) return FILE_ATTRIBUTE_DIRECTORY | (node.attributes & extra);
@@ -128,7 +142,8 @@ DWORD AttributesOf(const Node& node) {
 
 Node* Reached(Node* node) {
     if (!node || !node->link || node->folder || !g_settings.wineLinks) return node;
-    return FindNode(node->target);
+    bool loop;
+    return ChainEnd(*node, &loop);
 }
 
 std::map<std::string, Node>& Nodes() {
@@ -318,8 +333,19 @@ DWORD MissingError(const std::string& full) {
 }  // namespace
 
 bool sim::detail::Unseen(const Node& node) {
-    return Files().wineLinks && node.link && !FindNode(node.target);
+    bool loop;
+    return Files().wineLinks && node.link && !ChainEnd(node, &loop);
 }
+
+namespace {
+// What Wine answers for a name whose link leads nowhere: not found, or for a loop of links
+// ERROR_CANT_RESOLVE_FILENAME.
+DWORD UnseenError(const Node& node, const std::string& full) {
+    bool loop;
+    ChainEnd(node, &loop);
+    return loop ? ERROR_CANT_RESOLVE_FILENAME : MissingError(full);
+}
+}  // namespace
 
 namespace {
 // A path's characters checked as Win32 checks them; the "\\?\" prefix itself is no name.
@@ -434,7 +460,8 @@ DWORD GetFileAttributesOn(const Scope& s, const std::string& utf8) {
     std::string full = ApiPath(utf8);
     if (!DeviceOf(full).empty()) return Done(s, (DWORD)FILE_ATTRIBUTE_ARCHIVE);  // as Wine shows a device
     Node* node = FindNode(full);
-    if (!node || Unseen(*node)) return Failed(s, MissingError(full), INVALID_FILE_ATTRIBUTES);
+    if (!node) return Failed(s, MissingError(full), INVALID_FILE_ATTRIBUTES);
+    if (Unseen(*node)) return Failed(s, UnseenError(*node, full), INVALID_FILE_ATTRIBUTES);
     return Done(s, AttributesOf(*node));
 }
 
@@ -452,12 +479,14 @@ HANDLE CreateFileOn(const Scope& s,
         std::abort();
     }
     Node* node = FindNode(full);
+    // Wine opens no link that leads nowhere, as itself or not.
+    if (node && Unseen(*node)) return Failed(s, UnseenError(*node, full), INVALID_HANDLE_VALUE);
     // A file link opens what it points to, unless the link itself is asked for (Wine has no such
-    // links to open: it always reaches the target).
+    // links to open: it always reaches the target, at the end of a chain of them).
     bool linkItself = (flags & FILE_FLAG_OPEN_REPARSE_POINT) && !Files().wineLinks;
     if (node && node->link && !node->folder && !linkItself && FindNode(node->target)) {
-        full = node->target;
-        node = FindNode(full);
+        node = Files().wineLinks ? Reached(node) : FindNode(node->target);
+        full = node->path;
     }
     if (node && node->folder && !(flags & FILE_FLAG_BACKUP_SEMANTICS))
         return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
@@ -474,6 +503,11 @@ HANDLE CreateFileOn(const Scope& s,
     if (node && node->deletePending) return Failed(s, ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (node) {
         if (DWORD conflict = ShareConflict(node->id, access, share)) return Failed(s, conflict, INVALID_HANDLE_VALUE);
+        // A running program's image opens for anything but writing.
+        if (!node->folder && (access & kWriting))
+            for (auto& process : Processes())
+                if (process->running && Upper(process->modulePath) == Upper(full))
+                    return Failed(s, ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
         // A process's current folder is held open by it, sharing reading and writing only.
         if (node->folder && (access & (GENERIC_WRITE | DELETE)))
             for (auto& process : Processes())
@@ -711,6 +745,25 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION
     for (auto& [key, other] : Nodes())
         if (other.id == node->id) ++information->nNumberOfLinks;
     information->nFileIndexLow = node->id;
+    return Done(s, TRUE);
+}
+
+// Only the standard information is simulated: sizes, the number of names, the pending delete.
+BOOL WINAPI GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size) {
+    Scope s = Enter("GetFileInformationByHandleEx", {Ptr(file), Num(kind), Ptr(information), Num(size)});
+    if (s.fail) return Injected<BOOL>(s);
+    Object* object = nullptr;
+    Node* node = NodeOfHandle(file, &object);
+    if (!node) return Failed(s, ERROR_INVALID_HANDLE, FALSE);
+    if (kind != FileStandardInfo || size < sizeof(FILE_STANDARD_INFO)) return Failed(s, ERROR_INVALID_PARAMETER, FALSE);
+    FILE_STANDARD_INFO* standard = static_cast<FILE_STANDARD_INFO*>(information);
+    std::memset(standard, 0, sizeof *standard);
+    standard->EndOfFile.QuadPart = node->folder ? 0 : (long long)node->content.size();
+    standard->AllocationSize = standard->EndOfFile;
+    for (auto& [key, other] : Nodes())
+        if (other.id == node->id) ++standard->NumberOfLinks;
+    standard->DeletePending = node->deletePending;
+    standard->Directory = node->folder;
     return Done(s, TRUE);
 }
 

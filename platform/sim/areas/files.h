@@ -70,7 +70,10 @@ DWORD AttributesOf(const Node& node);
 // The entry a file operation reaches: under Wine's link rules a file link is not marked and
 // operations on it reach the file it points to (nullptr when that is missing).
 Node* Reached(Node* node);
-// Under Wine's rules a link whose target is gone is not seen: no search lists it, and
+// Where a chain of links from link ends: the first entry that is no link; nullptr when it leads to
+// nothing or, *loop set, goes round in a loop.
+Node* ChainEnd(const Node& link, bool* loop);
+// Under Wine's rules a link that leads to nothing or into a loop is not seen: no search lists it, and
 // GetFileAttributesA does not find it; it still keeps its folder from being removed.
 bool Unseen(const Node& node);
 // A path with a character no name may hold ('*', '?', '<', '>', '|', '"', a ':' past the drive).

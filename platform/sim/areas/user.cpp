@@ -210,6 +210,8 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
         return Done(s, (FARPROC)(void (*)(void))GetFinalPathNameByHandleA);
     if (std::strcmp(name, "GetFinalPathNameByHandleW") == 0)
         return Done(s, (FARPROC)(void (*)(void))GetFinalPathNameByHandleW);
+    if (std::strcmp(name, "GetFileInformationByHandleEx") == 0)
+        return Done(s, (FARPROC)(void (*)(void))GetFileInformationByHandleEx);
     if (std::strcmp(name, "SetFileInformationByHandle") == 0)
         return Done(s, (FARPROC)(void (*)(void))SetFileInformationByHandle);
     if (std::strcmp(name, "QueryFullProcessImageNameW") == 0)

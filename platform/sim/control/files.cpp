@@ -71,7 +71,7 @@ int HoldOpen(const std::string& path, bool shareDelete) {
     Node* node = FindNode(hold.path);
     hold.fileId = node ? node->id : 0;
     hold.access = GENERIC_READ;
-    hold.share = FILE_SHARE_READ | (shareDelete ? FILE_SHARE_DELETE : 0);
+    hold.share = FILE_SHARE_READ | (shareDelete ? FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0);
     return (int)(uintptr_t)AddHandle(hold);
 }
 
