@@ -29,7 +29,7 @@ enum {
     kPollMs = 20,
     kDefaultTimeoutMs = 20000,
     kKillWaitMs = 2000,
-    kReadyWaitMs = 10000,
+    kReadyWaitMs = 1000,  // per look: a box that does not answer yet is looked at again
     kWakeMessage = WM_APP + 1,
 };
 
@@ -256,14 +256,17 @@ static void Indented(const char* text, char* out, size_t outSize) {
     out[n < outSize ? n : outSize - 1] = 0;
 }
 
-// A window of a followed process that is a message box: waits until it takes messages (it is up
-// and in its own loop, its text set), then reads it and decides its answer.
-static void ReadBox(SeenWindow* w, int procIndex, BoxParts* parts) {
+// A window of a followed process that may be a message box: once it takes messages (it is up and
+// in its own loop, its text set), reads it and, when it is a box, decides its answer. False while
+// it does not take messages yet (a loaded machine can keep a box from its loop for seconds): it is
+// looked at again later, rather than taken for a plain window.
+static bool ReadBox(SeenWindow* w, int procIndex, BoxParts* parts) {
     DWORD_PTR ignored;
-    SendMessageTimeoutA(w->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kReadyWaitMs, &ignored);
+    if (!SendMessageTimeoutA(w->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kReadyWaitMs, &ignored) && IsWindow(w->hwnd))
+        return false;
     long long ready = Micros();
     EnumChildWindows(w->hwnd, BoxChildProc, (LPARAM)parts);
-    if (parts->text == NULL) return;
+    if (parts->text == NULL) return true;
     char caption[kTextMax], text[kTextMax];
     GetWindowTextA(w->hwnd, caption, sizeof caption);
     GetWindowTextA(parts->text, text, sizeof text);
@@ -280,7 +283,7 @@ static void ReadBox(SeenWindow* w, int procIndex, BoxParts* parts) {
         Indented(text, textLines, sizeof textLines);
         snprintf(w->boxLine, sizeof w->boxLine, "\n  A box from %s:\n%s\n    | ----\n%s\n    | [%s]  -> answered %s",
                  who, captionLines, textLines, parts->buttons, w->answer == IDOK ? "OK" : "CANCEL");
-        return;
+        return true;
     }
     char captionEsc[2 * kTextMax], textEsc[2 * kTextMax], buttonsEsc[2 * kTextMax];
     Escape(caption, captionEsc, sizeof captionEsc);
@@ -291,6 +294,7 @@ static void ReadBox(SeenWindow* w, int procIndex, BoxParts* parts) {
              "box proc=%d pid=%lu caption=\"%s\" text=\"%s\" buttons=%s owner=%d owner_visible=%d answer=%s",
              procIndex + 1, (unsigned long)w->pid, captionEsc, textEsc, buttonsEsc, owner != NULL ? 1 : 0,
              owner != NULL && IsWindowVisible(owner) ? 1 : 0, answer);
+    return true;
 }
 
 static void ReportVisible(SeenWindow* w, int procIndex) {
@@ -328,13 +332,14 @@ static void LookAround(void) {
         LeaveCriticalSection(&g_lock);
         if (procIndex < 0) continue;
         if (!w->checked) {
-            w->checked = 1;
             char cls[32];
             BoxParts parts;
             memset(&parts, 0, sizeof parts);
             // A dialog without the message-box text control (a progress dialog, say) is a plain
             // window, left alone.
-            if (GetClassNameA(w->hwnd, cls, sizeof cls) && strcmp(cls, "#32770") == 0) ReadBox(w, procIndex, &parts);
+            w->checked = !(GetClassNameA(w->hwnd, cls, sizeof cls) && strcmp(cls, "#32770") == 0) ||
+                         ReadBox(w, procIndex, &parts);
+            if (!w->checked) continue;
         }
         if (w->isBox) {
             if (Micros() < w->answerAtUs) continue;
