@@ -362,6 +362,7 @@ scenario_other_product_kept() {
 # PROGRAM (the holder itself by default).
 start_holder() {
     local file=$1 folder=${2:-C:\\} program=${3:-$HOLDER} i
+    rm -f "$work/holder.out"  # an earlier holder's "held" must not count
     (cd "$(fixture_linux_path "$folder")" && exec wine "$program" "$file" "$(fixture_z_path "$work/release")" 8>&-) \
         >"$work/holder.out" 2>&1 &
     holder_pid=$!
@@ -912,7 +913,9 @@ race() {
     fixture_file "$victim" "the victim's"
     keep_digest 'C:\Tools'
     snapshot before
-    rm -f "$work/stop"
+    # The output of an earlier racer goes first: the new one's shell, which a loaded machine can
+    # start late, empties the file only when it opens it, and the old "racing" must not count.
+    rm -f "$work/stop" "$work/racer.out"
     (cd "$WINEPREFIX/drive_c" && exec wine "$RACER" "$mode" "$temp\\" "$victim" "$(fixture_z_path "$work/stop")" 8>&-) \
         >"$work/racer.out" 2>&1 &
     local racer_pid=$! i
