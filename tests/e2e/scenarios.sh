@@ -898,7 +898,7 @@ race_outcome() {
 # ours is left in the temporary folder once the round is over, and nothing outside the temporary
 # folder changes (the hard link's victim included).
 race() {
-    local mode=$1 prefix=${2:-$PREFIX64} arch=${3:-win64} round removed=0 boxed=0 unrun=0 planted=0 moved_away=0
+    local mode=$1 prefix=${2:-$PREFIX64} arch=${3:-win64} round removed=0 boxed=0 unrun=0 unnamed=0 late=0 planted=0 moved_away=0
     local -A unrun_codes=()
     use_clean_prefix "$prefix" "$arch" || return
     local temp=${4:-$W_TEMP} env=()
@@ -930,7 +930,9 @@ race() {
         case $outcome in
             removed) removed=$((removed + 1)) ;;
             refused) boxed=$((boxed + 1)) ;;
-            unrun:*) unrun=$((unrun + 1)) unrun_codes[${outcome#unrun:}]=$((${unrun_codes[${outcome#unrun:}]:-0} + 1)) ;;
+            unrun:*) unrun=$((unrun + 1)) unrun_codes[${outcome#unrun:}]=$((${unrun_codes[${outcome#unrun:}]:-0} + 1))
+                     grep -q '^proc proc=2 exe=""$' "$work/transcript" && unnamed=$((unnamed + 1))
+                     sed -n '/^box proc=1 .*buttons=OK owner/,$p' "$work/transcript" | grep -q '^proc proc=2 ' && late=$((late + 1)) ;;
             *) fail "not a safe outcome (${outcome#unsafe: }):"
                sed 's/^/    /' "$work/transcript.raw" ;;
         esac
@@ -969,7 +971,8 @@ race() {
     rm -f "$l_temp"/stash-*.exe
     local codes="" code
     for code in "${!unrun_codes[@]}"; do codes="$codes${codes:+, }$code: ${unrun_codes[$code]}"; done
-    echo "    [$scenario] $removed removals, $boxed error boxes with nothing started, $unrun with a start ended unrun${codes:+ (exit codes $codes)}," \
+    [ -n "$codes" ] && codes=" (exit codes $codes; $unnamed without a name, $late seen only after the error box)"
+    echo "    [$scenario] $removed removals, $boxed error boxes with nothing started, $unrun with a start ended unrun$codes," \
          "$planted of the racer's files left at the name," \
          "$moved_away copies of ours left in a folder renamed away; attacks that landed:" \
          "$(grep -vc 'gone before' "$work/racer.out" | awk '{ print $1 - 1 }')"
