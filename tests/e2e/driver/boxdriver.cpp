@@ -68,8 +68,23 @@ static int g_answerCount, g_nextAnswer, g_boxCount;
 static long long g_delayUs;
 static int g_readable;
 static LARGE_INTEGER g_frequency, g_start;
+static long long g_startSystemUs;  // the system time at g_start, for the processes' exit times
 static HANDLE g_port;
 static DWORD g_mainThread;
+
+static long long SystemMicros(const FILETIME* time) {
+    return (long long)(((unsigned long long)time->dwHighDateTime << 32 | time->dwLowDateTime) / 10);
+}
+
+// When the process ended, on the clock of Micros: its exit time as the system keeps it, which a
+// notice read late on a loaded machine would put after what the process's end let others do (a
+// child waiting for it showing its box, say); the notice's own time when that cannot be read.
+static long long EndedAt(HANDLE process, long long noticeUs) {
+    FILETIME created, ended, kernel, user;
+    if (process == NULL || !GetProcessTimes(process, &created, &ended, &kernel, &user)) return noticeUs;
+    long long endUs = SystemMicros(&ended) - g_startSystemUs;
+    return endUs >= 0 && endUs < noticeUs ? endUs : noticeUs;
+}
 
 static long long Micros(void) {
     LARGE_INTEGER now;
@@ -185,7 +200,7 @@ static DWORD WINAPI ReadJobNotices(LPVOID) {
             if (index >= 0 && !g_procs[index].ended) {
                 FollowedProc* p = &g_procs[index];
                 p->ended = 1;
-                p->endUs = t;
+                p->endUs = EndedAt(p->handle, t);
                 LearnExe(p);
                 if (p->handle != NULL && GetExitCodeProcess(p->handle, &p->code)) p->codeKnown = 1;
             }
@@ -624,6 +639,9 @@ int main(void) {
     memset(&pi, 0, sizeof pi);
     QueryPerformanceFrequency(&g_frequency);
     QueryPerformanceCounter(&g_start);
+    FILETIME startSystem;
+    GetSystemTimeAsFileTime(&startSystem);
+    g_startSystemUs = SystemMicros(&startSystem);
     // Suspended until it is in the job, so that nothing it starts escapes the notices.
     if (!CreateProcessW(haveApplication ? application : NULL, wideCommand, NULL, NULL, FALSE, CREATE_SUSPENDED, NULL,
                         haveCwd ? cwd : NULL, &si, &pi)) {
