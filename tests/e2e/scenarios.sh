@@ -983,16 +983,18 @@ scenario_race_replace() { race replace; }
 scenario_race_hardlink() { race hardlink; }
 # A scanner that holds the fresh copy for 300 ms is waited out: the removal, or the error box.
 scenario_race_scanner() { race scan; }
-# TEMP itself renamed away once the copy is held, and a folder of the racer's put in its place,
-# with its program at the copy's name; the racer's moment moves from round to round over the
-# hold, the checks and the start. Under Wine the rename succeeds, and the path the copy was held by
-# then names the racer's program: the launcher starts only by the held file's final path, checks
-# that path once more, starts suspended and compares the started image with the hold before it
-# runs; a racer's image is ended unrun and the error box shown. Once our child runs with TEMP as
-# its current folder Wine refuses the rename too (32), and the removal goes on. Our copy, moved
-# away with its folder, is not deleted by Wine when it is let go (counted). Windows instead refuses
-# to rename a folder below which a file is open (facts table): from the hold on, the copy's path
-# and its final path name the held file; the swap lands only before the hold, which then holds the
+# TEMP itself renamed away once the copy is held, and a folder of the racer's put in its place, with
+# its program at the copy's name; the racer's moment moves from round to round over the hold, the
+# checks and the start. Under Wine the rename succeeds, and the path the copy was held by then names
+# the racer's program: the launcher starts only by the held file's final path, checks that path once
+# more, starts suspended and compares the started image with the hold before it runs; a racer's
+# image is ended unrun and the error box shown. A swap between the check and the image's load makes
+# the started process end in Wine's loader before any of it runs (0xC0000135, 0xC0000043 seen),
+# often before Wine knows its name; the launcher tells that too. Once our child runs with TEMP as
+# its current folder Wine refuses the rename too (32), and the removal goes on. Our copy, moved away
+# with its folder, is not deleted by Wine when it is let go (counted). Windows instead refuses to
+# rename a folder below which a file is open (facts table): from the hold on, the copy's path and
+# its final path name the held file; the swap lands only before the hold, which then holds the
 # racer's file and refuses it as not ours.
 scenario_race_swap_folder() { race swap "$PREFIX64" win64 'C:\Tests\Temp'; }
 scenario_race_swap_folder_32bit_prefix() { race swap "$PREFIX32" win32 'C:\Tests\Temp'; }
