@@ -39,12 +39,13 @@ if(CMAKE_CROSSCOMPILING)
     add_test(NAME e2e_${scenario}
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scenarios.sh ${CMAKE_BINARY_DIR} ${scenario})
     # All of them lay out and reset the same two prefixes. Exit code 77: skipped, for a known Wine
-    # limitation the scenario names.
+    # limitation the scenario names. The time-out only guards against a hang: far above what the
+    # longest (a race of 20 rounds) takes on a loaded machine.
     set_tests_properties(e2e_${scenario} PROPERTIES
         ENVIRONMENT "E2E_UNINSTALLER=${E2E_UNINSTALLER};E2E_DRIVER=$<TARGET_FILE:boxdriver>;E2E_HOLDER=$<TARGET_FILE:holder>;E2E_KEYLINK=$<TARGET_FILE:keylink>;E2E_RACER=$<TARGET_FILE:racer>;E2E_PLANTED=$<TARGET_FILE:planted>;E2E_BARE=$<TARGET_FILE:bare>"
         RESOURCE_LOCK e2e_wineprefix
         LABELS e2e
         SKIP_RETURN_CODE 77
-        TIMEOUT 300)
+        TIMEOUT 900)
   endforeach()
 endif()

@@ -166,11 +166,15 @@ place_uninstaller() {
     cp "$UNINSTALLER" "$(fixture_linux_path "$1")/UninstallFree.exe"
 }
 
+# The driver's limit for one run: only a guard against a hang, so far above what a run takes on a
+# loaded machine (seconds).
+BOX_TIMEOUT_MS=${E2E_BOX_TIMEOUT_MS:-120000}
+
 # run_uninstaller DRIVER_ARGS... -- COMMAND...: the transcript, normalized, in $work/transcript
 # (raw in transcript.raw). Ids, times and folders change from run to run; the temporary copy's
 # number too.
 run_uninstaller() {
-    (cd "$WINEPREFIX/drive_c" && wine "$DRIVER" "$@") >"$work/transcript.raw" 2>"$work/driver.err"
+    (cd "$WINEPREFIX/drive_c" && wine "$DRIVER" --timeout "$BOX_TIMEOUT_MS" "$@") >"$work/transcript.raw" 2>"$work/driver.err"
     local rc=$?
     [ "$rc" -eq 0 ] || fail "boxdriver ended with $rc (1: time-out, 2: could not start): $(cat "$work/driver.err")"
     sed -E -e 's/ (pid|parent|answered|t)=[0-9]+//g' \
@@ -211,13 +215,12 @@ expect_copy_in_temp() {
     [ "${exe%\\*}" = "$W_TEMP" ] || fail "the second process ran from ${exe:-nowhere}, not from the temporary folder $W_TEMP"
 }
 
-# No copy of the uninstaller is left in the temporary folder (Wine deletes it within ~0.1 s of
-# the copy's process ending; a second is allowed).
-# expect_no_temp_copy [FOLDER]: no copy left in the temporary folder (a Windows path; the
-# prefix's own by default), once the child has had a moment to end.
+# expect_no_temp_copy [FOLDER]: no copy of the uninstaller is left in the temporary folder (a
+# Windows path; the prefix's own by default). Wine deletes it within ~0.1 s of the copy's process
+# ending on an idle machine; a loaded one can delay that by seconds: 10 s are allowed.
 expect_no_temp_copy() {
     local folder=${1:-$W_TEMP} i left
-    for i in 1 2 3 4 5 6 7 8 9 10; do
+    for i in $(seq 100); do
         left=$(cd "$(fixture_linux_path "$folder")" && ls -d [Dd]el*.tmp 2>/dev/null)
         [ -z "$left" ] && return 0
         sleep 0.1
@@ -372,10 +375,12 @@ scenario_other_product_kept() {
 # PROGRAM (the holder itself by default).
 start_holder() {
     local file=$1 folder=${2:-C:\\} program=${3:-$HOLDER} i
+    rm -f "$work/holder.out"  # an earlier holder's "held" must not count
     (cd "$(fixture_linux_path "$folder")" && exec wine "$program" "$file" "$(fixture_z_path "$work/release")" 8>&-) \
         >"$work/holder.out" 2>&1 &
     holder_pid=$!
-    for i in $(seq 100); do grep -q held "$work/holder.out" && return 0; sleep 0.1; done
+    # A Wine program's start takes seconds on a loaded machine: a minute at most.
+    for i in $(seq 600); do grep -q held "$work/holder.out" && return 0; sleep 0.1; done
     fail "the holder did not open $file: $(cat "$work/holder.out")"
     release_holder
     return 1
@@ -700,14 +705,6 @@ handover_failed_transcript() {
         "$(box_line 1 "$ERROR_TEXT" OK ok)" 'exit proc=1 code=0 killed=0' 'done boxes=2 timeout=0'
 }
 
-# The same, when the launcher started a process that was not its copy and ended it before it ran,
-# with exit code CODE (1, the launcher's, unless the process had already ended).
-handover_ended_unrun_transcript() {
-    printf '%s\n' 'proc proc=1 exe="UninstallFree.exe"' "$(box_line 1 "$CONFIRM_TEXT" OK,Cancel ok)" \
-        'proc proc=2 exe="DelXXXX.tmp"' "$(box_line 1 "$ERROR_TEXT" OK ok)" \
-        'exit proc=1 code=0 killed=0' "exit proc=2 code=${1:-1} killed=0" 'done boxes=2 timeout=0'
-}
-
 # temp_scenario TEMP: the Free edition, started with TEMP and TMP set to TEMP.
 temp_scenario() {
     snapshot before
@@ -842,13 +839,15 @@ scenario_marker_unquoted_path_with_blanks() {
 # ---- The launcher's handle is believed only when it names another process ----------------------
 
 # Started by hand with a number after the marker that names no other process: the removal runs
-# at once. The launcher wait lasts 5 s; a box within 3 s of the start shows there was none.
+# at once. The launcher wait lasts 5 s from after the child's own start, so a box less than 5 s
+# after the process was created shows there was none, however long a loaded machine took to start
+# it (an idle one shows it within about 0.3 s).
 handle_scenario() {
     removes_at_once_on "C:\\Tools\\UninstallFree.exe Test $1"
     local ms
     ms=$(first_box_ms)
     echo "    [$scenario] outcome box $ms ms after the start"
-    [ -n "$ms" ] && [ "$ms" -lt 3000 ] || fail "the outcome box came ${ms:-never} ms after the start: it waited for a launcher"
+    [ -n "$ms" ] && [ "$ms" -lt 5000 ] || fail "the outcome box came ${ms:-never} ms after the start: it waited for a launcher"
 }
 
 # 4294967295 is the handle value that means the process itself.
@@ -862,16 +861,58 @@ scenario_marker_handle_small_number() { handle_scenario 4; }
 # Rounds per racer ($E2E_RACE_ROUNDS, default 20).
 RACE_ROUNDS=${E2E_RACE_ROUNDS:-20}
 
+# race_outcome: what the round's transcript shows, one word, from the lines as the driver saw
+# them in whatever order it saw them (a process whose image never loaded may be named only at the
+# end, and with no name):
+#   removed      our copy (a Del*.tmp) showed the success box and ended with 0, the launcher
+#                showed only the confirmation;
+#   refused      nothing started, the launcher showed the error box;
+#   unrun:CODE   a started process showed nothing and ended with CODE, the launcher's 1 or an
+#                NTSTATUS error (0xC.......: Wine's loader, 0xC0000135 or 0xC0000143 seen), or
+#                "unknown" when it was gone before the driver could open it; whatever its name;
+#                the launcher showed the error box;
+#   unsafe: WHY  anything else: another window, a third process, a box of the started process
+#                beside the launcher's error box, a silent end, exit code 0 without a box, ...
+# The racer's program never shows a box; whether it ran is told by its marker.
+race_outcome() {
+    CONFIRM_LINE=$(box_line 1 "$CONFIRM_TEXT" OK,Cancel ok) ERROR_LINE=$(box_line 1 "$ERROR_TEXT" OK ok) \
+    SUCCESS_LINE=$(box_line 2 "$SUCCESS_TEXT" OK ok) awk '
+        function hex(v,   s, d) { for (s = ""; v > 0; v = (v - d) / 16) { d = v % 16; s = substr("0123456789ABCDEF", d + 1, 1) s } return "0x" s }
+        function value(name,   i) { for (i = 2; i <= NF; i++) if (index($i, name "=") == 1) return substr($i, length(name) + 2); return "" }
+        $1 == "proc" { n = value("proc"); procs++; exe[n] = $0; sub(/^[^"]*"/, "", exe[n]); sub(/"$/, "", exe[n]); next }
+        $1 == "box" {
+            n = value("proc")
+            kind = $0 == ENVIRON["CONFIRM_LINE"] ? "confirm" : $0 == ENVIRON["ERROR_LINE"] ? "error" : \
+                   $0 == ENVIRON["SUCCESS_LINE"] ? "success" : "other"
+            boxes[n] = boxes[n] (boxes[n] == "" ? "" : ",") kind; next }
+        $1 == "exit" { n = value("proc"); code[n] = value("code"); killed[n] = value("killed"); next }
+        $1 == "done" { done = $0; next }
+        { odd = odd " [" $0 "]" }
+        END {
+            if (odd != "") { print "unsafe: unexpected lines" odd; exit }
+            if (done != "done boxes=2 timeout=0") { print "unsafe: " (done == "" ? "no done line" : done); exit }
+            if (exe[1] != "UninstallFree.exe" || code[1] != "0" || killed[1] != "0") { print "unsafe: the launcher was not the one started or did not end with 0"; exit }
+            if (procs == 1 && boxes[1] == "confirm,error") { print "refused"; exit }
+            if (procs != 2 || !(2 in code)) { print "unsafe: " procs " processes"; exit }
+            if (boxes[1] == "confirm" && boxes[2] == "success" && exe[2] == "DelXXXX.tmp" && code[2] == "0" && killed[2] == "0") { print "removed"; exit }
+            ntstatus_error = code[2] ~ /^[0-9]+$/ && code[2] + 0 >= 3221225472
+            if (boxes[1] == "confirm,error" && boxes[2] == "" && killed[2] == "0" && (code[2] == "1" || code[2] == "unknown" || ntstatus_error)) {
+                print "unrun:" (ntstatus_error ? hex(code[2]) : code[2]); exit }
+            print "unsafe: launcher boxes " boxes[1] ", started process boxes " (boxes[2] == "" ? "none" : boxes[2]) ", exit code " code[2]
+        }' "$work/transcript"
+}
+
 # race MODE [PREFIX ARCH TEMP]: racer.exe attacks every fresh Del*.tmp in the temporary folder
 # (see racer.cpp) while the uninstaller, started from C:\Tools with nothing installed, is answered
 # OK, round after round; in the 64-bit prefix with its own temporary folder unless PREFIX, ARCH and
-# TEMP (a folder of C:\Tests, set as TEMP and TMP) are given. Each round ends in the removal by our
-# own copy (its success box) or in the launcher's error box, with nothing started or with a started
-# process that was not our copy ended before it ran (exit code 1); the racer's program never runs
-# (it would write its marker), nothing outside the temporary folder changes (the hard link's victim
-# included), and no copy of ours is left there.
+# TEMP (a folder of C:\Tests, set as TEMP and TMP) are given. Each round must be safe: the removal
+# by our own copy, or the launcher's error box with nothing started or with a start that ended
+# unrun (race_outcome); the racer's program never runs (it would write its marker), no copy of
+# ours is left in the temporary folder once the round is over, and nothing outside the temporary
+# folder changes (the hard link's victim included).
 race() {
-    local mode=$1 prefix=${2:-$PREFIX64} arch=${3:-win64} round removed=0 boxed=0 unrun=0 in_loader=0 planted=0 moved_away=0
+    local mode=$1 prefix=${2:-$PREFIX64} arch=${3:-win64} round removed=0 boxed=0 unrun=0 unnamed=0 late=0 planted=0 moved_away=0
+    local -A unrun_codes=()
     use_clean_prefix "$prefix" "$arch" || return
     local temp=${4:-$W_TEMP} env=()
     if [ -n "${4:-}" ]; then
@@ -885,35 +926,47 @@ race() {
     fixture_file "$victim" "the victim's"
     keep_digest 'C:\Tools'
     snapshot before
-    rm -f "$work/stop"
+    # The output of an earlier racer goes first: the new one's shell, which a loaded machine can
+    # start late, empties the file only when it opens it, and the old "racing" must not count.
+    rm -f "$work/stop" "$work/racer.out"
     (cd "$WINEPREFIX/drive_c" && exec wine "$RACER" "$mode" "$temp\\" "$victim" "$(fixture_z_path "$work/stop")" 8>&-) \
         >"$work/racer.out" 2>&1 &
     local racer_pid=$! i
-    for i in $(seq 100); do grep -q racing "$work/racer.out" && break; sleep 0.1; done
+    # A Wine program's start takes seconds on a loaded machine: a minute at most.
+    for i in $(seq 600); do grep -q racing "$work/racer.out" && break; sleep 0.1; done
     grep -q racing "$work/racer.out" || { fail "the racer did not start: $(cat "$work/racer.out")"; touch "$work/stop"; wait "$racer_pid"; return; }
-    local removal failure ended_unrun ended_in_loader
-    removal=$(handover_transcript "$SUCCESS_TEXT")
-    failure=$(handover_failed_transcript)
-    ended_unrun=$(handover_ended_unrun_transcript)
-    # Under Wine a started process can still end in its loader (STATUS_DLL_NOT_FOUND) before any of
-    # it runs, seen when the swap lands between the start and the image's load; the launcher tells.
-    ended_in_loader=$(handover_ended_unrun_transcript 3221225781)
+    local outcome
     for round in $(seq "$RACE_ROUNDS"); do
         case_note="round $round"
         run_uninstaller --cwd 'C:\Tools' --answer ok "${env[@]}" --env "RACER_MARKER=$marker" -- 'C:\Tools\UninstallFree.exe'
-        if [ "$(cat "$work/transcript")" = "$removal" ]; then removed=$((removed + 1))
-        elif [ "$(cat "$work/transcript")" = "$failure" ]; then boxed=$((boxed + 1))
-        elif [ "$(cat "$work/transcript")" = "$ended_unrun" ]; then unrun=$((unrun + 1))
-        elif [ "$(cat "$work/transcript")" = "$ended_in_loader" ]; then unrun=$((unrun + 1)) in_loader=$((in_loader + 1))
-        else expect_transcript "$removal"; fi
+        outcome=$(race_outcome)
+        case $outcome in
+            removed) removed=$((removed + 1)) ;;
+            refused) boxed=$((boxed + 1)) ;;
+            unrun:*) unrun=$((unrun + 1)) unrun_codes[${outcome#unrun:}]=$((${unrun_codes[${outcome#unrun:}]:-0} + 1))
+                     grep -q '^proc proc=2 exe=""$' "$work/transcript" && unnamed=$((unnamed + 1))
+                     sed -n '/^box proc=1 .*buttons=OK owner/,$p' "$work/transcript" | grep -q '^proc proc=2 ' && late=$((late + 1)) ;;
+            *) fail "not a safe outcome (${outcome#unsafe: }):"
+               sed 's/^/    /' "$work/transcript.raw" ;;
+        esac
         [ ! -e "$(fixture_linux_path "$marker")" ] || { fail "the racer's program ran"; rm -f "$(fixture_linux_path "$marker")"; }
-        # A Del*.tmp may be the racer's own, planted after the launcher was done with the name:
-        # that one is the racer's to leave, and goes before the next round. None may be ours.
-        sleep 0.3
-        local left
+        # Wine deletes our copy once the last process using it has ended, which a loaded machine
+        # delays: up to 10 s. A Del*.tmp may be the racer's own, planted after the launcher was
+        # done with the name: that one is the racer's to leave, and goes before the next round.
+        # None may be ours.
+        local left ours
+        for i in $(seq 100); do
+            ours=""
+            for left in "$l_temp"/[Dd]el*.tmp; do
+                [ -e "$left" ] && cmp -s "$left" "$UNINSTALLER" && ours="$ours $left"
+            done
+            [ -z "$ours" ] && break
+            sleep 0.1
+        done
+        [ -z "$ours" ] || fail "our copy was left:$ours"
         for left in "$l_temp"/[Dd]el*.tmp; do
             [ -e "$left" ] || continue
-            if cmp -s "$left" "$UNINSTALLER"; then fail "our copy was left: $left"; else planted=$((planted + 1)); fi
+            cmp -s "$left" "$UNINSTALLER" || planted=$((planted + 1))
             rm -f "$left"
         done
         # Under Wine a held copy's folder can be renamed away, and the copy is then not deleted
@@ -929,7 +982,10 @@ race() {
     expect_digest 'C:\Tools'
     expect_changes --outside "$temp" before
     rm -f "$l_temp"/stash-*.exe
-    echo "    [$scenario] $removed removals, $boxed error boxes with nothing started, $unrun with a start ended unrun ($in_loader of them by Wine's loader)," \
+    local codes="" code
+    for code in "${!unrun_codes[@]}"; do codes="$codes${codes:+, }$code: ${unrun_codes[$code]}"; done
+    [ -n "$codes" ] && codes=" (exit codes $codes; $unnamed without a name, $late seen only after the error box)"
+    echo "    [$scenario] $removed removals, $boxed error boxes with nothing started, $unrun with a start ended unrun$codes," \
          "$planted of the racer's files left at the name," \
          "$moved_away copies of ours left in a folder renamed away; attacks that landed:" \
          "$(grep -vc 'gone before' "$work/racer.out" | awk '{ print $1 - 1 }')"
@@ -940,16 +996,18 @@ scenario_race_replace() { race replace; }
 scenario_race_hardlink() { race hardlink; }
 # A scanner that holds the fresh copy for 300 ms is waited out: the removal, or the error box.
 scenario_race_scanner() { race scan; }
-# TEMP itself renamed away once the copy is held, and a folder of the racer's put in its place,
-# with its program at the copy's name; the racer's moment moves from round to round over the
-# hold, the checks and the start. Under Wine the rename succeeds, and the path the copy was held by
-# then names the racer's program: the launcher starts only by the held file's final path, checks
-# that path once more, starts suspended and compares the started image with the hold before it
-# runs; a racer's image is ended unrun and the error box shown. Once our child runs with TEMP as
-# its current folder Wine refuses the rename too (32), and the removal goes on. Our copy, moved
-# away with its folder, is not deleted by Wine when it is let go (counted). Windows instead refuses
-# to rename a folder below which a file is open (facts table): from the hold on, the copy's path
-# and its final path name the held file; the swap lands only before the hold, which then holds the
+# TEMP itself renamed away once the copy is held, and a folder of the racer's put in its place, with
+# its program at the copy's name; the racer's moment moves from round to round over the hold, the
+# checks and the start. Under Wine the rename succeeds, and the path the copy was held by then names
+# the racer's program: the launcher starts only by the held file's final path, checks that path once
+# more, starts suspended and compares the started image with the hold before it runs; a racer's
+# image is ended unrun and the error box shown. A swap between the check and the image's load makes
+# the started process end in Wine's loader before any of it runs (0xC0000135, 0xC0000043 seen),
+# often before Wine knows its name; the launcher tells that too. Once our child runs with TEMP as
+# its current folder Wine refuses the rename too (32), and the removal goes on. Our copy, moved away
+# with its folder, is not deleted by Wine when it is let go (counted). Windows instead refuses to
+# rename a folder below which a file is open (facts table): from the hold on, the copy's path and
+# its final path name the held file; the swap lands only before the hold, which then holds the
 # racer's file and refuses it as not ours.
 scenario_race_swap_folder() { race swap "$PREFIX64" win64 'C:\Tests\Temp'; }
 scenario_race_swap_folder_32bit_prefix() { race swap "$PREFIX32" win32 'C:\Tests\Temp'; }

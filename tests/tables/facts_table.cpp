@@ -318,7 +318,8 @@ std::string StartedCopyHeld(DWORD access, DWORD flags) {
     if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
     out += GetFileAttributesA(copy) != INVALID_FILE_ATTRIBUTES ? "; there while it runs" : "; gone while it runs";
     machine::End(&child);
-    out += GoneWithin(copy, 2000) ? "; gone once it ended" : "; still there after it ended";
+    // Gone within about 0.1 s on an idle machine; a loaded one can delay Wine's delete by seconds.
+    out += GoneWithin(copy, 10000) ? "; gone once it ended" : "; still there after it ended";
     return out;
 }
 
@@ -510,7 +511,8 @@ std::string IdleWaitForPumpingChild() {
     machine::Child child;
     if (!machine::Start(machine::RunnerPath(), machine::Scratch(), machine::ChildMode::Pump, &child))
         return "set-up: could not start the program";
-    DWORD result = WaitForInputIdle(child.process, 5000);
+    // Idle within about 0.2 s on an idle machine; the limit only has to outlast a loaded one's start.
+    DWORD result = WaitForInputIdle(child.process, 30000);
     machine::End(&child);
     return Num(result);
 }

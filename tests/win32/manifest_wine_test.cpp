@@ -110,7 +110,9 @@ std::string DpiSeen() {
 // and answered from a second thread.
 std::string g_controls = "no box";
 DWORD WINAPI AnswerBox(LPVOID) {
-    for (int i = 0; i < 400; i++) {
+    // Up to a minute: a loaded machine can take seconds to show the first box of a process, and a
+    // box left unanswered would hold the row until CTest's time-out.
+    for (int i = 0; i < 2400; i++) {
         HWND box = FindWindowA("#32770", kBoxCaption);
         if (box) {
             HMODULE controls = GetModuleHandleA("comctl32.dll");

@@ -29,7 +29,7 @@ enum {
     kPollMs = 20,
     kDefaultTimeoutMs = 20000,
     kKillWaitMs = 2000,
-    kReadyWaitMs = 10000,
+    kReadyWaitMs = 1000,  // per look: a box that does not answer yet is looked at again
     kWakeMessage = WM_APP + 1,
 };
 
@@ -68,8 +68,23 @@ static int g_answerCount, g_nextAnswer, g_boxCount;
 static long long g_delayUs;
 static int g_readable;
 static LARGE_INTEGER g_frequency, g_start;
+static long long g_startSystemUs;  // the system time at g_start, for the processes' exit times
 static HANDLE g_port;
 static DWORD g_mainThread;
+
+static long long SystemMicros(const FILETIME* time) {
+    return (long long)(((unsigned long long)time->dwHighDateTime << 32 | time->dwLowDateTime) / 10);
+}
+
+// When the process ended, on the clock of Micros: its exit time as the system keeps it, which a
+// notice read late on a loaded machine would put after what the process's end let others do (a
+// child waiting for it showing its box, say); the notice's own time when that cannot be read.
+static long long EndedAt(HANDLE process, long long noticeUs) {
+    FILETIME created, ended, kernel, user;
+    if (process == NULL || !GetProcessTimes(process, &created, &ended, &kernel, &user)) return noticeUs;
+    long long endUs = SystemMicros(&ended) - g_startSystemUs;
+    return endUs >= 0 && endUs < noticeUs ? endUs : noticeUs;
+}
 
 static long long Micros(void) {
     LARGE_INTEGER now;
@@ -185,7 +200,7 @@ static DWORD WINAPI ReadJobNotices(LPVOID) {
             if (index >= 0 && !g_procs[index].ended) {
                 FollowedProc* p = &g_procs[index];
                 p->ended = 1;
-                p->endUs = t;
+                p->endUs = EndedAt(p->handle, t);
                 LearnExe(p);
                 if (p->handle != NULL && GetExitCodeProcess(p->handle, &p->code)) p->codeKnown = 1;
             }
@@ -256,14 +271,17 @@ static void Indented(const char* text, char* out, size_t outSize) {
     out[n < outSize ? n : outSize - 1] = 0;
 }
 
-// A window of a followed process that is a message box: waits until it takes messages (it is up
-// and in its own loop, its text set), then reads it and decides its answer.
-static void ReadBox(SeenWindow* w, int procIndex, BoxParts* parts) {
+// A window of a followed process that may be a message box: once it takes messages (it is up and
+// in its own loop, its text set), reads it and, when it is a box, decides its answer. False while
+// it does not take messages yet (a loaded machine can keep a box from its loop for seconds): it is
+// looked at again later, rather than taken for a plain window.
+static bool ReadBox(SeenWindow* w, int procIndex, BoxParts* parts) {
     DWORD_PTR ignored;
-    SendMessageTimeoutA(w->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kReadyWaitMs, &ignored);
+    if (!SendMessageTimeoutA(w->hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kReadyWaitMs, &ignored) && IsWindow(w->hwnd))
+        return false;
     long long ready = Micros();
     EnumChildWindows(w->hwnd, BoxChildProc, (LPARAM)parts);
-    if (parts->text == NULL) return;
+    if (parts->text == NULL) return true;
     char caption[kTextMax], text[kTextMax];
     GetWindowTextA(w->hwnd, caption, sizeof caption);
     GetWindowTextA(parts->text, text, sizeof text);
@@ -280,7 +298,7 @@ static void ReadBox(SeenWindow* w, int procIndex, BoxParts* parts) {
         Indented(text, textLines, sizeof textLines);
         snprintf(w->boxLine, sizeof w->boxLine, "\n  A box from %s:\n%s\n    | ----\n%s\n    | [%s]  -> answered %s",
                  who, captionLines, textLines, parts->buttons, w->answer == IDOK ? "OK" : "CANCEL");
-        return;
+        return true;
     }
     char captionEsc[2 * kTextMax], textEsc[2 * kTextMax], buttonsEsc[2 * kTextMax];
     Escape(caption, captionEsc, sizeof captionEsc);
@@ -291,6 +309,7 @@ static void ReadBox(SeenWindow* w, int procIndex, BoxParts* parts) {
              "box proc=%d pid=%lu caption=\"%s\" text=\"%s\" buttons=%s owner=%d owner_visible=%d answer=%s",
              procIndex + 1, (unsigned long)w->pid, captionEsc, textEsc, buttonsEsc, owner != NULL ? 1 : 0,
              owner != NULL && IsWindowVisible(owner) ? 1 : 0, answer);
+    return true;
 }
 
 static void ReportVisible(SeenWindow* w, int procIndex) {
@@ -328,13 +347,14 @@ static void LookAround(void) {
         LeaveCriticalSection(&g_lock);
         if (procIndex < 0) continue;
         if (!w->checked) {
-            w->checked = 1;
             char cls[32];
             BoxParts parts;
             memset(&parts, 0, sizeof parts);
             // A dialog without the message-box text control (a progress dialog, say) is a plain
             // window, left alone.
-            if (GetClassNameA(w->hwnd, cls, sizeof cls) && strcmp(cls, "#32770") == 0) ReadBox(w, procIndex, &parts);
+            w->checked = !(GetClassNameA(w->hwnd, cls, sizeof cls) && strcmp(cls, "#32770") == 0) ||
+                         ReadBox(w, procIndex, &parts);
+            if (!w->checked) continue;
         }
         if (w->isBox) {
             if (Micros() < w->answerAtUs) continue;
@@ -619,6 +639,9 @@ int main(void) {
     memset(&pi, 0, sizeof pi);
     QueryPerformanceFrequency(&g_frequency);
     QueryPerformanceCounter(&g_start);
+    FILETIME startSystem;
+    GetSystemTimeAsFileTime(&startSystem);
+    g_startSystemUs = SystemMicros(&startSystem);
     // Suspended until it is in the job, so that nothing it starts escapes the notices.
     if (!CreateProcessW(haveApplication ? application : NULL, wideCommand, NULL, NULL, FALSE, CREATE_SUSPENDED, NULL,
                         haveCwd ? cwd : NULL, &si, &pi)) {

@@ -64,13 +64,15 @@ static int Launcher(HINSTANCE inst) {
 }
 
 static int Child(HINSTANCE inst) {
+    // Shown until the boxes are answered, so that the driver, which reads visibility every 20 ms,
+    // sees it however late a loaded machine lets it look.
     HWND work = MakeWindow(inst, "FakeBoxesWork", "Working");
     ShowWindow(work, SW_SHOWNORMAL);
     PumpFor(300);
-    DestroyWindow(work);
     int r = MessageBoxA(NULL, "Done: \"C:\\Fake\\Dir\"\n\tsecond line", "Fake Boxes Child",
                         MB_OKCANCEL | MB_ICONINFORMATION);
     MessageBoxA(NULL, "Finished.", "Fake Boxes Child", MB_OK);
+    DestroyWindow(work);
     return 10 + r;
 }
 

@@ -69,15 +69,20 @@ check_pids() {
         END { exit bad }' "$1"
 }
 
-# run_case NAME EXPECTED_RC EXPECTED_TRANSCRIPT DRIVER_ARGS...
+# run_case [--unnamed-ok] NAME EXPECTED_RC EXPECTED_TRANSCRIPT DRIVER_ARGS...
+# --unnamed-ok: a process stopped by the time-out may not have had its name yet (Wine learns it
+# only once the process has started, which a loaded machine can delay past the limit): an empty
+# name counts as fakeboxes.exe.
 run_case() {
+    local unnamed='s/^$//'
+    [ "$1" = "--unnamed-ok" ] && { unnamed='s/ exe=""$/ exe="fakeboxes.exe"/'; shift; }
     local name=$1 want_rc=$2 want=$3
     shift 3
     local out="$work/$name.out"
     wine "$driver" "$@" >"$out" 2>"$work/$name.err"
     local rc=$?
     [ "$rc" -eq "$want_rc" ] || fail "$name: exit code $rc, expected $want_rc"
-    if ! diff -u <(printf '%s\n' "$want") <(normalize <"$out") >"$work/$name.diff"; then
+    if ! diff -u <(printf '%s\n' "$want") <(normalize <"$out" | sed "$unnamed") >"$work/$name.diff"; then
         fail "$name: transcript differs"
         cat "$work/$name.diff"
     fi
@@ -156,7 +161,7 @@ exit proc=1 code=2 killed=0
 done boxes=1 timeout=0' \
     --answer cancel -- "$fake_win" yesno
 
-run_case time-out 1 'proc proc=1 exe="fakeboxes.exe"
+run_case --unnamed-ok time-out 1 'proc proc=1 exe="fakeboxes.exe"
 exit proc=1 code=1 killed=1
 done boxes=0 timeout=1' \
     --timeout 1000 -- "$fake_win" hang
