@@ -1046,15 +1046,19 @@ race_held_link() {
     local linker_pid=$!
     for i in $(seq 100); do grep -qs racing "$work/racer.out" && break; sleep 0.1; done
     grep -qs racing "$work/racer.out" || { fail "the racer did not start: $(cat "$work/racer.out")"; touch "$work/stop"; wait "$racer_pid" "$linker_pid"; return; }
-    local removal failure
-    removal=$(handover_transcript "$SUCCESS_TEXT")
-    failure=$(handover_failed_transcript)
+    local outcome
     for round in $(seq "$RACE_ROUNDS"); do
         case_note="round $round"
         run_uninstaller --cwd 'C:\Tools' --answer ok --env "RACER_MARKER=$marker" -- 'C:\Tools\UninstallFree.exe'
-        if [ "$(cat "$work/transcript")" = "$removal" ]; then removed=$((removed + 1))
-        elif [ "$(cat "$work/transcript")" = "$failure" ]; then boxed=$((boxed + 1))
-        else expect_transcript "$failure"; fi
+        # Judged as every race round is: the removal, or the error box with nothing started or with
+        # a start that ended unrun, in whatever order the driver saw it.
+        outcome=$(race_outcome)
+        case $outcome in
+            removed) removed=$((removed + 1)) ;;
+            refused | unrun:*) boxed=$((boxed + 1)) ;;
+            *) fail "not a safe outcome (${outcome#unsafe: }):"
+               sed 's/^/    /' "$work/transcript.raw" ;;
+        esac
         # The racer lets go 2.5 s after it took the copy.
         sleep 1
         [ -f "$l_victim" ] && [ "$(cat "$l_victim")" = "the victim's" ] || { fail "the user's file changed"; fixture_file "$victim" "the victim's"; }
