@@ -60,8 +60,9 @@ static bool BindLibrary(const IMAGE_DELAYLOAD_DESCRIPTOR* library) {
 }
 
 extern "C" FARPROC WINAPI __delayLoadHelper2(const IMAGE_DELAYLOAD_DESCRIPTOR* library, const FARPROC* slot) {
-    bool bound = BindLibrary(library);
-    for (const IMAGE_DELAYLOAD_DESCRIPTOR* other : kDelayedLibraries) bound = bound && BindLibrary(other);
-    if (!bound) ExitProcess(0);
+    for (const IMAGE_DELAYLOAD_DESCRIPTOR* other : kDelayedLibraries)
+        if (!BindLibrary(other)) ExitProcess(0);
+    // The caller's own library, when it is not one of those (a test's), is bound the same way.
+    if (!BindLibrary(library)) ExitProcess(0);
     return *slot;
 }
