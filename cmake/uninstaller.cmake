@@ -7,7 +7,10 @@ enable_language(RC)
 # objects). Each writes a link map beside it, for the size breakdown; the map changes nothing in
 # the executable.
 function(add_uninstaller name rc)
-    add_executable(${name} WIN32 $<TARGET_OBJECTS:product> ${rc})
+    add_executable(${name} WIN32 $<TARGET_OBJECTS:product> ${CMAKE_SOURCE_DIR}/platform/win32/delay_load.cpp ${rc})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE -Wall -Wextra ${WIN32_SIZE_COMPILE_OPTIONS} ${WIN32_FORMATTING_OPTIONS})
+    target_compile_definitions(${name} PRIVATE WINVER=0x0601 _WIN32_WINNT=0x0601)
     # windres finds resource.h, app.ico and the manifest through the include path; CMake does not
     # see the files a script names, so they are listed.
     set_property(SOURCE ${rc} APPEND PROPERTY COMPILE_OPTIONS -I ${CMAKE_SOURCE_DIR}/res)

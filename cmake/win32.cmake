@@ -29,12 +29,16 @@ set(WIN32_SYSTEM_LIBS shell32 shlwapi advapi32 user32 kernel32)
 # after WinMain has restricted the search to the system folder.
 set(WIN32_DELAYED_DLLS advapi32 shell32 shlwapi user32)
 set(WIN32_PRODUCT_LIBS "")
+# Each is written in its folder under a bare name, from which dlltool names the library's descriptor
+# (__DELAY_IMPORT_DESCRIPTOR_libuser32_delay_a), which platform/win32/delay_load.cpp binds.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/delay-imports)
 foreach(dll IN LISTS WIN32_DELAYED_DLLS)
     find_library(WIN32_IMPORT_LIB_${dll} ${dll} REQUIRED)
     set(delayed ${CMAKE_BINARY_DIR}/delay-imports/lib${dll}_delay.a)
     add_custom_command(OUTPUT ${delayed}
         COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL} -DIMPORT_LIB=${WIN32_IMPORT_LIB_${dll}}
-                -DDLL=${dll}.dll -DOUT=${delayed} -P ${CMAKE_SOURCE_DIR}/cmake/delay-import.cmake
+                -DDLL=${dll}.dll -DOUT=lib${dll}_delay.a -P ${CMAKE_SOURCE_DIR}/cmake/delay-import.cmake
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/delay-imports
         DEPENDS ${CMAKE_SOURCE_DIR}/cmake/delay-import.cmake ${WIN32_IMPORT_LIB_${dll}}
         COMMENT "Delay-load import library for ${dll}.dll")
     list(APPEND WIN32_PRODUCT_LIBS ${delayed})
