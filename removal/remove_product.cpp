@@ -87,15 +87,6 @@ static RemovalOutcome DeleteMakerFolderIfEmpty(const WCHAR* known) {
     return length != 0 && FolderIsEmpty(maker, length, NULL) ? DeleteTree(maker, length, &kNothingFound) : kRemoved;
 }
 
-// The registry steps' results never count: the files are what the user can see. A key that still
-// holds a registry link is kept whole.
-static void DeleteSubkey(HKEY root, const WCHAR* keyPath, REGSAM access, const WCHAR* subkey) {
-    HKEY key;
-    if (RegOpenKeyExW(root, keyPath, 0, access, &key) != ERROR_SUCCESS) return;
-    if (RemoveKeyLinks(key, subkey)) SHDeleteKeyW(key, subkey);
-    RegCloseKey(key);
-}
-
 enum Edition { kFreeAlone, kWithPlus, kEditionNotKnown };
 
 // The Plus edition is there when its executable (file or folder) is found in the product folder.
@@ -152,9 +143,29 @@ static const Part kParts[] = {
 };
 static const size_t kPartCount = sizeof kParts / sizeof kParts[0];
 
+// The rows that are registry keys.
+static bool IsKeyRow(const Part& part) {
+    return part.kind == kUserKey || part.kind == kEntry;
+}
+
 static bool Goes(const Part& part, Edition edition, const KnownFolders* known) {
     if (part.known != kNoFolder && known->path[part.known][0] == '\0') return false;  // told already
     return part.goes == kAlways || (part.goes == kFreeAloneOnly) == (edition == kFreeAlone);
+}
+
+// The registry steps' results never count: the files are what the user can see. The parent of a
+// key row's key, opened before anything is deleted, once every registry link in the key has gone
+// as a link; NULL when it did not open or a link stays, which keeps the key whole. It stays open
+// until the row goes, so that nothing but the key's own deletion follows what went before it.
+static HKEY OpenParentOfCleanKey(const Part& part) {
+    bool entry = part.kind == kEntry;
+    HKEY parent;
+    if (RegOpenKeyExW(entry ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, entry ? kUninstallKey : kMakerUserKey, 0,
+                      entry ? KEY_READ | KEY_WRITE : KEY_SET_VALUE, &parent) != ERROR_SUCCESS)
+        return NULL;
+    if (RemoveKeyLinks(parent, part.below)) return parent;
+    RegCloseKey(parent);
+    return NULL;
 }
 
 // Whether the row can go now, learnt without deleting anything; what a walk found, into *found.
@@ -169,14 +180,11 @@ static RemovalOutcome CheckPart(const Part& part, const WCHAR* folder, TreeFindi
     return kRemoved;  // the uninstaller was walked with its folder; the rest needs no check
 }
 
-// Deletes the row, as the check found it; kRemoved when it is gone.
-static RemovalOutcome DeletePart(const Part& part, const WCHAR* folder, const TreeFindings* found) {
-    if (part.kind == kUserKey) {
-        DeleteSubkey(HKEY_CURRENT_USER, kMakerUserKey, KEY_SET_VALUE, part.below);
-        return kRemoved;
-    }
-    if (part.kind == kEntry) {
-        DeleteSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ | KEY_WRITE, part.below);
+// Deletes the row, as the check found it (a key row in its parent, as OpenParentOfCleanKey left
+// it); kRemoved when it is gone.
+static RemovalOutcome DeletePart(const Part& part, const WCHAR* folder, const TreeFindings* found, HKEY parent) {
+    if (IsKeyRow(part)) {
+        if (parent != NULL) SHDeleteKeyW(parent, part.below);
         return kRemoved;
     }
     if (part.kind == kMakerFolderIfEmpty) return DeleteMakerFolderIfEmpty(folder);
@@ -193,10 +201,12 @@ static RemovalOutcome DeletePart(const Part& part, const WCHAR* folder, const Tr
     return RemoveEmptiedFolder(path);
 }
 
-// Checks every row, then removes the links the walks found, then deletes the rows in order; the
-// first that cannot go, before anything went, or that fails, once deleting has begun, ends it.
+// Checks every row, then removes the links the walks found and those in the keys, then deletes the
+// rows in order; the first that cannot go, before anything went, or that fails, once deleting has
+// begun, ends it.
 static RemovalOutcome RemoveParts(const KnownFolders* known, Edition edition) {
     TreeFindings found[kPartCount] = {};
+    HKEY parents[kPartCount] = {};
     RemovalOutcome outcome = kRemoved;
     for (size_t i = 0; i < kPartCount && outcome == kRemoved; ++i)
         if (Goes(kParts[i], edition, known))
@@ -205,9 +215,13 @@ static RemovalOutcome RemoveParts(const KnownFolders* known, Edition edition) {
     for (size_t i = 0; i < kPartCount && outcome == kRemoved; ++i)
         if (found[i].links) outcome = WalkProductFolder(known->path[kParts[i].known], kRemoveEveryLink, NULL);
     for (size_t i = 0; i < kPartCount && outcome == kRemoved; ++i)
+        if (IsKeyRow(kParts[i]) && Goes(kParts[i], edition, known)) parents[i] = OpenParentOfCleanKey(kParts[i]);
+    for (size_t i = 0; i < kPartCount && outcome == kRemoved; ++i)
         if (Goes(kParts[i], edition, known))
-            outcome =
-                DeletePart(kParts[i], kParts[i].known != kNoFolder ? known->path[kParts[i].known] : L"", &found[i]);
+            outcome = DeletePart(kParts[i], kParts[i].known != kNoFolder ? known->path[kParts[i].known] : L"",
+                                 &found[i], parents[i]);
+    for (size_t i = 0; i < kPartCount; ++i)
+        if (parents[i] != NULL) RegCloseKey(parents[i]);
     return outcome;
 }
 

@@ -4,11 +4,11 @@
 // Every run ends in the success box with the product gone and nothing else touched, no copy of
 // ours is left in the temporary folder, and nothing of the product is left once the entry has
 // gone but the emptied folders that come after it. The stopping points that leave the entry naming
-// a missing uninstaller, and those that leave only emptied folders, are counted and printed: a file,
-// a registry key and a folder are objects that no order deletes at once, so the stopping points
-// between the uninstaller's deletion and the last folder's stay. So are the stopping points that change the product
-// before any deletion was asked for: a file whose delete mark the check set goes with the
-// process's handles.
+// a missing uninstaller (at most two, asserted below), and those that leave only emptied folders,
+// are counted and printed: a file, a registry key and a folder are objects that no order deletes at
+// once, so the stopping points between the uninstaller's deletion and the last folder's stay. So
+// are the stopping points that change the product before any deletion was asked for: a file whose
+// delete mark the check set goes with the process's handles.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -219,6 +219,12 @@ TEST_P(RemovalCrash, EndedAfterEachCallThenStartedAgainFromTheEntry) {
         EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, installation::kEntryKey));
         EXPECT_TRUE(flow_fixture::TempCopies().empty());
     }
+    // A file and a key are two objects that no call deletes at once: between the uninstaller's
+    // deletion and the entry's lie the stopping point right after the file's delete and the one after
+    // its look, which tells whether it went (a file held with delete sharing stays until its last
+    // handle closes) before the entry may follow. Every other registry call, the entry's search
+    // for links and the opening of its parent, is made before anything is deleted.
+    EXPECT_LE(counts[Left::EntryWithoutUninstaller], 2) << "calls between the uninstaller's deletion and the entry's";
     std::printf("[ crash ] %s: %d stopping points:", layout == Layout::FreeAlone ? "Free alone" : "with Plus", calls);
     for (const auto& [left, count] : counts) std::printf(" %s %d;", Name(left), count);
     std::printf(" unsafe at calls");

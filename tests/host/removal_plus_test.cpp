@@ -35,13 +35,15 @@ void ExpectOnlyFreePartsGo(PlusForm form, const Folders& at) {
     const std::vector<std::string> trace = {
         "FindFirstFileExW(\\\\?\\" + f.PlusExe() + ")",
         "FindClose(search)",
+        // The entry is searched for registry links before anything goes, its parent key kept open,
+        // so that only the entry's own deletion follows the uninstaller's.
+        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, KEY_READ|KEY_WRITE)",
+        "RegOpenKeyExW(key, Orlavex Free Image Editor, REG_OPTION_OPEN_LINK, KEY_READ|DELETE)",
         "DeleteFileW(\\\\?\\" + f.DesktopShortcut() + ")",
         "DeleteFileW(\\\\?\\" + f.ProgramsShortcut() + ")",
         "DeleteFileW(\\\\?\\" + f.MenuShortcut() + ")",
         "DeleteFileW(\\\\?\\" + f.FreeExe() + ")",
         "DeleteFileW(\\\\?\\" + f.Uninstaller() + ")",
-        "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, KEY_READ|KEY_WRITE)",
-        "RegOpenKeyExW(key, Orlavex Free Image Editor, REG_OPTION_OPEN_LINK, KEY_READ|DELETE)",
         "SHDeleteKeyW(key, Orlavex Free Image Editor)",
     };
     EXPECT_EQ(trace, Trace({"FindFirstFileExW", "FindClose", "DeleteFileW", "SHFileOperationW", "RegOpenKeyExW",
