@@ -143,20 +143,14 @@ static const Part kParts[] = {
 };
 static const size_t kPartCount = sizeof kParts / sizeof kParts[0];
 
-// The rows that are registry keys.
-static bool IsKeyRow(const Part& part) {
-    return part.kind == kUserKey || part.kind == kEntry;
-}
-
 static bool Goes(const Part& part, Edition edition, const KnownFolders* known) {
     if (part.known != kNoFolder && known->path[part.known][0] == '\0') return false;  // told already
     return part.goes == kAlways || (part.goes == kFreeAloneOnly) == (edition == kFreeAlone);
 }
 
 // The registry steps' results never count: the files are what the user can see. The parent of a
-// key row's key, opened before anything is deleted, once every registry link in the key has gone
-// as a link; NULL when it did not open or a link stays, which keeps the key whole. It stays open
-// until the row goes, so that nothing but the key's own deletion follows what went before it.
+// key row's key, once every registry link in the key has gone as a link; NULL when it did not open
+// or a link stays, which keeps the key whole.
 static HKEY OpenParentOfCleanKey(const Part& part) {
     bool entry = part.kind == kEntry;
     HKEY parent;
@@ -166,6 +160,14 @@ static HKEY OpenParentOfCleanKey(const Part& part) {
     if (RemoveKeyLinks(parent, part.below)) return parent;
     RegCloseKey(parent);
     return NULL;
+}
+
+// Whether the row's key is searched, and its parent opened, before anything is deleted, its parent
+// kept open until the row goes: the entry, so that nothing but its own deletion follows the
+// uninstaller's. Only administrators can write there; the per-user key, which every program of the
+// user can write to, is searched right before its deletion, so that no link can be put in it after.
+static bool IsSearchedFirst(const Part& part) {
+    return part.kind == kEntry;
 }
 
 // Whether the row can go now, learnt without deleting anything; what a walk found, into *found.
@@ -180,11 +182,13 @@ static RemovalOutcome CheckPart(const Part& part, const WCHAR* folder, TreeFindi
     return kRemoved;  // the uninstaller was walked with its folder; the rest needs no check
 }
 
-// Deletes the row, as the check found it (a key row in its parent, as OpenParentOfCleanKey left
-// it); kRemoved when it is gone.
+// Deletes the row, as the check found it (a key searched first in its parent, as
+// OpenParentOfCleanKey left it); kRemoved when it is gone.
 static RemovalOutcome DeletePart(const Part& part, const WCHAR* folder, const TreeFindings* found, HKEY parent) {
-    if (IsKeyRow(part)) {
-        if (parent != NULL) SHDeleteKeyW(parent, part.below);
+    if (part.kind == kUserKey || part.kind == kEntry) {
+        HKEY key = IsSearchedFirst(part) ? parent : OpenParentOfCleanKey(part);
+        if (key != NULL) SHDeleteKeyW(key, part.below);
+        if (key != NULL && key != parent) RegCloseKey(key);  // a parent opened first is closed at the end
         return kRemoved;
     }
     if (part.kind == kMakerFolderIfEmpty) return DeleteMakerFolderIfEmpty(folder);
@@ -201,7 +205,7 @@ static RemovalOutcome DeletePart(const Part& part, const WCHAR* folder, const Tr
     return RemoveEmptiedFolder(path);
 }
 
-// Checks every row, then removes the links the walks found and those in the keys, then deletes the
+// Checks every row, then removes the links the walks found and those in the entry, then deletes the
 // rows in order; the first that cannot go, before anything went, or that fails, once deleting has
 // begun, ends it.
 static RemovalOutcome RemoveParts(const KnownFolders* known, Edition edition) {
@@ -215,7 +219,7 @@ static RemovalOutcome RemoveParts(const KnownFolders* known, Edition edition) {
     for (size_t i = 0; i < kPartCount && outcome == kRemoved; ++i)
         if (found[i].links) outcome = WalkProductFolder(known->path[kParts[i].known], kRemoveEveryLink, NULL);
     for (size_t i = 0; i < kPartCount && outcome == kRemoved; ++i)
-        if (IsKeyRow(kParts[i]) && Goes(kParts[i], edition, known)) parents[i] = OpenParentOfCleanKey(kParts[i]);
+        if (IsSearchedFirst(kParts[i]) && Goes(kParts[i], edition, known)) parents[i] = OpenParentOfCleanKey(kParts[i]);
     for (size_t i = 0; i < kPartCount && outcome == kRemoved; ++i)
         if (Goes(kParts[i], edition, known))
             outcome = DeletePart(kParts[i], kParts[i].known != kNoFolder ? known->path[kParts[i].known] : L"",

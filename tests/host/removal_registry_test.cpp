@@ -67,10 +67,11 @@ TEST(RegistryRemoval, MissingPerUserKeyIsNotDeletedBlindly) {
     LayOutFree(Folders(), parts);
     RemoveProduct();
     const std::vector<std::string> trace = {
-        "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, KEY_SET_VALUE)",
+        // The entry is searched before anything is deleted, its parent kept open until it goes.
         "RegOpenKeyExW(HKLM, Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall, 0, KEY_READ|KEY_WRITE)",
         "RegOpenKeyExW(key, Orlavex Free Image Editor, REG_OPTION_OPEN_LINK, KEY_READ|DELETE)",
         "RegCloseKey(key)",
+        "RegOpenKeyExW(HKCU, Software\\Kestrune, 0, KEY_SET_VALUE)",
         "SHDeleteKeyW(key, Orlavex Free Image Editor)",
         "RegCloseKey(key)",
     };
@@ -111,6 +112,10 @@ const LinkCase kLinkCases[] = {
          sim::AddKey(HKEY_LOCAL_MACHINE, kOtherEntryKey + "\\Components");
      },
      true},
+    // Any program of the user can write to the per-user key: it is searched right before its own
+    // deletion, not before the files went.
+    {"a link put in while the files go",
+     [] { sim::BeforeCall("SHFileOperationW", 1, [] { LinkToVendor("\\Recent\\Brushwick"); }); }, true},
     {"a link that leads nowhere",
      [] { sim::AddKeyLink(HKEY_CURRENT_USER, kUserKey + "\\Old", HKEY_CURRENT_USER, "Software\\Gone"); }, true},
     {"the link cannot be deleted",
