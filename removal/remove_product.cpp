@@ -179,7 +179,7 @@ static RemovalOutcome CheckPart(const Part& part, const WCHAR* folder, TreeFindi
     }
     if (part.kind == kTree || part.kind == kAllButUninstaller)
         return WalkProductFolder(folder, kCheckEveryEntry, found);
-    return kRemoved;  // the uninstaller was walked with its folder; the rest needs no check
+    return kRemoved;  // folders left empty and keys: nothing in them to check
 }
 
 // Deletes the row, as the check found it (a key searched first in its parent, as
