@@ -106,3 +106,8 @@ RemovalOutcome RemoveEmptiedFolder(const WCHAR* path) {
     RemoveDirectoryW(path);
     return FolderStillThere(path) ? kFolderStays : kRemoved;
 }
+
+RemovalOutcome RemoveFolderFoundEmpty(const WCHAR* path) {
+    if (!RemoveDirectoryW(path) && GetLastError() == ERROR_DIR_NOT_EMPTY) return kRemoved;
+    return FolderStillThere(path) ? kFolderStays : kRemoved;
+}

@@ -83,8 +83,7 @@ static RemovalOutcome WalkProductFolder(const WCHAR* known, WalkMode mode, TreeF
 static RemovalOutcome DeleteMakerFolderIfEmpty(const WCHAR* known) {
     WCHAR maker[kComposedPathChars];
     size_t length = PathBelow(maker, known, kMakerFolder);
-    static const TreeFindings kNothingFound = {false, false};
-    return length != 0 && FolderIsEmpty(maker, length, NULL) ? DeleteTree(maker, length, &kNothingFound) : kRemoved;
+    return length != 0 && FolderIsEmpty(maker, length, NULL) ? RemoveFolderFoundEmpty(maker) : kRemoved;
 }
 
 enum Edition { kFreeAlone, kWithPlus, kEditionNotKnown };

@@ -106,6 +106,11 @@ RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep,
 // cost more. kFolderStays when it is still there.
 RemovalOutcome RemoveEmptiedFolder(const WCHAR* path);
 
+// Removes the folder at path, which a search found empty, as the empty folder it is: never by the
+// shell's tree delete, so that whatever another program has put in it since keeps it, and is no
+// failure of ours. kFolderStays when it stays for any other reason.
+RemovalOutcome RemoveFolderFoundEmpty(const WCHAR* path);
+
 // Deletes one of the product's own files (path, length characters), read-only or not, unless it
 // leads elsewhere (then it is not ours, and stays untold). kFileStays when it is still there.
 RemovalOutcome DeleteProductFile(const WCHAR* path, size_t length);

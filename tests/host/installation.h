@@ -286,6 +286,15 @@ inline std::vector<std::string> DeletedTrees() {
     return out;
 }
 
+// The folders removed one by one, each as the empty folder it was (a maker's, the emptied program
+// folder), in plain form, in the order tried.
+inline std::vector<std::string> RemovedFolders() {
+    std::vector<std::string> out;
+    for (const sim::Call& call : sim::Calls())
+        if (call.op == "RemoveDirectoryW") out.push_back(call.args[0].compare(0, 4, "\\\\?\\") == 0 ? call.args[0].substr(4) : call.args[0]);
+    return out;
+}
+
 // The orders that are the removal's contract, read from the call log: every check (an entry's
 // delete mark set and taken back) comes before the first deletion; the uninstaller goes after every
 // other file and folder below the product's folders and shortcuts; the installed-programs entry

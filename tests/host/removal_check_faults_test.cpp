@@ -1,5 +1,6 @@
 // The removal's checks and its way back, situation by situation, through the whole removal phase:
 // what the machine holds afterwards and the one box it shows. Each row names what a user can meet.
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
@@ -200,14 +201,11 @@ TEST(RemovalChecks, TheEntryGoesWithTheProgramFolderWhateverFailsAfter) {
         SCOPED_TRACE(maker);
         LayOut(Layout::FreeAlone);
         RunRemovalPhase();
-        int nth = 0, makerDelete = 0;
-        for (const sim::ShellRequest& request : sim::ShellRequests()) {
-            ++nth;
-            if (request.from == std::vector<std::string>{maker}) makerDelete = nth;
-        }
-        ASSERT_NE(0, makerDelete);
+        const std::vector<std::string> folders = installation::RemovedFolders();
+        const auto makerDelete = std::find(folders.begin(), folders.end(), maker);
+        ASSERT_NE(folders.end(), makerDelete);
         LayOut(Layout::FreeAlone);
-        sim::FailCall("SHFileOperationW", makerDelete, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED);
+        sim::FailCall("RemoveDirectoryW", int(makerDelete - folders.begin()) + 1, FALSE, ERROR_ACCESS_DENIED);
         EXPECT_EQ(kError, RunRemovalPhase());
         EXPECT_TRUE(sim::Exists(maker));
         const bool programFolderAfter = maker == kFolders.MenuMaker();

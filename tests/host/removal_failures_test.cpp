@@ -68,20 +68,17 @@ TEST(FolderDeletionFailures, ProductFoldersAlreadyGoneAreNoFailure) {
             EXPECT_EQ(kRemoved, RemoveProduct());
             ExpectArranged(le);
 
-            // A folder already gone is never handed to the shell; each emptied maker folder went
-            // after its product folder, the program-files one last.
+            // A folder already gone is never handed to the shell; each emptied maker folder went,
+            // the Start-menu one first and the program-files one last.
             for (const std::string& tree : DeletedTrees()) {
                 EXPECT_FALSE(g.menuProduct && tree.compare(0, f.MenuProduct().size(), f.MenuProduct()) == 0) << tree;
                 EXPECT_FALSE(g.programFolder && tree.compare(0, f.ProgramFolder().size(), f.ProgramFolder()) == 0)
                     << tree;
             }
-            const std::vector<std::string> trees = DeletedTrees();
-            ASSERT_GE(trees.size(), 2u);
-            EXPECT_EQ(f.FilesMaker(), trees.back());
-            auto menuMaker = std::find(trees.begin(), trees.end(), f.MenuMaker());
-            ASSERT_NE(trees.end(), menuMaker);
-            for (auto tree = menuMaker; tree != trees.end(); ++tree)
-                EXPECT_NE(0, tree->compare(0, f.MenuProduct().size(), f.MenuProduct())) << *tree;
+            const std::vector<std::string> folders = RemovedFolders();
+            ASSERT_GE(folders.size(), 2u);
+            EXPECT_EQ(f.MenuMaker(), folders.front());
+            EXPECT_EQ(f.FilesMaker(), folders.back());
             EXPECT_EQ(untouched, sim::Tree());
             ExpectHandlesClosed();
         }

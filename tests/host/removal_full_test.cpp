@@ -32,7 +32,7 @@ TEST(FullRemoval, EverythingOfTheProductGoesInTheContractsOrders) {
     ExpectCompleteRemoval(Folders());
 }
 
-TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
+TEST(FullRemoval, EachProductFolderIsOnePermanentSilentShellDelete) {
     Folders f;
     LayOutFree(f);
     // The program folder's entries but the uninstaller, files and folders, in one list.
@@ -40,8 +40,10 @@ TEST(FullRemoval, EachFolderDeletionIsOnePermanentSilentShellDelete) {
     for (const std::string& path : sim::Tree(f.ProgramFolder()))
         if (path.find('\\', f.ProgramFolder().size() + 1) == std::string::npos && path != f.Uninstaller())
             entries += (entries.empty() ? "" : "|") + path;
-    const std::vector<std::string> expected = {f.MenuProduct(), f.MenuMaker(), entries, f.FilesMaker()};
+    // The maker folders, once empty, go as empty folders, never by the shell.
+    const std::vector<std::string> expected = {f.MenuProduct(), entries};
     RemoveProduct();
+    EXPECT_EQ((std::vector<std::string>{f.MenuMaker(), f.ProgramFolder(), f.FilesMaker()}), RemovedFolders());
     std::vector<std::string> lists;
     for (const sim::ShellRequest& request : sim::ShellRequests()) {
         std::string list;

@@ -1,7 +1,8 @@
-// The maker's two folders: searched for every entry, one already gone never handed to the shell
-// whatever the last-error value, one that cannot be searched through kept. What stays for each kind
+// The maker's two folders: searched for every entry, one already gone never removed whatever the
+// last-error value, one that cannot be searched through kept. What stays for each kind
 // of entry of someone else's, in both search orders, is in the shared removal table
 // (tests/tables/removal_table.cpp).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,9 @@ TEST_P(MakerFolders, OneAlreadyGoneIsNeitherDeletedNorAFailure) {
 
             EXPECT_EQ(kRemoved, RemoveProduct());
 
-            for (const std::string& tree : DeletedTrees()) {
-                EXPECT_FALSE(g.menu && tree == f.MenuMaker()) << tree;
-                EXPECT_FALSE(g.files && tree == f.FilesMaker()) << tree;
+            for (const std::string& folder : RemovedFolders()) {
+                EXPECT_FALSE(g.menu && folder == f.MenuMaker()) << folder;
+                EXPECT_FALSE(g.files && folder == f.FilesMaker()) << folder;
             }
             EXPECT_FALSE(sim::Exists(f.MenuMaker()));
             EXPECT_FALSE(sim::Exists(f.FilesMaker()));
@@ -117,7 +118,36 @@ TEST_P(MakerFolders, OneThatCannotBeSearchedThroughStays) {
         std::string goes = fault.menuStays ? f.FilesMaker() : f.MenuMaker();
         EXPECT_TRUE(sim::Exists(stays));
         EXPECT_FALSE(sim::Exists(goes));
-        for (const std::string& tree : DeletedTrees()) EXPECT_NE(stays, tree);
+        for (const std::string& folder : RemovedFolders()) EXPECT_NE(stays, folder);
+        ExpectHandlesClosed();
+    }
+}
+
+// Another program puts something in a maker folder after its search found it empty (an installer
+// of the maker's at work): what it put there stays, with the folder, and the removal succeeded.
+TEST_P(MakerFolders, WhatComesAfterItsSearchStays) {
+    for (bool menu : {true, false}) {
+        Folders f;
+        const std::string maker = menu ? f.MenuMaker() : f.FilesMaker();
+        SCOPED_TRACE(maker);
+        LayOutFree(f);
+        sim::SetSearchOrder(GetParam());
+        RemoveProduct();
+        const std::vector<std::string> folders = RemovedFolders();
+        const auto makerRemoval = std::find(folders.begin(), folders.end(), maker);
+        ASSERT_NE(folders.end(), makerRemoval);
+
+        LayOutFree(f);
+        sim::SetSearchOrder(GetParam());
+        const std::string newcomer = maker + "\\Brushwick\\readme.txt";
+        sim::BeforeCall("RemoveDirectoryW", int(makerRemoval - folders.begin()) + 1,
+                        [&] { sim::AddFile(newcomer, "another product's"); });
+
+        EXPECT_EQ(kRemoved, RemoveProduct());
+
+        EXPECT_EQ("another product's", sim::FileContent(newcomer));
+        EXPECT_FALSE(sim::Exists(f.ProgramFolder()));
+        EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
         ExpectHandlesClosed();
     }
 }

@@ -228,6 +228,15 @@ std::string ReadOnlyFolder() {
     return out + "; " + Hex(GetFileAttributesA(folder.c_str()));
 }
 
+// A folder found empty goes as the empty folder it is: what another program put in it since keeps it.
+std::string RemoveFolderNotEmpty() {
+    std::string folder = Tree("tree", {"sub\\", "sub\\new.txt"}) + "\\sub";
+    SetLastError(0);
+    BOOL removed = RemoveDirectoryW(machine::WideOf(folder).c_str());
+    std::string out = removed ? "removed" : "not removed, " + Num(GetLastError());
+    return out + "; left " + Left(folder);
+}
+
 std::string ShellDeleteReadOnlyFile() {
     std::string folder = Tree("tree", {"a.txt", "sub\\", "sub\\b.txt"});
     SetFileAttributesA((folder + "\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -1394,6 +1403,8 @@ const std::vector<FactRow> kRows = {
     {"a folder made read-only", ReadOnlyFolder, "set; 0x11", "set; 0x10",
      "Wine keeps no read-only attribute on a folder: it shows none"},
     {"shell delete of a tree with read-only files", ShellDeleteReadOnlyFile, "0; left (gone)", nullptr, nullptr},
+    {"RemoveDirectoryW on a folder that is not empty", RemoveFolderNotEmpty, "not removed, 145; left new.txt", nullptr,
+     nullptr},
     // Searches: "." and ".." first, then the names sorted without regard to case.
     {"search \"*.\": names without an extension", SearchNoExtension, ". .. README sub; then 18",
      ". .. a.txt b.c.d README sub; then 18", "Wine's \"*.\" matches names with an extension too"},
