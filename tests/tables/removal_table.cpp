@@ -231,8 +231,8 @@ const std::vector<RemovalRow> kRows = {
         .Extra({"Desktop\\Brushwick notes.txt"})
         .Absent({"Desktop\\Orlavex Free Image Editor.lnk"})
         .Link("Desktop\\Orlavex Free Image Editor.lnk", "Desktop\\Brushwick notes.txt")
-        .OnWine("Wine does not mark a file link and DeleteFileA on it would delete the notes; told by where it "
-                "leads, the link is left, and a shortcut's deletion is not counted",
+        .OnWine("Wine does not mark a file link, and DeleteFileW on it would delete the notes; told by where it "
+                "leads, the link is not ours: it stays, untold",
                 {"Desktop\\Orlavex Free Image Editor.lnk"},
                 false),
     // Read-only is not ours to clear on a link (Windows keeps a read-only link; Wine shows the
