@@ -103,11 +103,11 @@ RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep,
 }
 
 RemovalOutcome RemoveEmptiedFolder(const WCHAR* path) {
-    RemoveDirectoryW(path);
+    RemoveFolderExactly(path);
     return FolderStillThere(path) ? kFolderStays : kRemoved;
 }
 
 RemovalOutcome RemoveFolderFoundEmpty(const WCHAR* path) {
-    if (!RemoveDirectoryW(path) && GetLastError() == ERROR_DIR_NOT_EMPTY) return kRemoved;
+    if (!RemoveFolderExactly(path) && GetLastError() == ERROR_DIR_NOT_EMPTY) return kRemoved;
     return FolderStillThere(path) ? kFolderStays : kRemoved;
 }

@@ -102,6 +102,10 @@ RemovalOutcome DeleteTree(const WCHAR* path, size_t length, const TreeFindings* 
 // way, in one shell request; kFolderStays when anything else is left.
 RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep, const TreeFindings* found);
 
+// Removes the empty folder at path by its exact path, a read-only mark on it cleared first (and
+// put back when it stays); FALSE with the last error as the removal left it.
+BOOL RemoveFolderExactly(const WCHAR* path);
+
 // Removes the folder at path, which nothing is left in any more: without the shell, which would
 // cost more. kFolderStays when it is still there.
 RemovalOutcome RemoveEmptiedFolder(const WCHAR* path);

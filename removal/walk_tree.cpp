@@ -64,7 +64,7 @@ static RemovalOutcome VisitEntry(const TreePlace* tree,
 
 // Removes the emptied folder at path, which the shell could not name; kFolderStays when it stays.
 static RemovalOutcome RemoveEmptied(const WCHAR* path) {
-    RemoveDirectoryW(path);
+    RemoveFolderExactly(path);
     return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError()) ? kRemoved : kFolderStays;
 }
 

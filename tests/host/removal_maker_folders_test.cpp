@@ -124,7 +124,8 @@ TEST_P(MakerFolders, OneThatCannotBeSearchedThroughStays) {
 }
 
 // Another program puts something in a maker folder after its search found it empty (an installer
-// of the maker's at work): what it put there stays, with the folder, and the removal succeeded.
+// of the maker's at work): what it put there stays, with the folder and its read-only mark (which
+// is cleared only for the folder's removal), and the removal succeeded.
 TEST_P(MakerFolders, WhatComesAfterItsSearchStays) {
     for (bool menu : {true, false}) {
         Folders f;
@@ -138,6 +139,7 @@ TEST_P(MakerFolders, WhatComesAfterItsSearchStays) {
         ASSERT_NE(folders.end(), makerRemoval);
 
         LayOutFree(f);
+        sim::SetAttributes(maker, FILE_ATTRIBUTE_READONLY);
         sim::SetSearchOrder(GetParam());
         const std::string newcomer = maker + "\\Brushwick\\readme.txt";
         sim::BeforeCall("RemoveDirectoryW", int(makerRemoval - folders.begin()) + 1,
@@ -146,6 +148,7 @@ TEST_P(MakerFolders, WhatComesAfterItsSearchStays) {
         EXPECT_EQ(kRemoved, RemoveProduct());
 
         EXPECT_EQ("another product's", sim::FileContent(newcomer));
+        EXPECT_EQ((DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY), GetFileAttributesA(maker.c_str()));
         EXPECT_FALSE(sim::Exists(f.ProgramFolder()));
         EXPECT_FALSE(sim::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
         ExpectHandlesClosed();

@@ -204,6 +204,10 @@ const std::vector<RemovalRow> kRows = {
     Row("read-only files in the product's folders")
         .ReadOnly({MENU "Orlavex Free Image Editor.lnk", FILES "OrlavexFree.exe", FILES "UninstallFree.exe",
                    FILES "license.txt"}),
+    // A folder's read-only mark (which tools and folder customisation set) keeps no folder of the
+    // product's, and no maker's folder left empty.
+    Row("read-only product and maker folders")
+        .ReadOnly({MENU, FILES, FILES "Help\\", "Programs\\Kestrune\\", "ProgramFiles\\Kestrune\\"}),
     Row("plus, every file of the Free edition's read-only")
         .Extra(kPlus)
         .ReadOnly({"Desktop\\Orlavex Free Image Editor.lnk", "Programs\\Orlavex Free Image Editor.lnk",
