@@ -4,8 +4,8 @@
 #include "removal/tree.h"
 
 // The attributes a program may set; the folder keeps the others as they are.
-static const DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                               FILE_ATTRIBUTE_ARCHIVE;
+static const DWORD kSettable =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 BOOL RemoveFolderExactly(const WCHAR* path) {
     DWORD attributes = GetFileAttributesW(path);

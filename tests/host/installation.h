@@ -291,7 +291,8 @@ inline std::vector<std::string> DeletedTrees() {
 inline std::vector<std::string> RemovedFolders() {
     std::vector<std::string> out;
     for (const sim::Call& call : sim::Calls())
-        if (call.op == "RemoveDirectoryW") out.push_back(call.args[0].compare(0, 4, "\\\\?\\") == 0 ? call.args[0].substr(4) : call.args[0]);
+        if (call.op == "RemoveDirectoryW")
+            out.push_back(call.args[0].compare(0, 4, "\\\\?\\") == 0 ? call.args[0].substr(4) : call.args[0]);
     return out;
 }
 
