@@ -9,6 +9,7 @@
 // the files the edition probe and the Plus case name.
 static const WCHAR kMakerFolder[] = L"Kestrune";
 static const WCHAR kProductFolder[] = L"Kestrune\\Orlavex";
+static const WCHAR kProductFolderName[] = L"Orlavex";
 static const WCHAR kShortcut[] = L"Orlavex Free Image Editor.lnk";
 static const WCHAR kProductShortcut[] = L"Kestrune\\Orlavex\\Orlavex Free Image Editor.lnk";
 static const WCHAR kPlusExe[] = L"Kestrune\\Orlavex\\OrlavexPlus.exe";
@@ -84,6 +85,19 @@ static RemovalOutcome DeleteMakerFolderIfEmpty(const WCHAR* known) {
     WCHAR maker[kComposedPathChars];
     size_t length = PathBelow(maker, known, kMakerFolder);
     return length != 0 && FolderIsEmpty(maker, length, NULL) ? RemoveFolderFoundEmpty(maker) : kRemoved;
+}
+
+// Whether the maker's folder below a known folder, when nothing but the product's folder is in it
+// and so it is to go once that has gone, could go now: another process's current folder there (a
+// command prompt's, say) would stop the removal half-way.
+static RemovalOutcome CheckMakerFolder(const WCHAR* known) {
+    WCHAR maker[kComposedPathChars];
+    size_t length = PathBelow(maker, known, kMakerFolder);
+    if (length == 0 || !FolderIsEmpty(maker, length, kProductFolderName)) return kRemoved;
+    HANDLE folder = OpenAsItself(maker, DELETE | FILE_READ_ATTRIBUTES);
+    if (folder == INVALID_HANDLE_VALUE) return IsNotFound(GetLastError()) ? kRemoved : kInUse;
+    CloseHandle(folder);
+    return kRemoved;
 }
 
 enum Edition { kFreeAlone, kWithPlus, kEditionNotKnown };
@@ -178,7 +192,8 @@ static RemovalOutcome CheckPart(const Part& part, const WCHAR* folder, TreeFindi
     }
     if (part.kind == kTree || part.kind == kAllButUninstaller)
         return WalkProductFolder(folder, kCheckEveryEntry, found);
-    return kRemoved;  // folders left empty and keys: nothing in them to check
+    if (part.kind == kMakerFolderIfEmpty) return CheckMakerFolder(folder);
+    return kRemoved;  // the emptied program folder, checked with its tree, and keys: nothing to check
 }
 
 // Deletes the row, as the check found it (a key searched first in its parent, as

@@ -47,6 +47,8 @@ SCENARIOS=(full_removal full_removal_32bit_prefix declined plus_edition other_pr
            in_use_programs_shortcut_held in_use_programs_shortcut_held_32bit_prefix
            in_use_prompt_in_program_folder in_use_prompt_in_program_folder_32bit_prefix
            in_use_prompt_in_menu_folder in_use_prompt_in_menu_folder_32bit_prefix
+           in_use_prompt_in_menu_maker_folder in_use_prompt_in_menu_maker_folder_32bit_prefix
+           in_use_prompt_in_files_maker_folder in_use_prompt_in_files_maker_folder_32bit_prefix
            in_use_plus_uninstaller_held in_use_plus_uninstaller_held_32bit_prefix
            temp_on_drive_z temp_on_drive_z_32bit_prefix names_stored_in_another_case
            known_folder_lower_case_drive known_folder_lower_case_drive_32bit_prefix)
@@ -1407,6 +1409,9 @@ in_use_more_in() {
         programs_shortcut) start_holder "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" || return ;;
         prompt_in_program_folder) start_holder "$other" "$W_PROGRAM" || return ;;
         prompt_in_menu_folder) start_holder "$other" "$W_MENU" || return ;;
+        # The maker's folders go once emptied: a prompt in one keeps the whole product too.
+        prompt_in_menu_maker_folder) start_holder "$other" "$W_PROGRAMS\\$FIXTURE_MAKER" || return ;;
+        prompt_in_files_maker_folder) start_holder "$other" "$W_PROGRAM_FILES\\$FIXTURE_MAKER" || return ;;
         plus_uninstaller)
             fixture_install_plus
             gone=("$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" "$W_MENU\\$FIXTURE_DISPLAY.lnk"
@@ -1441,6 +1446,14 @@ scenario_in_use_prompt_in_program_folder() { in_use_more_in "$PREFIX64" win64 pr
 scenario_in_use_prompt_in_program_folder_32bit_prefix() { in_use_more_in "$PREFIX32" win32 prompt_in_program_folder; }
 scenario_in_use_prompt_in_menu_folder() { in_use_more_in "$PREFIX64" win64 prompt_in_menu_folder; }
 scenario_in_use_prompt_in_menu_folder_32bit_prefix() { in_use_more_in "$PREFIX32" win32 prompt_in_menu_folder; }
+scenario_in_use_prompt_in_menu_maker_folder() { in_use_more_in "$PREFIX64" win64 prompt_in_menu_maker_folder; }
+scenario_in_use_prompt_in_menu_maker_folder_32bit_prefix() {
+    in_use_more_in "$PREFIX32" win32 prompt_in_menu_maker_folder
+}
+scenario_in_use_prompt_in_files_maker_folder() { in_use_more_in "$PREFIX64" win64 prompt_in_files_maker_folder; }
+scenario_in_use_prompt_in_files_maker_folder_32bit_prefix() {
+    in_use_more_in "$PREFIX32" win32 prompt_in_files_maker_folder
+}
 scenario_in_use_plus_uninstaller_held() { in_use_more_in "$PREFIX64" win64 plus_uninstaller; }
 scenario_in_use_plus_uninstaller_held_32bit_prefix() { in_use_more_in "$PREFIX32" win32 plus_uninstaller; }
 

@@ -105,6 +105,11 @@ TEST(FolderDeletionFailures, SomethingInUseKeepsTheWholeProduct) {
         {"a command prompt in the program folder's Help", [](const Folders& f) { return f.ProgramFolder() + "\\Help"; },
          Holder::CurrentFolder},
         {"the editor running", [](const Folders& f) { return f.FreeExe(); }, Holder::RunningProgram},
+        // Emptied by the removal, so to go with it.
+        {"a command prompt in the Start-menu maker folder", [](const Folders& f) { return f.MenuMaker(); },
+         Holder::CurrentFolder},
+        {"a command prompt in the program-files maker folder", [](const Folders& f) { return f.FilesMaker(); },
+         Holder::CurrentFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

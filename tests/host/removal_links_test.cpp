@@ -48,12 +48,30 @@ TEST(RemovalLinks, ATreeThatCannotBeSearchedThroughStays) {
     for (const Fault& fault : {Fault{"a subfolder's search refused", "FindFirstFileExW", ERROR_ACCESS_DENIED},
                                Fault{"a search that breaks off", "FindNextFileW", ERROR_NOT_ENOUGH_MEMORY}}) {
         SCOPED_TRACE(fault.name);
+        // The program folder's walk, as a clean run makes it: its search into "Brushes", or the
+        // second entry of its own search.
+        LayOutFree(kFolders);
+        sim::ClearCalls();
+        RemoveProduct();
+        const bool first = std::string(fault.op) == "FindFirstFileExW";
+        const std::string root = "\\\\?\\" + kFolders.ProgramFolder() + "\\*";
+        int nth = 0, searches = 0, nexts = 0, nextsInRoot = -1;
+        for (const sim::Call& call : sim::Calls()) {
+            if (call.op == "FindFirstFileExW") {
+                ++searches;
+                if (first && nth == 0 && call.args[0] == "\\\\?\\" + kFolders.ProgramFolder() + "\\Brushes\\*")
+                    nth = searches;
+                if (nextsInRoot < 0 && call.args[0] == root) nextsInRoot = 0;
+            } else if (call.op == "FindNextFileW") {
+                ++nexts;
+                if (!first && nextsInRoot >= 0 && ++nextsInRoot == 2 && nth == 0) nth = nexts;
+            }
+        }
+        ASSERT_NE(0, nth);
+
         LayOutFree(kFolders);
         const std::vector<std::string> before = sim::Tree();
-        // The program folder's walk: its own search is the edition probe's and the Start-menu
-        // folder's after; the one into "Brushes" is the fourth search.
-        const bool first = std::string(fault.op) == "FindFirstFileExW";
-        sim::FailCall(fault.op, first ? 4 : 6, first ? -1 : FALSE, fault.lastError);
+        sim::FailCall(fault.op, nth, first ? -1 : FALSE, fault.lastError);
 
         EXPECT_EQ(kTreeUnreadable, RemoveProduct());
 

@@ -19,9 +19,12 @@ TEST_P(MakerFolders, BothAreSearchedForEveryEntry) {
     LayOutFree(f);
     sim::SetSearchOrder(GetParam());
     RemoveProduct();
-    // Each maker folder: the emptiness probe before its deletion (nothing but the dots can be in
-    // it then, so no link either).
+    // Each maker folder: searched by the check (whether it is to go, and so must be free to go),
+    // then again right before its removal (nothing but the dots can be in it then, so no link
+    // either).
     const std::vector<std::string> searches = {
+        "FindFirstFileExW(\\\\?\\" + f.MenuMaker() + "\\*)",
+        "FindFirstFileExW(\\\\?\\" + f.FilesMaker() + "\\*)",
         "FindFirstFileExW(\\\\?\\" + f.MenuMaker() + "\\*)",
         "FindFirstFileExW(\\\\?\\" + f.FilesMaker() + "\\*)",
     };
@@ -101,10 +104,11 @@ TEST_P(MakerFolders, OneThatCannotBeSearchedThroughStays) {
         RemoveProduct();
         const std::string probe =
             "FindFirstFileExW(\\\\?\\" + (fault.menuStays ? f.MenuMaker() : f.FilesMaker()) + "\\*)";
-        int nth = 0;
+        // The probe right before the removal: the folder's last search.
+        int count = 0, nth = 0;
         for (const sim::Call& call : sim::Calls()) {
-            if (call.op == fault.op) ++nth;
-            if (installation::Render(call) == probe) break;
+            if (call.op == fault.op) ++count;
+            if (installation::Render(call) == probe) nth = count;
         }
         if (std::string(fault.op) == "FindNextFileW") ++nth;  // the first one after the probe opened
 
