@@ -13,7 +13,9 @@ static bool IsDeviceName(const WCHAR* name) {
     for (size_t i = 0; base == 3 && i < kDeviceCount; ++i)
         if (SameUpToAsciiCase(name, kDevices[i], 3)) return true;
     bool numbered = base == 4 && (SameUpToAsciiCase(name, L"COM", 3) || SameUpToAsciiCase(name, L"LPT", 3));
-    return numbered && name[3] >= '1' && name[3] <= '9';
+    // Windows takes the superscript digits one to three for a device's number as well.
+    WCHAR number = name[3];
+    return numbered && ((number >= '1' && number <= '9') || number == 0xB9 || number == 0xB2 || number == 0xB3);
 }
 
 bool ShellCannotName(const WCHAR* name, size_t length) {

@@ -1224,6 +1224,18 @@ std::string RewrittenNames() {
     return out + "; left " + LeftExactly(folder);
 }
 
+// COM and LPT numbered with a superscript digit, which Windows documents as device names too.
+std::string SuperscriptDevices() {
+    const char* const names[] = {"com\u00B9.txt", "LPT\u00B3"};
+    std::string folder = Tree("superscript", {names[0], names[1]});
+    std::string out;
+    for (const char* name : names) {
+        BOOL deleted = DeleteFileW(machine::WideOf(folder + "\\" + name).c_str());
+        out += std::string(out.empty() ? "" : "; ") + "'" + name + "' " + (deleted ? "deleted" : "not deleted");
+    }
+    return out;
+}
+
 std::string ShellDeleteOf(const std::vector<std::string>& entries) {
     std::string folder = Tree("tree", entries);
     std::string result = ShellDelete(folder);
@@ -1543,6 +1555,9 @@ const std::vector<FactRow> kRows = {
      "'notes.' deleted; 'readme ' deleted; 'con' not deleted; 'aux.txt' not deleted; 'nul' not deleted; left aux.txt "
      "con notes. nul readme ",
      nullptr, nullptr},
+    {"paths without the prefix: devices numbered with a superscript digit", SuperscriptDevices,
+     "'com\u00B9.txt' not deleted; 'LPT\u00B3' not deleted", "'com\u00B9.txt' deleted; 'LPT\u00B3' deleted",
+     "Wine takes only the digits 1 to 9 for a device's number"},
     // The shell's tree delete of such names: Windows documents nothing here, so the simulation
     // does what Wine was measured to do, and these rows hold it to that. In sorted order, it stops
     // at the first such name, what came before it gone.

@@ -320,6 +320,8 @@ const std::vector<RemovalRow> kRows = {
     Row("device names below the program folder: Help\\con, Data\\aux.txt, a folder Data\\nul, Data\\Brushes\\com1.abr")
         .Inside({FILES "Help\\con", FILES "Data\\aux.txt", FILES "Data\\nul\\", FILES "Data\\nul\\inside.txt",
                  FILES "Data\\Brushes\\com1.abr", FILES "Data\\Brushes\\soft.abr"}),
+    Row("devices numbered with a superscript digit below the program folder: com\u00B9.txt, Data\\LPT\u00B3")
+        .Inside({FILES "com\u00B9.txt", FILES "Data\\LPT\u00B3", FILES "Data\\lpt4.txt"}),
     Row("trailing dots and blanks below the program folder: Data\\Extras., Help\\notes., Help\\readme ")
         .Inside(
             {FILES "Data\\Extras.\\", FILES "Data\\Extras.\\extra.flt", FILES "Help\\notes.", FILES "Help\\readme "}),

@@ -162,9 +162,13 @@ std::string DeviceName(const std::string& name) {
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
     for (const char* device : kDevices)
         if (base == device) return base;
-    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
-        base[3] <= '9')
-        return base;
+    if (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0) return "";
+    // The number: a digit 1 to 9, or one of the superscript digits, which Windows counts as digits
+    // there too (UTF-8 here).
+    std::string number = base.substr(3);
+    if (number.size() == 1 && number[0] >= '1' && number[0] <= '9') return base;
+    for (const char* superscript : {"\u00B9", "\u00B2", "\u00B3"})
+        if (number == superscript) return base;
     return "";
 }
 }  // namespace
