@@ -1,4 +1,5 @@
 #include <string.h>
+#include <wchar.h>
 
 #include "removal/tree.h"
 
@@ -9,7 +10,6 @@
 // the files the edition probe and the Plus case name.
 static const WCHAR kMakerFolder[] = L"Kestrune";
 static const WCHAR kProductFolder[] = L"Kestrune\\Orlavex";
-static const WCHAR kProductFolderName[] = L"Orlavex";
 static const WCHAR kShortcut[] = L"Orlavex Free Image Editor.lnk";
 static const WCHAR kProductShortcut[] = L"Kestrune\\Orlavex\\Orlavex Free Image Editor.lnk";
 static const WCHAR kPlusExe[] = L"Kestrune\\Orlavex\\OrlavexPlus.exe";
@@ -93,7 +93,8 @@ static RemovalOutcome DeleteMakerFolderIfEmpty(const WCHAR* known) {
 static RemovalOutcome CheckMakerFolder(const WCHAR* known) {
     WCHAR maker[kComposedPathChars];
     size_t length = PathBelow(maker, known, kMakerFolder);
-    if (length == 0 || !FolderIsEmpty(maker, length, kProductFolderName)) return kRemoved;
+    // Nothing in it but the product's folder, the last part of that folder's path.
+    if (length == 0 || !FolderIsEmpty(maker, length, wcsrchr(kProductFolder, '\\') + 1)) return kRemoved;
     HANDLE folder = OpenAsItself(maker, DELETE | FILE_READ_ATTRIBUTES);
     if (folder == INVALID_HANDLE_VALUE) return IsNotFound(GetLastError()) ? kRemoved : kInUse;
     CloseHandle(folder);
