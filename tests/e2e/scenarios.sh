@@ -400,16 +400,32 @@ release_holder() {
     rm -f "$work/release"
 }
 
+# The uninstaller started again by LINE (the entry's UninstallString, the way back the error box
+# promises): the success box, no copy left, and of what was there before only the given parts gone.
+# run_again_removes LINE PART...
+run_again_removes() {
+    local line=$1
+    shift
+    run_command_line --answer ok -- "$line"
+    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
+    expect_no_temp_copy
+    expect_changes before "$@"
+}
+
 # Something of the product in use by another program, so that it cannot be deleted now: the
-# error box, and every file, shortcut and key of the product, the entry and the uninstaller with
-# them, stay byte for byte. Once the holder has ended, the uninstaller started again from the
-# entry's UninstallString, as the Control Panel does, removes the product: the success box.
-# in_use_in PREFIX ARCH HOLDER (editor, help_file, menu_shortcut or prompt_in_subfolder).
+# error box, and every file, shortcut and key of the product (with Plus, of the Free edition), the
+# entry and the uninstaller with them, stay byte for byte. Once the holder has ended, the
+# uninstaller started again from the entry's UninstallString, as the Control Panel does, removes
+# the product: the success box. Started from the program folder, as a user would, or from
+# elsewhere when the holder's place is the program folder or a folder above it.
+# in_use_in PREFIX ARCH HOLDER (editor, help_file, menu_shortcut, prompt_in_subfolder,
+# programs_shortcut, prompt_in_program_folder, prompt_in_menu_folder, prompt_in_menu_maker_folder,
+# prompt_in_files_maker_folder or plus_uninstaller).
 in_use_in() {
     use_clean_prefix "$1" "$2" || return
     free_parts
     fixture_install_free "$UNINSTALLER"
-    local other='C:\Tools\notes.txt'
+    local other='C:\Tools\notes.txt' gone=("${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}") cwd=$W_PROGRAM
     mkdir -p "$(fixture_linux_path 'C:\Tools')" && printf 'notes\n' >"$(fixture_linux_path "$other")"
     case $3 in
         # The editor itself running: its program file maps the image, which Wine and Windows refuse
@@ -420,24 +436,41 @@ in_use_in() {
         menu_shortcut) start_holder "$W_MENU\\$FIXTURE_DISPLAY.lnk" || return ;;
         # A command prompt whose current folder is a subfolder of the program folder.
         prompt_in_subfolder) start_holder "$other" "$W_PROGRAM\\Help" || return ;;
+        # The Start-menu shortcut outside the product's folder.
+        programs_shortcut) cwd='C:\Tools'; start_holder "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" || return ;;
+        # A command prompt whose current folder is the program folder or the Start-menu folder itself.
+        prompt_in_program_folder) cwd='C:\Tools'; start_holder "$other" "$W_PROGRAM" || return ;;
+        prompt_in_menu_folder) cwd='C:\Tools'; start_holder "$other" "$W_MENU" || return ;;
+        # The maker's folders go once emptied: a prompt in one keeps the whole product too.
+        prompt_in_menu_maker_folder)
+            cwd='C:\Tools'; start_holder "$other" "$W_PROGRAMS\\$FIXTURE_MAKER" || return ;;
+        prompt_in_files_maker_folder)
+            cwd='C:\Tools'; start_holder "$other" "$W_PROGRAM_FILES\\$FIXTURE_MAKER" || return ;;
+        # With Plus, the Free uninstaller held.
+        plus_uninstaller)
+            cwd='C:\Tools'
+            fixture_install_plus
+            gone=("$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" "$W_MENU\\$FIXTURE_DISPLAY.lnk"
+                  "$W_PROGRAM\\OrlavexFree.exe" "$W_PROGRAM\\UninstallFree.exe" "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY")
+            start_holder "$W_PROGRAM\\UninstallFree.exe" || return ;;
     esac
-    keep_digest "$W_PROGRAM"
-    keep_digest "$W_MENU"
+    local kept
+    for kept in "$W_PROGRAM" "$W_MENU" "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"; do
+        keep_digest "$kept"
+    done
     snapshot before
-    run_uninstaller --cwd "$W_PROGRAM" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
+    run_uninstaller --cwd "$cwd" --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
     expect_transcript "$(handover_transcript "$ERROR_TEXT")"
     expect_no_temp_copy
     expect_changes before
-    expect_digest "$W_PROGRAM"
-    expect_digest "$W_MENU"
+    for kept in "$W_PROGRAM" "$W_MENU" "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"; do
+        expect_digest "$kept"
+    done
     release_holder
     local again
     again=$(entry_uninstall_string)
     [ -n "$again" ] || { fail "no UninstallString to start again from"; return; }
-    run_command_line --answer ok -- "$again"
-    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
-    expect_no_temp_copy
-    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+    run_again_removes "$again" "${gone[@]}"
 }
 scenario_in_use_editor_running() { in_use_in "$PREFIX64" win64 editor; }
 scenario_in_use_editor_running_32bit_prefix() { in_use_in "$PREFIX32" win32 editor; }
@@ -1361,10 +1394,7 @@ crash_in() {
         return
     fi
     echo "    [$scenario] ended with the entry there ($(grep -c . <(find "$(fixture_linux_path "$W_PROGRAM")" 2>/dev/null)) entries in the program folder); started again by $line"
-    run_command_line --answer ok -- "$line"
-    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
-    expect_no_temp_copy
-    expect_changes before "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
+    run_again_removes "$line" "${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}"
 }
 scenario_crash_at_start() { crash_in "$PREFIX64" win64 start; }
 scenario_crash_at_start_32bit_prefix() { crash_in "$PREFIX32" win32 start; }
@@ -1392,70 +1422,22 @@ scenario_names_beyond_bmp() {
     expect_digest "$neighbour"
 }
 
-# More of what another program can hold (see in_use_in): the Start-menu shortcut outside the
-# product's folder, a command prompt whose current folder is the program folder itself or the
-# product's Start-menu folder itself, and, with Plus, the Free uninstaller. The error box and
-# nothing of the product (or, with Plus, of the Free edition) changed; once the holder has ended,
-# started again from the entry, the success box.
-# in_use_more_in PREFIX ARCH HOLDER (programs_shortcut, prompt_in_program_folder,
-# prompt_in_menu_folder or plus_uninstaller).
-in_use_more_in() {
-    use_clean_prefix "$1" "$2" || return
-    free_parts
-    fixture_install_free "$UNINSTALLER"
-    local other='C:\Tools\notes.txt' gone=("${FREE_PARTS[@]}" "${MAKER_FOLDERS[@]}")
-    mkdir -p "$(fixture_linux_path 'C:\Tools')" && printf 'notes\n' >"$(fixture_linux_path "$other")"
-    case $3 in
-        programs_shortcut) start_holder "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" || return ;;
-        prompt_in_program_folder) start_holder "$other" "$W_PROGRAM" || return ;;
-        prompt_in_menu_folder) start_holder "$other" "$W_MENU" || return ;;
-        # The maker's folders go once emptied: a prompt in one keeps the whole product too.
-        prompt_in_menu_maker_folder) start_holder "$other" "$W_PROGRAMS\\$FIXTURE_MAKER" || return ;;
-        prompt_in_files_maker_folder) start_holder "$other" "$W_PROGRAM_FILES\\$FIXTURE_MAKER" || return ;;
-        plus_uninstaller)
-            fixture_install_plus
-            gone=("$W_DESKTOP\\$FIXTURE_DISPLAY.lnk" "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk" "$W_MENU\\$FIXTURE_DISPLAY.lnk"
-                  "$W_PROGRAM\\OrlavexFree.exe" "$W_PROGRAM\\UninstallFree.exe" "$FIXTURE_UNINSTALL_KEY\\$FIXTURE_DISPLAY")
-            start_holder "$W_PROGRAM\\UninstallFree.exe" || return ;;
-    esac
-    keep_digest "$W_PROGRAM"
-    keep_digest "$W_MENU"
-    keep_digest "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk"
-    keep_digest "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"
-    snapshot before
-    run_uninstaller --cwd 'C:\Tools' --answer ok -- "$W_PROGRAM\\UninstallFree.exe"
-    expect_transcript "$(handover_transcript "$ERROR_TEXT")"
-    expect_no_temp_copy
-    expect_changes before
-    expect_digest "$W_PROGRAM"
-    expect_digest "$W_MENU"
-    expect_digest "$W_DESKTOP\\$FIXTURE_DISPLAY.lnk"
-    expect_digest "$W_PROGRAMS\\$FIXTURE_DISPLAY.lnk"
-    release_holder
-    local again
-    again=$(entry_uninstall_string)
-    [ -n "$again" ] || { fail "no UninstallString to start again from"; return; }
-    run_command_line --answer ok -- "$again"
-    expect_transcript "$(handover_transcript "$SUCCESS_TEXT")"
-    expect_no_temp_copy
-    expect_changes before "${gone[@]}"
-}
-scenario_in_use_programs_shortcut_held() { in_use_more_in "$PREFIX64" win64 programs_shortcut; }
-scenario_in_use_programs_shortcut_held_32bit_prefix() { in_use_more_in "$PREFIX32" win32 programs_shortcut; }
-scenario_in_use_prompt_in_program_folder() { in_use_more_in "$PREFIX64" win64 prompt_in_program_folder; }
-scenario_in_use_prompt_in_program_folder_32bit_prefix() { in_use_more_in "$PREFIX32" win32 prompt_in_program_folder; }
-scenario_in_use_prompt_in_menu_folder() { in_use_more_in "$PREFIX64" win64 prompt_in_menu_folder; }
-scenario_in_use_prompt_in_menu_folder_32bit_prefix() { in_use_more_in "$PREFIX32" win32 prompt_in_menu_folder; }
-scenario_in_use_prompt_in_menu_maker_folder() { in_use_more_in "$PREFIX64" win64 prompt_in_menu_maker_folder; }
+scenario_in_use_programs_shortcut_held() { in_use_in "$PREFIX64" win64 programs_shortcut; }
+scenario_in_use_programs_shortcut_held_32bit_prefix() { in_use_in "$PREFIX32" win32 programs_shortcut; }
+scenario_in_use_prompt_in_program_folder() { in_use_in "$PREFIX64" win64 prompt_in_program_folder; }
+scenario_in_use_prompt_in_program_folder_32bit_prefix() { in_use_in "$PREFIX32" win32 prompt_in_program_folder; }
+scenario_in_use_prompt_in_menu_folder() { in_use_in "$PREFIX64" win64 prompt_in_menu_folder; }
+scenario_in_use_prompt_in_menu_folder_32bit_prefix() { in_use_in "$PREFIX32" win32 prompt_in_menu_folder; }
+scenario_in_use_prompt_in_menu_maker_folder() { in_use_in "$PREFIX64" win64 prompt_in_menu_maker_folder; }
 scenario_in_use_prompt_in_menu_maker_folder_32bit_prefix() {
-    in_use_more_in "$PREFIX32" win32 prompt_in_menu_maker_folder
+    in_use_in "$PREFIX32" win32 prompt_in_menu_maker_folder
 }
-scenario_in_use_prompt_in_files_maker_folder() { in_use_more_in "$PREFIX64" win64 prompt_in_files_maker_folder; }
+scenario_in_use_prompt_in_files_maker_folder() { in_use_in "$PREFIX64" win64 prompt_in_files_maker_folder; }
 scenario_in_use_prompt_in_files_maker_folder_32bit_prefix() {
-    in_use_more_in "$PREFIX32" win32 prompt_in_files_maker_folder
+    in_use_in "$PREFIX32" win32 prompt_in_files_maker_folder
 }
-scenario_in_use_plus_uninstaller_held() { in_use_more_in "$PREFIX64" win64 plus_uninstaller; }
-scenario_in_use_plus_uninstaller_held_32bit_prefix() { in_use_more_in "$PREFIX32" win32 plus_uninstaller; }
+scenario_in_use_plus_uninstaller_held() { in_use_in "$PREFIX64" win64 plus_uninstaller; }
+scenario_in_use_plus_uninstaller_held_32bit_prefix() { in_use_in "$PREFIX32" win32 plus_uninstaller; }
 
 # TEMP on drive Z: (under Wine the Unix root; on Windows often a RAM disk): the copy starts from
 # there and removes the product, and nothing of it is left there.
