@@ -106,8 +106,9 @@ RemovalOutcome DeleteAllBut(const WCHAR* path, size_t length, const WCHAR* keep,
 // put back when it stays); FALSE with the last error as the removal left it.
 BOOL RemoveFolderExactly(const WCHAR* path);
 
-// Removes the folder at path, which nothing is left in any more: without the shell, which would
-// cost more. kFolderStays when it is still there.
+// Removes the folder at path, which nothing is left in any more, by its exact path (the emptied
+// program folder, which the shell would cost more for; one the shell cannot name). kFolderStays
+// when it is still there.
 RemovalOutcome RemoveEmptiedFolder(const WCHAR* path);
 
 // Removes the folder at path, which a search found empty, as the empty folder it is: never by the

@@ -62,12 +62,6 @@ static RemovalOutcome VisitEntry(const TreePlace* tree,
     return DeleteExactly(path, attributes) ? kRemoved : kFileStays;
 }
 
-// Removes the emptied folder at path, which the shell could not name; kFolderStays when it stays.
-static RemovalOutcome RemoveEmptied(const WCHAR* path) {
-    RemoveFolderExactly(path);
-    return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError()) ? kRemoved : kFolderStays;
-}
-
 // Level by level, without recursion: a tree as deep as a path can be needs no stack. Each level
 // keeps its search, the length of its folder's path and whether that folder goes by its exact path.
 RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, TreeFindings* found) {
@@ -111,7 +105,7 @@ RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, TreeFindings*
                 if (!empty)
                     outcome = kTreeUnreadable;
                 else if (mode == kDeleteTheUnnamed && doomedHere)
-                    outcome = RemoveEmptied(path);
+                    outcome = RemoveEmptiedFolder(path);
             } else if (!folder) {
                 outcome = VisitEntry(&tree, path, end, attributes, mode, doomedHere, found);
             }
@@ -126,7 +120,7 @@ RemovalOutcome WalkTree(WCHAR* path, size_t length, WalkMode mode, TreeFindings*
             FindClose(searches[depth]);
             if (depth == 0) return kRemoved;
             // A folder that goes by its exact path goes once all in it went.
-            if (mode == kDeleteTheUnnamed && doomed[depth]) outcome = RemoveEmptied(path);
+            if (mode == kDeleteTheUnnamed && doomed[depth]) outcome = RemoveEmptiedFolder(path);
             path[levelLengths[--depth]] = '\0';
         }
         if (outcome != kRemoved) break;
